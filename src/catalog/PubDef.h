@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+namespace tavix {
+
+// Folder routines. `folder` is a full path ending in a separator (either '/' or '\\'; every
+// component is resolved without regard to case), `mask` a wildcard such as "*.bmp" matched
+// without case. Directories and hidden entries that match are included. Matches come in
+// enumeration order: names lower-cased and sorted (byte order) within one call.
+
+// Appends the lower-cased name of every match to `list` (creating it when absent). Returns false
+// when the trimmed mask is empty (the list is then left as it was, absent or not) or when nothing
+// matches.
+bool ListFiles(const QString& folder, const QString& mask, std::optional<QStringList>& list);
+
+// The match with the greatest packed DOS time stamp (first one on ties; 0 or negative never
+// wins). Returns false and leaves `name` alone when the trimmed mask is empty or nothing matches.
+bool FindNewestFile(const QString& folder, const QString& mask, QString& name);
+
+// The packed DOS local time of a file's last write (date in the high word, time in the low word,
+// two-second resolution), as a signed 32-bit value; 0 when the file has no time.
+std::int32_t DosFileTime(const QString& path);
+
+// INI profile access with the Windows rules: section and key names matched without case, values
+// returned trimmed, at most 2047 characters, `def` when the file, section or key is missing.
+QString IniReadString(const QString& fileName, const QString& section, const QString& key,
+                      const QString& def);
+
+// Writes (or, for an empty value, deletes) a key, keeping all other content. The new file is
+// written beside the old one and renamed into place. A failed write throws tavix::Error with
+// "Unable to write to <fileName>" and leaves the old file intact; a failed delete is ignored.
+void IniWriteString(const QString& fileName, const QString& section, const QString& key,
+                    const QString& value);
+
+} // namespace tavix

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace tavix {
+
+// One resource of a module, as listed by `tavix-pack list`.
+struct ResourceEntry {
+    QString type;     // "BITMAP", "GROUP_CURSOR", … for numeric types, the name for named types
+    QString name;     // the name, or "#<id>" for numeric ids
+    unsigned language = 0;
+    quint32 size = 0;
+};
+
+// A Windows resource module (PE32 or PE32+, the .rsrc section), read-only. Every offset, size
+// and count is checked; a damaged module behaves as a module without the resource asked for.
+// Names are matched without case, as Windows does; the first language of a name is used.
+class ResourceModule {
+public:
+    // nullptr when the file is missing, unreadable or not a resource module.
+    static std::shared_ptr<const ResourceModule> open(const QString& path);
+    static std::shared_ptr<const ResourceModule> fromBytes(QByteArray bytes);
+
+    bool hasBitmap(const QString& name) const;
+    // The decoded bitmap; nullopt when missing or undecodable.
+    std::optional<QImage> bitmap(const QString& name) const;
+    // The raw packed DIB of an RT_BITMAP resource.
+    std::optional<QByteArray> bitmapData(const QString& name) const;
+    bool hasCursorGroup(const QString& name) const;
+    // A resource of a named custom type, e.g. customResource("TXT", "goodsinfo").
+    std::optional<QByteArray> customResource(const QString& type, const QString& name) const;
+
+    QList<ResourceEntry> entries() const;
+
+    ~ResourceModule();
+    struct Impl;
+
+private:
+    explicit ResourceModule(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// The package cache: every request for the same path yields the same open module for the whole
+// run; a path that could not be opened is tried again on the next request.
+std::shared_ptr<const ResourceModule> OpenPackage(const QString& path);
+
+} // namespace tavix

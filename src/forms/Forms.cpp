@@ -1,0 +1,1 @@
+// The small form toolkit that stands in for the Windows one.

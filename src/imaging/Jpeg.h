@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+namespace tavix {
+
+// JPEG in and out over libjpeg-turbo. All functions throw ImageError with a specific message on
+// failure (never exit()); a stream that ends early counts as damaged. Results are Format_RGB32.
+
+// Full-size decode of a JPEG held in memory ("JpegToBitmap" of the original program).
+QImage JpegToBitmap(const QByteArray& jpegData);
+
+// Reads and decodes a JPEG file; the file name is in the error message.
+QImage LoadJpegFile(const QString& path);
+
+// Decodes at the smallest libjpeg scale (1/8 .. 1) whose result still covers minWidth x
+// minHeight, for thumbnails; never smaller than needed, never larger than the full picture.
+QImage LoadJpegFileScaled(const QString& path, int minWidth, int minHeight);
+
+// Baseline colour JPEG with the library defaults and jpeg_set_quality(quality, TRUE).
+QByteArray BitmapToJpeg(const QImage& bitmap, int quality);
+
+} // namespace tavix
