@@ -66,7 +66,6 @@ void TFrmAbout::ShowOver(const QWidget& owner) {
         move(FirstPlace(QRect(owner.pos(), owner.size()), size()));
     }
     show();
-    raise();
 }
 
 void TFrmAbout::ImgAboutClick() {

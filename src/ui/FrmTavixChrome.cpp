@@ -191,8 +191,6 @@ void TFrmTavix::ImgSysClsMouseUp(Qt::MouseButton, QPoint) {
 void TFrmTavix::PopMini1Click() {
     platform().trayHide();
     showNormal();
-    raise();
-    activateWindow();
 }
 
 void TFrmTavix::PopMini3Click() {

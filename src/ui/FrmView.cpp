@@ -136,7 +136,6 @@ void TFrmView::ShowPicture(const QImage& picture, QPoint topLeft) {
     ImgView->setGeometry(kBoxLeft, kBoxTop, kBoxWidth, kBoxHeight);
     ImgView->setGeometry(FitPictureBox(picture.size()));
     show();
-    raise();
     DrawViewFrame();
 }
 

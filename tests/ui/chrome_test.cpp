@@ -74,7 +74,11 @@ private Q_SLOTS:
         QCOMPARE(TFrmTavix::InDraggingBand(press), moves);
 
         int controlPresses = 0;
-        for (TImage* control : w_->findChildren<TImage*>()) {
+        // TImage has no meta-object of its own, so qobject_cast cannot tell it from a label.
+        for (QWidget* child : w_->findChildren<QWidget*>()) {
+            auto* control = dynamic_cast<TImage*>(child);
+            if (control == nullptr)
+                continue;
             auto previous = control->OnMouseDown;
             control->OnMouseDown = [&controlPresses, previous](Qt::MouseButton b, QPoint p) {
                 ++controlPresses;
@@ -133,7 +137,7 @@ private Q_SLOTS:
     void releaseElsewhereShowsPressedLookAndRunsNothing() {
         QFETCH(QString, button);
         QFETCH(Qt::MouseButton, mouseButton);
-        auto* b = w_->findChild<TImage*>(button);
+        auto* b = dynamic_cast<TImage*>(w_->findChild<QWidget*>(button));
         QVERIFY(b != nullptr);
         const QPoint designed = b->pos();
         const QString hint = b->Hint();
