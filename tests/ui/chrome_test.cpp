@@ -213,6 +213,7 @@ private Q_SLOTS:
         QVERIFY(fake_->trayIsShown);
         QCOMPARE(fake_->trayTip, QStringLiteral("Tavix v2.16\r\n") + settings::kProductSlogan);
         QCOMPARE(fake_->trayMenu, w_->PopMeuMin);
+        QVERIFY(!fake_->trayIcon.isNull());
         QStringList items;
         for (QAction* a : w_->PopMeuMin->actions())
             items << a->text();
