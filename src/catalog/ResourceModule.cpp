@@ -5,6 +5,7 @@
 #include "imaging/Bmp.h"
 #include "imaging/Error.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <map>
@@ -380,7 +381,7 @@ QList<ResourceEntry> ResourceModule::entries() const {
 std::shared_ptr<const ResourceModule> OpenPackage(const QString& path) {
     static std::mutex mutex;
     static std::map<QString, std::shared_ptr<const ResourceModule>> cache;
-    const QString key = QFileInfo(path).absoluteFilePath();
+    const QString key = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const std::lock_guard lock(mutex);
     if (const auto it = cache.find(key); it != cache.end())
         return it->second;
