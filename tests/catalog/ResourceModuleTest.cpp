@@ -473,6 +473,10 @@ struct Toolchain {
     quint16 magic;
 };
 
+void PrintTo(const Toolchain& toolchain, std::ostream* os) {
+    *os << toolchain.prefix;
+}
+
 class ResourceCompilerModule : public testing::TestWithParam<Toolchain> {};
 
 bool run(const QString& program, const QStringList& args, const QString& dir, QString& log) {

@@ -57,19 +57,22 @@ QByteArray utf8ToGbk(const QByteArray& utf8, const QString& path) {
     if (text.startsWith(QChar(0xfeff)))
         text.remove(0, 1);
     QStringEncoder encoder("GBK");
-    if (!encoder.isValid())
-        fail(QStringLiteral("no GBK encoder available"));
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        // Each character on its own, so that the message can name the one GBK lacks.
+    QStringDecoder back("GBK");
+    if (!encoder.isValid() || !back.isValid())
+        fail(QStringLiteral("no GBK converter available"));
+    // The encoder substitutes what GBK lacks instead of failing, so each character is checked
+    // by converting it back.
+    for (qsizetype i = 0; i < text.size();) {
         const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
         const QString piece = text.mid(i, length);
         encoder.resetState();
-        (void)encoder.encode(piece);
-        if (encoder.hasError())
+        back.resetState();
+        const QByteArray bytes = encoder.encode(piece);
+        if (encoder.hasError() || QString(back.decode(bytes)) != piece)
             fail(QStringLiteral("%1: character U+%2 has no GBK form")
                      .arg(path)
                      .arg(piece.toUcs4().value(0), 4, 16, QChar(u'0')));
-        i += length - 1;
+        i += length;
     }
     encoder.resetState();
     return encoder.encode(text);
@@ -113,7 +116,8 @@ int build(const QString& outPath, const QString& folderPath) {
         ++packed;
     }
     if (packed == 0)
-        fail(QStringLiteral("%1: no .bmp, .cur or goodsinfo.txt to pack").arg(folderPath));
+        fail(
+            QStringLiteral("%1: nothing to pack (no .bmp, .cur or goodsinfo.txt)").arg(folderPath));
 
     QByteArray module;
     try {
