@@ -162,6 +162,7 @@ TEST(ResourceModule, ListsEntriesInWindowsOrder) {
     const auto bitmap = ResourceId::fromNumber(tavix::pe::kRtBitmap);
     for (const char* name : {"b", "HS1_1", "A", "hs1", "Z"})
         writer.add(bitmap, ResourceId::fromText(name), 0, "x");
+    writer.add(bitmap, ResourceId::fromText(QString::fromUtf8("Ärmel")), 0, "u");
     writer.add(bitmap, ResourceId::fromNumber(5), 0, "yy");
     writer.add(bitmap, ResourceId::fromText("A"), 0x409, "z");
     writer.add(ResourceId::fromText("TXT"), ResourceId::fromText("goodsinfo"), 0, "abc");
@@ -171,11 +172,19 @@ TEST(ResourceModule, ListsEntriesInWindowsOrder) {
     for (const auto& e : module->entries())
         listed << QStringLiteral("%1 %2 %3 %4").arg(e.type, e.name).arg(e.language).arg(e.size);
     // Named types before numbered ones; names sorted by their capitals.
-    EXPECT_EQ(listed,
-              QStringList({"TXT goodsinfo 0 3", "BITMAP A 0 1", "BITMAP A 1033 1", "BITMAP b 0 1",
-                           "BITMAP hs1 0 1", "BITMAP HS1_1 0 1", "BITMAP Z 0 1", "BITMAP #5 0 2"}));
+    EXPECT_EQ(listed.join(u'\n').toStdString(), "TXT goodsinfo 0 3\n"
+                                                "BITMAP A 0 1\n"
+                                                "BITMAP A 1033 1\n"
+                                                "BITMAP b 0 1\n"
+                                                "BITMAP hs1 0 1\n"
+                                                "BITMAP HS1_1 0 1\n"
+                                                "BITMAP Z 0 1\n"
+                                                "BITMAP \u00c4rmel 0 1\n"
+                                                "BITMAP #5 0 2");
     // The first language of a name is the one read.
     EXPECT_EQ(module->bitmapData("a").value(), QByteArray("x"));
+    // Case is ignored beyond ASCII too.
+    EXPECT_EQ(module->bitmapData(QString::fromUtf8("äRMEL")).value(), QByteArray("u"));
 }
 
 TEST(ResourceWriter, RefusesWhatWindowsCouldNotTellApart) {
