@@ -27,7 +27,9 @@ void MarkNoImage(Slot& slot) {
 
 bool LoadPackagePage(SlotPage& page, PackagePageExtras& extras, const QString& prefix,
                      const QString& packagePath, int start) {
-    const std::shared_ptr<const ResourceModule> package = OpenPackage(packagePath);
+    // The path is built from Windows-style literals like every other path of the program.
+    const std::shared_ptr<const ResourceModule> package =
+        OpenPackage(ResolveCaseInsensitive(packagePath));
     if (!package)
         return false;
     if (!package->hasBitmap(prefix + QString::number(start)))
@@ -56,8 +58,16 @@ bool LoadPackagePage(SlotPage& page, PackagePageExtras& extras, const QString& p
 
         slot.hint = DecodeGbk(LookupGoodsInfo(EncodeGbk(itemId), lines));
         const std::optional<QImage> item = package->bitmap(itemId);
+        QImage thumbnail;
         if (item && !item->isNull()) {
-            slot.picture = LetterboxThumbnail(*item);
+            try {
+                thumbnail = LetterboxThumbnail(*item);
+            } catch (const std::exception&) {
+                // Too large to letterbox: treated like a damaged bitmap.
+            }
+        }
+        if (!thumbnail.isNull()) {
+            slot.picture = thumbnail;
         } else {
             MarkNoImage(slot);
             complete = false;
@@ -123,7 +133,11 @@ bool TileBackground(QImage& target, QSize controlSize, const QString& appDir, co
     if (tile.isNull() || tile.width() <= 0 || tile.height() <= 0)
         return false;
     if (target.isNull()) {
-        target = MakeWhite(controlSize.width(), controlSize.height());
+        try {
+            target = MakeWhite(controlSize.width(), controlSize.height());
+        } catch (const std::exception&) {
+            return false;
+        }
         if (target.isNull())
             return false;
     }
