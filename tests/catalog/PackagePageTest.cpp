@@ -178,10 +178,12 @@ TEST_F(PackagePageTest, ThumbnailsTakeTheSlotProportions) {
         EXPECT_EQ(At(picture, c.itemAt.x(), c.itemAt.y()), ColourOf(int(i) + 1));
         EXPECT_EQ(At(picture, c.itemAt.x() + c.width - 1, c.itemAt.y() + c.height - 1),
                   ColourOf(int(i) + 1));
-        if (c.itemAt.x() > 0)
+        if (c.itemAt.x() > 0) {
             EXPECT_EQ(At(picture, c.itemAt.x() - 1, 0), qRgb(255, 255, 255));
-        if (c.itemAt.y() > 0)
+        }
+        if (c.itemAt.y() > 0) {
             EXPECT_EQ(At(picture, 0, c.itemAt.y() - 1), qRgb(255, 255, 255));
+        }
     }
     // The fifth item is missing: a new white slot-sized picture.
     EXPECT_EQ(page.slot[4].hint, kNoImage);
