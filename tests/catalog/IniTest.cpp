@@ -60,6 +60,13 @@ TEST_F(IniTest, ReadsWithTheProfileRules) {
     EXPECT_EQ(IniReadString(dir() + QStringLiteral("/none.ini"), "sys", "backgrd", "d"),
               QStringLiteral("d"));
     EXPECT_FALSE(QFileInfo::exists(dir() + QStringLiteral("/none.ini")));
+    // Keys before the first section belong to none; the first section and key of a name win.
+    WriteFile(file(),
+              "backgrd=outside\n[sys]\nbackgrd=first\nBACKGRD=second\n[SYS]\nbackgrd=third\n");
+    EXPECT_EQ(IniReadString(file(), "sys", "backgrd", "d"), QStringLiteral("first"));
+    IniWriteString(file(), "Sys", "BackGrd", "new");
+    EXPECT_EQ(ReadFile(file()),
+              "backgrd=outside\n[sys]\nbackgrd=new\nBACKGRD=second\n[SYS]\nbackgrd=third\n");
     // A folder is not a settings file.
     EXPECT_EQ(IniReadString(dir(), "sys", "backgrd", "d"), QStringLiteral("d"));
 }
