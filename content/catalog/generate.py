@@ -97,9 +97,15 @@ def hair(colour, end_y, volume, fringe, curls=0, bun=False, part=0, tails=False)
                  + "".join(f'<path d="M{x - 16} {280 + 40 * k} q16 14 32 0" fill="none" stroke="{dark}" stroke-width="3"/>' for k in range(4))
                  + g)
     # strands and a sheen on the crown
+    # strands on the crown (above every hairline) and down the sides (outside the face opening)
     strands = "".join(
-        f'<path d="M{CX + o} 60 C{CX + o * 1.6} 120 {CX + o * 2.1} 200 {CX + o * 2.3} {min(end_y - 20, 330)}" fill="none" '
-        f'stroke="{dark}" stroke-width="2" opacity="0.45"/>' for o in (-48, -30, -12, 12, 30, 48))
+        f'<path d="M{CX + o * 0.4} 58 C{CX + o * 0.9} 72 {CX + o * 1.3} 92 {CX + o * 1.6} 112" fill="none" '
+        f'stroke="{dark}" stroke-width="2" opacity="0.45"/>' for o in (-60, -36, -12, 12, 36, 60))
+    for side in (-1, 1):
+        for k in range(3):
+            x0 = CX + side * (w - 30 + 8 * k)
+            strands += (f'<path d="M{x0} 140 C{x0 + side * 6} 200 {x0 + side * 4} {end_y - 60} {CX + side * (we - 12 - 6 * k)} {end_y - 14}" '
+                        f'fill="none" stroke="{dark}" stroke-width="2" opacity="0.4"/>') if end_y > 280 and w - 30 > 96 else ""
     sheen = (f'<path d="M{CX - 70} 100 C{CX - 40} 70 {CX + 30} 66 {CX + 66} 92" fill="none" stroke="{light}" '
              f'stroke-width="14" stroke-linecap="round" opacity="0.45"/>')
     return g + strands + sheen
