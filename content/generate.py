@@ -27,7 +27,7 @@ def portrait(bg1, bg2, skin, shadow, hair, shirt, collar, lips, eyes, brows_col,
          f'<circle cx="380" cy="90" r="120" fill="{bg1}" opacity="0.35"/>']
     # hair behind the head (tied back, so catalog hair can go on top)
     if long_hair:
-        b.append(f'<path d="M{cx - 105} 180 C{cx - 120} 300 {cx - 110} 380 {cx - 80} 430 H{cx + 80} C{cx + 110} 380 {cx + 120} 300 {cx + 105} 180z" fill="{hair}"/>')
+        b.append(f'<path d="M{cx - 90} 150 C{cx - 120} 300 {cx - 110} 380 {cx - 80} 430 H{cx + 80} C{cx + 110} 380 {cx + 120} 300 {cx + 90} 150z" fill="{hair}"/>')
     # shoulders and clothes
     b.append(f'<path d="M20 500 C30 400 100 360 170 345 L262 345 C332 360 410 400 420 500z" fill="{shirt}"/>')
     b.append(f'<path d="M{cx - 40} 330 L{cx - 40} 370 C{cx - 20} 400 {cx + 20} 400 {cx + 40} 370 L{cx + 40} 330z" fill="{shadow}"/>')
@@ -39,9 +39,12 @@ def portrait(bg1, bg2, skin, shadow, hair, shirt, collar, lips, eyes, brows_col,
         b.append(f'<ellipse cx="{cx + s * 82}" cy="{cy + 10}" rx="14" ry="24" fill="{shadow}"/>')
     # face
     b.append(f'<ellipse cx="{cx}" cy="{cy}" rx="80" ry="106" fill="url(#face)"/>')
-    # short hair cap
-    b.append(f'<path d="M{cx - 84} {cy - 5} C{cx - 90} {cy - 110} {cx + 90} {cy - 110} {cx + 84} {cy - 5} '
-             f'C{cx + 70} {cy - 60} {cx + 30} {cy - 80} {cx} {cy - 78} C{cx - 40} {cy - 80} {cx - 70} {cy - 60} {cx - 84} {cy - 5}z" fill="{hair}"/>')
+    # close-cropped or tied-back hair, so the catalog's hair styles can go on top
+    b.append(f'<path d="M{cx - 88} {cy + 4} C{cx - 100} {cy - 92} {cx - 62} {cy - 130} {cx} {cy - 130} '
+             f'C{cx + 62} {cy - 130} {cx + 100} {cy - 92} {cx + 88} {cy + 4} C{cx + 82} {cy - 40} {cx + 70} {cy - 62} {cx + 30} {cy - 72} '
+             f'C{cx + 10} {cy - 60} {cx - 30} {cy - 66} {cx - 58} {cy - 58} C{cx - 76} {cy - 48} {cx - 84} {cy - 26} {cx - 88} {cy + 4}z" fill="{hair}"/>')
+    b.append(f'<path d="M{cx - 52} {cy - 104} C{cx - 20} {cy - 122} {cx + 30} {cy - 120} {cx + 56} {cy - 100}" fill="none" '
+             f'stroke="#F6F2EA" stroke-width="8" stroke-linecap="round" opacity="0.12"/>')
     # brows, eyes, nose, mouth
     for s in (-1, 1):
         ex = cx + s * 34
