@@ -355,9 +355,9 @@ def write_chrome():
     svg("ImgURL", 280, 70,
         logo_mark(34, 37, 21) +
         f'<text x="64" y="39" font-family="{FONT}" font-size="30" font-weight="bold" font-style="italic" fill="{TEAL}">Tavix</text>'
-        f'<path d="M150 28v16" stroke="{GOLD}" stroke-width="1.5"/>'
-        f'<text x="160" y="33" font-family="{CJK}" font-size="14" fill="{PLUM}">先试戴，再选择</text>'
-        f'<text x="160" y="49" font-family="{FONT}" font-size="9.5" fill="{TEAL_L}">Try the look first</text>'
+        f'<path d="M160 26v20" stroke="{GOLD}" stroke-width="1.5"/>'
+        f'<text x="170" y="33" font-family="{CJK}" font-size="14" fill="{PLUM}">先试戴，再选择</text>'
+        f'<text x="170" y="49" font-family="{FONT}" font-size="9.5" fill="{TEAL_L}">Try the look first</text>'
         f'<path d="M64 50h80" stroke="{GOLD}" stroke-width="1.5" stroke-linecap="round"/>')
 
 
@@ -365,20 +365,30 @@ def write_about():
     # Light at the top right (the version label) and at the bottom left (the contact text).
     body = (f'<rect width="391" height="305" fill="{WINDOW}"/>'
             f'<path d="M0 0h391v200C300 238 170 176 0 214z" fill="{TEAL}"/>'
-            f'<path d="M0 214C170 176 300 238 391 200" fill="none" stroke="{GOLD}" stroke-width="2"/>'
             f'<rect x="250" y="4" width="134" height="32" rx="16" fill="{WINDOW}" opacity="0.96"/>'
             + logo_mark(52, 70, 30) +
             f'<text x="92" y="82" font-family="{FONT}" font-size="38" font-weight="bold" font-style="italic" fill="{CREAM}">Tavix</text>'
             f'<text x="26" y="132" font-family="{CJK}" font-size="17" fill="{GOLD}">先试戴，再选择</text>'
             f'<text x="26" y="154" font-family="{FONT}" font-size="11" fill="#BFD9DB">Hair · Glasses · Jewellery · Ties</text>'
-            # a bust in profile with an ear drop, glasses and a necklace
-            f'<g transform="translate(238 52)">'
-            f'<path d="M70 150c-4-14-2-26 4-34l-2-14c-10 0-16-4-17-10l2-8-6-3 6-10c-2-22 10-40 34-42 22-2 40 12 42 34 2 18-6 32-16 40v26c14 4 26 10 32 21z" fill="#E8C6A6"/>'
-            f'<path d="M84 -6c-30 0-46 18-44 40 8-10 22-14 30-14 4 10 14 16 26 18l2 22c6-2 10-6 10-6l6 22c12-8 20-22 18-42-2-24-22-40-48-40z" fill="{PLUM}"/>'
-            f'<path d="M50 40h22M72 40c0-6 4-8 9-8h10c4 0 6 4 6 8v3c0 4-3 6-7 6h-10c-5 0-8-3-8-9z" fill="none" stroke="{INK}" stroke-width="2.4" stroke-linejoin="round"/>'
-            f'<path d="M103 58v10" stroke="{GOLD}" stroke-width="1.6"/><path d="M103 68c3 4 4 6 4 8a4 4 0 0 1-8 0c0-2 1-4 4-8z" fill="{GOLD}"/>'
-            f'<path d="M84 126c10 12 26 16 44 12" fill="none" stroke="{GOLD}" stroke-width="2.2" stroke-dasharray="0.1 5" stroke-linecap="round"/>'
-            f'</g>')
+            # a frontal bust wearing the catalog's things: hair, glasses, ear drops, a necklace
+            f'<g transform="translate(312 0)">'
+            f'<path d="M-58 80 C-72 150 -60 200 -44 226 H44 C60 200 72 150 58 80 C40 36 -40 36 -58 80z" fill="{PLUM_D}"/>'
+            f'<path d="M-96 260 C-90 214 -60 196 -30 190 H30 C60 196 90 214 96 260z" fill="{GOLD}"/>'
+            f'<path d="M-20 150 V196 C-10 206 10 206 20 196 V150z" fill="#D9AF8E"/>'
+            f'<ellipse cx="-44" cy="118" rx="7" ry="12" fill="#D9AF8E"/><ellipse cx="44" cy="118" rx="7" ry="12" fill="#D9AF8E"/>'
+            f'<ellipse cx="0" cy="112" rx="42" ry="56" fill="#EBC6A6"/>'
+            f'<path d="M-47 116 C-60 24 60 24 47 116 C42 84 22 70 -4 68 C-20 74 -38 88 -47 116z" fill="{PLUM}"/>'
+            f'<rect x="-33" y="100" width="27" height="19" rx="7" fill="none" stroke="{INK}" stroke-width="3"/>'
+            f'<rect x="6" y="100" width="27" height="19" rx="7" fill="none" stroke="{INK}" stroke-width="3"/>'
+            f'<path d="M-6 106 q6-5 12 0" fill="none" stroke="{INK}" stroke-width="2.5"/>'
+            f'<circle cx="-19" cy="110" r="3" fill="{INK}"/><circle cx="19" cy="110" r="3" fill="{INK}"/>'
+            f'<path d="M-10 142 q10 7 20 0" fill="none" stroke="#B5505A" stroke-width="3" stroke-linecap="round"/>'
+            f'<path d="M-44 130 v10 M44 130 v10" stroke="{GOLD}" stroke-width="2"/>'
+            f'<path d="M-44 140 c5 7 6 10 6 13 a6 6 0 0 1-12 0 c0-3 1-6 6-13z M44 140 c5 7 6 10 6 13 a6 6 0 0 1-12 0 c0-3 1-6 6-13z" fill="{GOLD}"/>'
+            f'<path d="M-22 192 C-16 214 16 214 22 192" fill="none" stroke="{CREAM}" stroke-width="3" stroke-dasharray="0.1 6" stroke-linecap="round"/>'
+            f'</g>'
+            f'<path d="M0 214C170 176 300 238 391 200V305H0z" fill="{WINDOW}"/>'
+            f'<path d="M0 214C170 176 300 238 391 200" fill="none" stroke="{GOLD}" stroke-width="2"/>')
     svg("AboutPicture", 391, 305, body)
 
 
