@@ -26,6 +26,16 @@ QString ArtworkFile(const QString& name) {
     return QStringLiteral(":/assets/") + aliases.value(name, name) + QStringLiteral(".svg");
 }
 
+// Names are plain control names; anything else (paths, dots) names no picture.
+bool IsPlainName(const QString& name) {
+    if (name.isEmpty())
+        return false;
+    for (const QChar c : name)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'_')
+            return false;
+    return true;
+}
+
 // Parsed drawings, kept for the run; a missing name is remembered as null.
 QSvgRenderer* Renderer(const QString& name) {
     static bool initialised = false;
@@ -38,7 +48,7 @@ QSvgRenderer* Renderer(const QString& name) {
     if (it == cache.end()) {
         std::shared_ptr<QSvgRenderer> renderer;
         const QString file = ArtworkFile(name);
-        if (!name.isEmpty() && QFile::exists(file)) {
+        if (IsPlainName(name) && QFile::exists(file)) {
             renderer = std::make_shared<QSvgRenderer>(file);
             if (!renderer->isValid())
                 renderer.reset();
