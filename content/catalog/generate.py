@@ -373,7 +373,7 @@ def necktie(base, pattern, accent):
     g = [f'<path d="M26 4 L54 4 L48 28 L32 28 Z" fill="{shade(base, -0.15)}" stroke="{shade(base, -0.4)}" stroke-width="2" stroke-linejoin="round"/>',
          f'<path d="{blade}" fill="{base}" stroke="{shade(base, -0.4)}" stroke-width="2" stroke-linejoin="round"/>']
     if pattern == "stripes":
-        g += [f'<path d="M18 {50 + 22 * k} L62 {26 + 22 * k}" stroke="{accent}" stroke-width="6" opacity="0.9"/>' for k in range(8)]
+        g += [f'<path d="M18 {50 + 22 * k} L62 {26 + 22 * k}" stroke="{accent}" stroke-width="6" opacity="0.9"/>' for k in range(1, 8)]
     elif pattern == "dots":
         g += [f'<circle cx="{40 + ((r % 2) * 2 - 1) * 7 * (1 if c == 0 else -1)}" cy="{48 + 18 * r}" r="3" fill="{accent}"/>' for r in range(8) for c in (0, 1)]
     elif pattern == "check":

@@ -3,7 +3,7 @@
 //
 //   tavix-render SVG OUT WIDTH HEIGHT [HOTX HOTY]
 //   tavix-render --manifest LIST          one "SVG OUT WIDTH HEIGHT [HOTX HOTY]" per line
-//   tavix-render --sheet OUT.png COLUMNS CELL SVG...   a labelled contact sheet for looking at
+//   tavix-render --sheet OUT.png COLUMNS CELL FILE...  a labelled contact sheet (SVG, BMP, JPEG)
 //
 // The output kind follows OUT's extension: .bmp (24-bit, bottom-up), .jpg (quality 92), .png,
 // .cur (32-bit cursor with its hot spot; the picture keeps its transparency instead of white).
@@ -228,17 +228,27 @@ int RunSheet(const QString& outPath, int columns, int cell, const QStringList& s
     for (int i = 0; i < svgs.size(); ++i) {
         const int cx = (i % columns) * cell;
         const int cy = (i / columns) * (cell + label);
-        QSvgRenderer renderer(svgs[i]);
         QRectF box(cx + 4, cy + 4, cell - 8, cell - 8);
         painter.fillRect(box, QColor(255, 251, 240));
-        if (renderer.isValid()) {
-            QSizeF size = renderer.defaultSize();
+        const bool isSvg = svgs[i].endsWith(".svg", Qt::CaseInsensitive);
+        QSvgRenderer renderer;
+        QImage picture;
+        QSizeF natural;
+        if (isSvg && renderer.load(svgs[i]))
+            natural = renderer.defaultSize();
+        else if (!isSvg && picture.load(svgs[i]))
+            natural = picture.size();
+        if (!natural.isEmpty()) {
+            QSizeF size = natural;
             size.scale(box.size(), Qt::KeepAspectRatio);
-            if (size.width() > 3 * renderer.defaultSize().width())
-                size = renderer.defaultSize() * 3; // small pictures at most three times enlarged
+            if (size.width() > 3 * natural.width())
+                size = natural * 3; // small pictures at most three times enlarged
             const QRectF target(box.center().x() - size.width() / 2,
                                 box.center().y() - size.height() / 2, size.width(), size.height());
-            renderer.render(&painter, target);
+            if (isSvg)
+                renderer.render(&painter, target);
+            else
+                painter.drawImage(target, picture);
         }
         painter.setPen(Qt::black);
         painter.drawText(QRectF(cx, cy + cell, cell, label), Qt::AlignCenter,
@@ -263,7 +273,7 @@ int main(int argc, char** argv) {
         return RenderArgs(args, QDir::current()) ? 0 : 1;
     std::fputs("usage: tavix-render SVG OUT WIDTH HEIGHT [HOTX HOTY]\n"
                "       tavix-render --manifest LIST\n"
-               "       tavix-render --sheet OUT.png COLUMNS CELL SVG...\n",
+               "       tavix-render --sheet OUT.png COLUMNS CELL FILE...\n",
                stderr);
     return 2;
 }
