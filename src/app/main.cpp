@@ -1,9 +1,15 @@
-#include <QApplication>
-#include <QLabel>
+#include "forms/ErrorReport.h"
+#include "ui/Fonts.h"
+#include "ui/FrmTavix.h"
+#include "ui/TavixWindows.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QLabel placeholder(QStringLiteral("Tavix: the main window is not built yet."));
-    placeholder.show();
+    tavix::TApplication app(argc, argv);
+    tavix::InstallFontSubstitutes();
+    tavix::TavixWindows windows;
+    // Closing the main window ends the program; the secondary windows never keep it alive.
+    windows.FrmTavix->setAttribute(Qt::WA_QuitOnClose, true);
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, &QCoreApplication::quit);
+    windows.FrmTavix->show();
     return app.exec();
 }

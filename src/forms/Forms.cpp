@@ -1,1 +1,138 @@
-// The small form toolkit that stands in for the Windows one.
+#include "forms/ErrorReport.h"
+#include "forms/Platform.h"
+
+#include <QCursor>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <memory>
+
+namespace tavix {
+
+namespace {
+
+class DesktopPlatform final : public Platform {
+public:
+    QPoint cursorPos() const override { return QCursor::pos(); }
+
+    void showError(QWidget* parent, const QString& message) override {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Tavix"), message, QMessageBox::Ok,
+                        parent);
+        box.exec();
+    }
+
+    void showMessage(QWidget* parent, const QString& message) override {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tavix"), message, QMessageBox::Ok,
+                        parent);
+        box.exec();
+    }
+
+    bool askYesNo(QWidget* parent, const QString& question) override {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tavix"), question,
+                        QMessageBox::Yes | QMessageBox::No, parent);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    }
+
+    bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+
+    QString openPictureFileName(QWidget* parent) override {
+        // Qt's own dialog, so the preview pane can be added beside the file list.
+        QFileDialog dialog(parent);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog.setNameFilters({QStringLiteral("Pictures (*.jpg *.jpeg *.bmp)"),
+                               QStringLiteral("JPEG (*.jpg *.jpeg)"),
+                               QStringLiteral("Bitmaps (*.bmp)")});
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return dialog.selectedFiles().constFirst();
+    }
+
+    bool trayAvailable() const override { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+    void trayShow(const QIcon& icon, const QString& tip, QMenu* menu,
+                  std::function<void(TrayClick)> onClick) override {
+        if (!tray_) {
+            tray_ = std::make_unique<QSystemTrayIcon>();
+            QObject::connect(tray_.get(), &QSystemTrayIcon::activated,
+                             [this](QSystemTrayIcon::ActivationReason reason) {
+                                 if (!onClick_)
+                                     return;
+                                 if (reason == QSystemTrayIcon::Trigger)
+                                     RunHandler(onClick_, TrayClick::Left);
+                                 else if (reason == QSystemTrayIcon::Context)
+                                     RunHandler(onClick_, TrayClick::Right);
+                             });
+        }
+        onClick_ = std::move(onClick);
+        tray_->setIcon(icon);
+        tray_->setToolTip(tip);
+        tray_->setContextMenu(menu);
+        tray_->show();
+    }
+
+    void trayHide() override {
+        if (tray_)
+            tray_->hide();
+    }
+
+    bool trayVisible() const override { return tray_ && tray_->isVisible(); }
+
+private:
+    std::unique_ptr<QSystemTrayIcon> tray_;
+    std::function<void(TrayClick)> onClick_;
+};
+
+Platform* g_platform = nullptr;
+
+} // namespace
+
+Platform& platform() {
+    if (g_platform == nullptr) {
+        static DesktopPlatform desktop;
+        g_platform = &desktop;
+    }
+    return *g_platform;
+}
+
+ScopedPlatform::ScopedPlatform(Platform& replacement) : previous_(&platform()) {
+    g_platform = &replacement;
+}
+
+ScopedPlatform::~ScopedPlatform() {
+    g_platform = previous_;
+}
+
+void ReportException(const std::exception_ptr& error) {
+    QString message;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        message = QString::fromUtf8(e.what());
+    } catch (...) {
+        message = QStringLiteral("Unknown error");
+    }
+    platform().showError(QApplication::activeWindow(), message);
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("Tavix"));
+    setApplicationDisplayName(QStringLiteral("Tavix"));
+    setQuitOnLastWindowClosed(false);
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ReportException(std::current_exception());
+        return true;
+    }
+}
+
+} // namespace tavix

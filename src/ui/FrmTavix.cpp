@@ -1,1 +1,496 @@
-// The main window.
+#include "ui/FrmTavix.h"
+
+#include "catalog/PageLoaders.h"
+#include "forms/Artwork.h"
+#include "forms/ErrorReport.h"
+#include "forms/TImage.h"
+#include "ui/Fonts.h"
+#include "ui/Settings.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QSlider>
+#include <QTimer>
+
+namespace tavix {
+
+namespace {
+
+const QColor kCream(255, 251, 240);
+
+enum Display : unsigned {
+    Tip = 1u << 0,
+    Auto = 1u << 1,
+    Stretch = 1u << 2,
+    Transparent = 1u << 3,
+    Hidden = 1u << 4,
+    Picture = 1u << 5,
+    Drag = 1u << 6,
+};
+
+// A plain picture of the control's size for controls whose artwork does not exist.
+QImage PlainPicture(int w, int h) {
+    QImage img(std::max(w, 1), std::max(h, 1), QImage::Format_RGB32);
+    img.fill(QColor(226, 218, 200));
+    QPainter p(&img);
+    p.setPen(QColor(160, 150, 130));
+    p.drawRect(0, 0, img.width() - 1, img.height() - 1);
+    return img;
+}
+
+TImage* MakeImage(QWidget* parent, const QString& name, int left, int top, int width, int height,
+                  unsigned display, const QString& hint = {}) {
+    auto* img = new TImage(parent, name);
+    img->setGeometry(left, top, width, height);
+    img->setStretch((display & Stretch) != 0);
+    img->setTransparent((display & Transparent) != 0);
+    img->setShowHint((display & Tip) != 0);
+    img->setHint(hint);
+    img->setDragAutomatic((display & Drag) != 0);
+    if ((display & Picture) != 0) {
+        if (HasArtwork(name))
+            img->setArtwork(name);
+        else
+            img->setPicture(PlainPicture(width, height));
+    }
+    img->setAutoSize((display & Auto) != 0);
+    if ((display & Hidden) != 0)
+        img->setVisibleFlag(false);
+    return img;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& name, int left, int top, int width, int height,
+                  const QString& caption) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    label->setGeometry(left, top, width, height);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    return label;
+}
+
+QIcon MenuIcon(const QString& name, int size) {
+    QPixmap pm = ArtworkPixmap(name, QSize(size, size), 2.0);
+    if (pm.isNull())
+        pm = QPixmap::fromImage(PlainPicture(size, size));
+    return QIcon(pm);
+}
+
+} // namespace
+
+TScrollBox::TScrollBox(QWidget* parent, const QString& name) : QWidget(parent) {
+    setObjectName(name);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+}
+
+void TScrollBox::paintEvent(QPaintEvent*) {
+    // A soft bevel with inner and outer edges, beneath the children.
+    QPainter p(this);
+    const QRect r = rect().adjusted(0, 0, -1, -1);
+    p.setPen(QColor(200, 196, 186));
+    p.drawRect(r);
+    p.setPen(QColor(232, 228, 218));
+    p.drawRect(r.adjusted(1, 1, -1, -1));
+}
+
+TFrmTavix::TFrmTavix(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FrmTavix"));
+    setWindowTitle(QStringLiteral("Tavix"));
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setFixedSize(877, 711);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kCream);
+    setPalette(pal);
+    setFont(WindowFont());
+    QIcon icon = MenuIcon(QStringLiteral("AppIcon"), 32);
+    setWindowIcon(icon);
+    buildControls();
+    wireEvents();
+}
+
+TFrmTavix::~TFrmTavix() = default;
+
+void TFrmTavix::attachWindows(TFrmPreview* preview, TFrmAbout* about, TFrmView* view) {
+    FrmPreview = preview;
+    FrmAbout = about;
+    FrmView = view;
+}
+
+void TFrmTavix::buildControls() {
+    QWidget* w = this;
+    // Window-level controls in stacking order, bottom to top.
+    ImgActLayer = MakeImage(w, "ImgActLayer", 21, 39, 32, 32, Tip | Stretch, "查看");
+    ImgBtSelLayer2 = MakeImage(w, "ImgBtSelLayer2", 11, 38, 64, 33,
+                               Tip | Auto | Stretch | Transparent | Picture, "查看");
+    ImgBtSelLayer = MakeImage(w, "ImgBtSelLayer", 55, 38, 20, 33,
+                              Tip | Auto | Stretch | Transparent | Picture, "选择图层");
+    ImgBtTurn = MakeImage(w, "ImgBtTurn", 325, 38, 52, 32, Tip | Picture, "旋转");
+    ImgPageBack = MakeImage(w, "ImgPageBack", 690, 642, 109, 31, Tip | Auto | Picture);
+    ImgAD = MakeImage(w, "ImgAD", 460, 36, 215, 37, Tip | Hidden | Picture,
+                      settings::kAdBrand + QStringLiteral(" ") + settings::kAdSlogan);
+    ImgBakGrd = MakeImage(w, "ImgBakGrd", 10, 77, 665, 560, Stretch | Picture);
+    ImgBtAlmb = MakeImage(w, "ImgBtAlmb", 838, 388, 32, 32, Tip | Auto | Picture, "我的相册");
+    ImgBtHairStyle = MakeImage(w, "ImgBtHairStyle", 838, 129, 32, 32, Tip | Auto | Picture, "发型");
+    ImgBtNarrowR = MakeImage(w, "ImgBtNarrowR", 77, 661, 23, 23, Tip | Auto | Picture);
+    ImgBtNarrowU = MakeImage(w, "ImgBtNarrowU", 53, 638, 23, 23, Tip | Auto | Picture);
+    ImgBtNarrowD = MakeImage(w, "ImgBtNarrowD", 53, 684, 23, 23, Tip | Auto | Picture);
+    ImgBtNarrowL = MakeImage(w, "ImgBtNarrowL", 29, 661, 23, 23, Tip | Auto | Picture);
+    ImgBtF = MakeImage(w, "ImgBtF", 497, 647, 32, 32, Tip | Auto | Picture, "正面");
+    ImgBtS = MakeImage(w, "ImgBtS", 540, 647, 32, 32, Tip | Auto | Picture, "侧面");
+    ImgBtB = MakeImage(w, "ImgBtB", 580, 648, 32, 32, Tip | Auto | Picture, "后面");
+    ImgBtMovUp = MakeImage(w, "ImgBtMovUp", 723, 649, 19, 19, Tip | Auto | Picture);
+    ImgBtMovDn = MakeImage(w, "ImgBtMovDn", 748, 650, 19, 19, Tip | Auto | Picture);
+    ImgBtPagDn = MakeImage(w, "ImgBtPagDn", 772, 649, 19, 19, Tip | Auto | Picture);
+    ImgBtPagUp = MakeImage(w, "ImgBtPagUp", 698, 649, 19, 19, Tip | Auto | Picture);
+    ImgTopHLine = MakeImage(w, "ImgTopHLine", 0, 0, 877, 33, Stretch | Picture);
+    ImgSysCls = MakeImage(w, "ImgSysCls", 839, 6, 21, 21, Auto | Picture);
+    ImgVLineLeft = MakeImage(w, "ImgVLineLeft", 0, 27, 4, 678, Stretch | Picture);
+    ImgBlwRightCone = MakeImage(w, "ImgBlwRightCone", 870, 705, 13, 9, Picture);
+    Image2 = MakeImage(w, "Image2", 7, 708, 868, 9, Picture);
+    ImgBlwLeftCone = MakeImage(w, "ImgBlwLeftCone", 0, 705, 17, 9, Picture);
+    ImgRename = MakeImage(w, "ImgRename", 818, 49, 27, 27, Tip | Auto | Hidden | Picture, "重命名");
+    ImgTavixLogo = MakeImage(w, "ImgTavixLogo", 14, 3, 27, 27, Stretch | Transparent | Picture);
+    LabLogo = MakeLabel(w, "LabLogo", 49, 5, 62, 23, QStringLiteral("Tavix  "));
+    {
+        QFont f = NamedFont(QStringLiteral("Comic Sans MS"), 16);
+        f.setItalic(true);
+        LabLogo->setFont(f);
+        QPalette lp = LabLogo->palette();
+        lp.setColor(QPalette::WindowText, Qt::white);
+        LabLogo->setPalette(lp);
+        LabLogo->setToolTip(settings::kProductSlogan);
+    }
+    ImgVLineRight = MakeImage(w, "ImgVLineRight", 873, 28, 4, 679, Stretch | Picture);
+    ImgIco = MakeImage(w, "ImgIco", 838, 549, 32, 32, Tip | Auto | Hidden | Picture);
+    if (HasArtwork(QStringLiteral("AppIcon")))
+        ImgIco->setArtwork(QStringLiteral("AppIcon"));
+    ImgBtClose = MakeImage(w, "ImgBtClose", 812, 674, 40, 23, Auto | Picture);
+    ImgBtOpenPhoto =
+        MakeImage(w, "ImgBtOpenPhoto", 692, 46, 32, 32, Tip | Auto | Stretch | Picture, "快速打开");
+    ImgBtZoomOutQ =
+        MakeImage(w, "ImgBtZoomOutQ", 135, 38, 32, 32, Tip | Stretch | Picture, "快速缩小");
+    ImgBtZoomOut = MakeImage(w, "ImgBtZoomOut", 172, 38, 32, 32, Tip | Stretch | Picture, "缩小");
+    ImgBtZoomIn = MakeImage(w, "ImgBtZoomIn", 209, 38, 32, 32, Tip | Stretch | Picture, "放大");
+    ImgBtZoomInQ =
+        MakeImage(w, "ImgBtZoomInQ", 246, 38, 32, 32, Tip | Stretch | Picture, "快速放大");
+    ImgBtEye = MakeImage(w, "ImgBtEye", 82, 45, 26, 24, Tip | Picture, "显示/隐藏");
+    ImgURL = MakeImage(w, "ImgURL", 155, 616, 280, 70, Tip | Auto | Transparent | Picture,
+                       settings::kProductSlogan);
+    ImgBtGlas = MakeImage(w, "ImgBtGlas", 838, 166, 32, 32, Tip | Auto | Picture, "眼镜");
+    ImgBtHeaddress = MakeImage(w, "ImgBtHeaddress", 838, 92, 32, 32, Tip | Auto | Picture, "头饰");
+    ImgBtEardrop = MakeImage(w, "ImgBtEardrop", 838, 203, 32, 32, Tip | Auto | Picture, "耳坠");
+    ImgBtSavePhoto =
+        MakeImage(w, "ImgBtSavePhoto", 380, 39, 32, 32, Tip | Auto | Stretch | Picture, "保存相片");
+    ImgBtNeck = MakeImage(w, "ImgBtNeck", 838, 240, 32, 32, Tip | Auto | Picture, "项链");
+    ImgBtSpare = MakeImage(w, "ImgBtSpare", 838, 351, 32, 32, Tip | Auto | Picture, "备件包");
+    ImgBtBrooch = MakeImage(w, "ImgBtBrooch", 838, 277, 32, 32, Tip | Auto | Picture, "胸针");
+    ImgBtPreview = MakeImage(w, "ImgBtPreview", 838, 426, 32, 32,
+                             Tip | Auto | Stretch | Transparent | Picture, "浏览");
+    ImgAbout = MakeImage(w, "ImgAbout", 838, 466, 32, 32,
+                         Tip | Auto | Stretch | Transparent | Picture, "关于");
+    Label1 = MakeLabel(w, "Label1", 733, 60, 84, 13, QStringLiteral("______________"));
+    ImgBtChgBg = MakeImage(w, "ImgBtChgBg", 802, 642, 30, 30, Tip | Auto | Picture);
+    ImgBtOver = MakeImage(w, "ImgBtOver", 288, 38, 32, 32, Tip | Stretch | Picture, "翻转");
+    ImgBtNecktie = MakeImage(w, "ImgBtNecktie", 838, 314, 32, 32, Tip | Auto | Picture, "领带");
+    ImgAngUp = MakeImage(w, "ImgAngUp", 362, 39, 7, 14, Tip | Auto | Hidden | Picture);
+    ImgAngDown = MakeImage(w, "ImgAngDown", 362, 56, 7, 14, Tip | Auto | Hidden | Picture);
+    LabAngle = MakeLabel(w, "LabAngle", 362, 48, 6, 13, QStringLiteral("0"));
+    LabAngle->setToolTip(QStringLiteral("顺时针"));
+    LabAngle->hide();
+
+    // The windowed controls lie above every image and label.
+    EdMembName = new QLineEdit(QStringLiteral("Mirel"), w);
+    EdMembName->setObjectName(QStringLiteral("EdMembName"));
+    EdMembName->setGeometry(736, 46, 79, 26);
+    EdMembName->setFrame(false);
+    EdMembName->setToolTip(QStringLiteral("Mirel"));
+    {
+        QFont f = NamedFont(QStringLiteral("幼圆"), 20);
+        f.setBold(true);
+        EdMembName->setFont(f);
+        QPalette ep = EdMembName->palette();
+        ep.setColor(QPalette::Base, kCream);
+        EdMembName->setPalette(ep);
+        // Right-to-left reading order with the alignment left as it was.
+        EdMembName->setLayoutDirection(Qt::RightToLeft);
+        EdMembName->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
+    }
+    ScoBxShow = new TScrollBox(w, QStringLiteral("ScoBxShow"));
+    ScoBxShow->setGeometry(31, 94, 623, 525);
+    ScoBxImgList = new TScrollBox(w, QStringLiteral("ScoBxImgList"));
+    ScoBxImgList->setGeometry(688, 77, 145, 561);
+    TrackSizeN = new QSlider(Qt::Vertical, w);
+    TrackSizeN->setObjectName(QStringLiteral("TrackSizeN"));
+    TrackSizeN->setGeometry(414, 40, 17, 33);
+    TrackSizeN->setRange(0, 4);
+    TrackSizeN->setPageStep(1);
+    TrackSizeN->setSingleStep(4);
+    TrackSizeN->setValue(2);
+    TrackSizeN->setInvertedAppearance(true); // the top end is the minimum
+    TrackSizeN->setInvertedControls(true);
+    TrackSizeN->setToolTip(QStringLiteral("x2"));
+    QWidget::setTabOrder(TrackSizeN, EdMembName);
+    QWidget::setTabOrder(EdMembName, ScoBxShow);
+    QWidget::setTabOrder(ScoBxShow, ScoBxImgList);
+
+    // The stage, bottom to top.
+    QWidget* s = ScoBxShow;
+    const unsigned layer = Stretch | Drag;
+    ImgPhoto = MakeImage(s, "ImgPhoto", 88, 7, 489, 506, layer);
+    ImgNecktie = MakeImage(s, "ImgNecktie", 0, 255, 71, 73, layer | Transparent);
+    ImgSpare = MakeImage(s, "ImgSpare", 0, 330, 71, 73, layer | Transparent);
+    ImgNecklace = MakeImage(s, "ImgNecklace", 0, 179, 65, 73, layer | Transparent);
+    ImgBrooch = MakeImage(s, "ImgBrooch", 0, 402, 73, 73, layer | Transparent);
+    ImgEardrop2 = MakeImage(s, "ImgEardrop2", 0, 101, 22, 72, layer | Transparent);
+    ImgEardrop = MakeImage(s, "ImgEardrop", 51, 101, 22, 72, layer | Transparent);
+    ImgGlasses = MakeImage(s, "ImgGlasses", 0, 73, 73, 22, layer | Transparent);
+    ImgHeaddress = MakeImage(s, "ImgHeaddress", 0, 0, 73, 65, layer | Transparent);
+    ImgLogo = MakeImage(s, "ImgLogo", 8, 472, 100, 30, layer | Auto | Hidden);
+    ImgHair = MakeImage(s, "ImgHair", 76, -16, 465, 465, layer | Transparent);
+
+    // The strip, bottom to top.
+    QWidget* strip = ScoBxImgList;
+    ImgBackGrd = MakeImage(strip, "ImgBackGrd", 16, 400, 33, 33, 0);
+    ImgScobox1 = MakeImage(strip, "ImgScobox1", 25, 10, 90, 110, Tip | Stretch);
+    ImgScobox2 = MakeImage(strip, "ImgScobox2", 25, 135, 90, 110, Tip | Stretch);
+    ImgScobox3 = MakeImage(strip, "ImgScobox3", 25, 183, 90, 110, Tip | Stretch);
+    ImgScobox4 = MakeImage(strip, "ImgScobox4", 25, 232, 90, 110, Tip | Stretch);
+    ImgScobox5 = MakeImage(strip, "ImgScobox5", 25, 282, 90, 110, Tip | Stretch);
+
+    // Non-visual components.
+    PopMeuMin = new QMenu(this);
+    PopMeuMin->setObjectName(QStringLiteral("PopMeuMin"));
+    PopMini1 =
+        PopMeuMin->addAction(MenuIcon(QStringLiteral("PopMini1"), 16), QStringLiteral("还原"));
+    PopMini3 =
+        PopMeuMin->addAction(MenuIcon(QStringLiteral("PopMini3"), 16), QStringLiteral("关于"));
+    PopMini2 =
+        PopMeuMin->addAction(MenuIcon(QStringLiteral("PopMini2"), 16), QStringLiteral("退出"));
+    PopMeuSelLayer = new QMenu(this);
+    PopMeuSelLayer->setObjectName(QStringLiteral("PopMeuSelLayer"));
+    const auto addLayerItem = [this](const char* name, const char* caption) {
+        QAction* a = PopMeuSelLayer->addAction(MenuIcon(QString::fromLatin1(name), 32),
+                                               QString::fromUtf8(caption));
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    PopMeuSelLayer->setStyleSheet(QStringLiteral("QMenu { icon-size: 32px; }"));
+    MItemHeaddress = addLayerItem("MItemHeaddress", "头饰");
+    MItemHair = addLayerItem("MItemHair", "发型");
+    MItemGlasses = addLayerItem("MItemGlasses", "眼镜");
+    MItemEardrop = addLayerItem("MItemEardrop", "耳坠");
+    MItemNecklace = addLayerItem("MItemNecklace", "项链");
+    MItemBrooch = addLayerItem("MItemBrooch", "胸针");
+    MItemNecktie = addLayerItem("MItemNecktie", "领带");
+    MItemSpare = addLayerItem("MItemSpare", "备件");
+    MItemPhoto = addLayerItem("MItemPhoto", "相片");
+    TimerSetAngle = new QTimer(this);
+    TimerSetAngle->setObjectName(QStringLiteral("TimerSetAngle"));
+    TimerSetAngle->setInterval(100);
+}
+
+void TFrmTavix::wireEvents() {
+    // The pressed look: every button designed with ShowHint on, except the rotate button and
+    // the angle arrows, whose handlers decide for themselves.
+    for (TImage* b :
+         {ImgBtHeaddress, ImgBtHairStyle, ImgBtGlas,    ImgBtEardrop, ImgBtNeck,    ImgBtBrooch,
+          ImgBtNecktie,   ImgBtSpare,     ImgBtAlmb,    ImgBtPagUp,   ImgBtMovUp,   ImgBtMovDn,
+          ImgBtPagDn,     ImgBtNarrowL,   ImgBtNarrowR, ImgBtNarrowU, ImgBtNarrowD, ImgBtZoomOutQ,
+          ImgBtZoomOut,   ImgBtZoomIn,    ImgBtZoomInQ, ImgBtOver,    ImgBtEye,     ImgBtSavePhoto,
+          ImgBtPreview,   ImgBtOpenPhoto, ImgRename,    ImgAbout,     ImgBtF,       ImgBtS,
+          ImgBtB,         ImgIco}) {
+        b->OnMouseDown = [this, b](Qt::MouseButton, QPoint) { PressButton(b); };
+        b->OnMouseUp = [this, b](Qt::MouseButton, QPoint) { ReleaseButton(b); };
+    }
+
+    ImgBtHeaddress->OnClick = [this] { ImgBtHeaddressClick(); };
+    ImgBtHairStyle->OnClick = [this] { ImgBtHairStyleClick(); };
+    ImgIco->OnClick = [this] { ImgBtHairStyleClick(); };
+    ImgBtGlas->OnClick = [this] { ImgBtGlasClick(); };
+    ImgBtEardrop->OnClick = [this] { ImgBtEardropClick(); };
+    ImgBtNeck->OnClick = [this] { ImgBtNeckClick(); };
+    ImgBtBrooch->OnClick = [this] { ImgBtBroochClick(); };
+    ImgBtNecktie->OnClick = [this] { ImgBtNecktieClick(); };
+    ImgBtSpare->OnClick = [this] { ImgBtSpareClick(); };
+    ImgBtAlmb->OnClick = [this] { ImgBtAlmbClick(); };
+    ImgBtPagUp->OnClick = [this] { ImgBtPagUpClick(); };
+    ImgBtMovUp->OnClick = [this] { ImgBtMovUpClick(); };
+    ImgBtMovDn->OnClick = [this] { ImgBtMovDnClick(); };
+    ImgBtPagDn->OnClick = [this] { ImgBtPagDnClick(); };
+    ImgBtChgBg->OnClick = [this] { ImgBtChgBgClick(); };
+
+    ImgScobox1->OnClick = [this] { ImgScobox1Click(); };
+    ImgScobox2->OnClick = [this] { ImgScobox2Click(); };
+    ImgScobox3->OnClick = [this] { ImgScobox3Click(); };
+    ImgScobox4->OnClick = [this] { ImgScobox4Click(); };
+    ImgScobox5->OnClick = [this] { ImgScobox5Click(); };
+
+    ImgBtSelLayer->OnClick = [this] { ImgBtSelLayerClick(); };
+    connect(MItemHeaddress, &QAction::triggered, this, Guarded([this] { MItemHeaddressClick(); }));
+    connect(MItemHair, &QAction::triggered, this, Guarded([this] { MItemHairClick(); }));
+    connect(MItemGlasses, &QAction::triggered, this, Guarded([this] { MItemGlassesClick(); }));
+    connect(MItemEardrop, &QAction::triggered, this, Guarded([this] { MItemEardropClick(); }));
+    connect(MItemNecklace, &QAction::triggered, this, Guarded([this] { MItemNecklaceClick(); }));
+    connect(MItemBrooch, &QAction::triggered, this, Guarded([this] { MItemBroochClick(); }));
+    connect(MItemNecktie, &QAction::triggered, this, Guarded([this] { MItemNecktieClick(); }));
+    connect(MItemSpare, &QAction::triggered, this, Guarded([this] { MItemSpareClick(); }));
+    connect(MItemPhoto, &QAction::triggered, this, Guarded([this] { MItemPhotoClick(); }));
+    ImgBtEye->OnClick = [this] { ImgBtEyeClick(); };
+
+    ImgBtNarrowR->OnClick = [this] { ImgBtNarrowRClick(); };
+    ImgBtNarrowL->OnClick = [this] { ImgBtNarrowLClick(); };
+    ImgBtNarrowU->OnClick = [this] { ImgBtNarrowUClick(); };
+    ImgBtNarrowD->OnClick = [this] { ImgBtNarrowDClick(); };
+    ImgBtZoomOutQ->OnClick = [this] { ImgBtZoomOutQClick(); };
+    ImgBtZoomOut->OnClick = [this] { ImgBtZoomOutClick(); };
+    ImgBtZoomIn->OnClick = [this] { ImgBtZoomInClick(); };
+    ImgBtZoomInQ->OnClick = [this] { ImgBtZoomInQClick(); };
+    ImgBtOver->OnClick = [this] { ImgBtOverClick(); };
+    for (TImage* l : stageLayers()) {
+        l->OnStartDrag = [this] { ImgHairStartDrag(); };
+        l->OnEndDrag = [this] { ImgHairEndDrag(); };
+    }
+
+    ImgBtTurn->OnMouseMove = [this](QPoint p) { ImgBtTurnMouseMove(p); };
+    ImgBtTurn->OnMouseDown = [this](Qt::MouseButton b, QPoint p) { ImgBtTurnMouseDown(b, p); };
+    ImgBtTurn->OnMouseUp = [this](Qt::MouseButton b, QPoint p) { ImgBtTurnMouseUp(b, p); };
+    ImgBtTurn->OnClick = [this] { ImgBtTurnClick(); };
+    ImgAngUp->OnMouseDown = [this](Qt::MouseButton b, QPoint p) { ImgAngUpMouseDown(b, p); };
+    ImgAngUp->OnMouseUp = [this](Qt::MouseButton b, QPoint p) { ImgAngUpMouseUp(b, p); };
+    ImgAngDown->OnMouseDown = [this](Qt::MouseButton b, QPoint p) { ImgAngDownMouseDown(b, p); };
+    ImgAngDown->OnMouseUp = [this](Qt::MouseButton b, QPoint p) { ImgAngDownMouseUp(b, p); };
+    connect(TimerSetAngle, &QTimer::timeout, this, Guarded([this] { TimerSetAngleTimer(); }));
+
+    ImgBtSavePhoto->OnClick = [this] { ImgBtSavePhotoClick(); };
+    ImgBtPreview->OnClick = [this] { ImgBtPreviewClick(); };
+    connect(TrackSizeN, &QSlider::valueChanged, this, Guarded([this] { TrackSizeNChange(); }));
+
+    connect(EdMembName, &QLineEdit::textChanged, this, Guarded([this] { EdMembNameChange(); }));
+    EdMembName->installEventFilter(this);
+    ImgRename->OnClick = [this] { ImgRenameClick(); };
+    ImgBtOpenPhoto->OnClick = [this] { ImgBtOpenPhotoClick(); };
+
+    ImgSysCls->OnMouseDown = [this](Qt::MouseButton b, QPoint p) { ImgSysClsMouseDown(b, p); };
+    ImgSysCls->OnMouseUp = [this](Qt::MouseButton b, QPoint p) { ImgSysClsMouseUp(b, p); };
+    connect(PopMini1, &QAction::triggered, this, Guarded([this] { PopMini1Click(); }));
+    connect(PopMini3, &QAction::triggered, this, Guarded([this] { PopMini3Click(); }));
+    connect(PopMini2, &QAction::triggered, this, Guarded([this] { PopMini2Click(); }));
+    ImgAbout->OnClick = [this] { PopMini3Click(); };
+    ImgBtClose->OnClick = [this] { ImgBtCloseClick(); };
+    ImgURL->OnClick = [this] { ImgURLClick(); };
+    ImgURL->OnMouseMove = [this](QPoint p) { ImgURLMouseMove(p); };
+    ImgAD->OnClick = [this] { ImgADClick(); };
+    ImgAD->OnMouseMove = [this](QPoint p) { ImgADMouseMove(p); };
+    ImgBtSelLayer2->OnClick = [this] { ImgBtSelLayer2Click(); };
+    ImgBtSelLayer2->OnMouseMove = [this](QPoint p) { ImgBtSelLayer2MouseMove(p); };
+}
+
+TImage* TFrmTavix::slotControl(int index) const {
+    switch (index) {
+    case 1:
+        return ImgScobox1;
+    case 2:
+        return ImgScobox2;
+    case 3:
+        return ImgScobox3;
+    case 4:
+        return ImgScobox4;
+    case 5:
+        return ImgScobox5;
+    default:
+        return nullptr;
+    }
+}
+
+TImage* TFrmTavix::slotItemImage(int index) const {
+    switch (index) {
+    case 1:
+        return SlotItemImage1.get();
+    case 2:
+        return SlotItemImage2.get();
+    case 3:
+        return SlotItemImage3.get();
+    case 4:
+        return SlotItemImage4.get();
+    case 5:
+        return SlotItemImage5.get();
+    default:
+        return nullptr;
+    }
+}
+
+QList<TImage*> TFrmTavix::stageLayers() const {
+    return {ImgPhoto,   ImgNecktie, ImgSpare,     ImgNecklace, ImgBrooch, ImgEardrop2,
+            ImgEardrop, ImgGlasses, ImgHeaddress, ImgLogo,     ImgHair};
+}
+
+SlotPage TFrmTavix::currentPage() const {
+    SlotPage page;
+    for (int i = 1; i <= kSlotCount; ++i) {
+        Slot& s = page.slot[static_cast<std::size_t>(i - 1)];
+        s.picture = slotControl(i)->Picture();
+        s.hint = slotControl(i)->Hint();
+        if (TImage* item = slotItemImage(i)) {
+            s.itemPicture = item->Picture();
+            s.itemHint = item->Hint();
+        }
+    }
+    return page;
+}
+
+void TFrmTavix::showPage(const SlotPage& page) {
+    for (int i = 1; i <= kSlotCount; ++i) {
+        const Slot& s = page.slot[static_cast<std::size_t>(i - 1)];
+        slotControl(i)->setPicture(s.picture);
+        slotControl(i)->setHint(s.hint);
+        if (TImage* item = slotItemImage(i)) {
+            item->setPicture(s.itemPicture);
+            item->setHint(s.itemHint);
+        }
+    }
+}
+
+void TFrmTavix::showEvent(QShowEvent* e) {
+    RunHandler([this] { FormShow(); });
+    QWidget::showEvent(e);
+    if (!centred_) {
+        centred_ = true;
+        centreOnScreen();
+    }
+}
+
+void TFrmTavix::centreOnScreen() {
+    const QScreen* screen =
+        this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const QRect avail = screen->availableGeometry();
+    move(avail.left() + (avail.width() - width()) / 2,
+         avail.top() + (avail.height() - height()) / 2);
+}
+
+void TFrmTavix::paintEvent(QPaintEvent* e) {
+    QWidget::paintEvent(e);
+}
+
+bool TFrmTavix::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == EdMembName && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const int code =
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) ? 13 : key->key();
+        RunHandler([this, code] { EdMembNameKeyDown(code); });
+        return false;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace tavix

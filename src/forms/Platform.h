@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QIcon>
+#include <QPoint>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+class QMenu;
+class QWidget;
+
+namespace tavix {
+
+// Everything the windows ask of the desktop that a test must be able to replace: the pointer's
+// screen position, message boxes, opening a file or address, the file dialog and the tray icon.
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    virtual QPoint cursorPos() const = 0;
+
+    // The general error report: title "Tavix", an error icon, OK.
+    virtual void showError(QWidget* parent, const QString& message) = 0;
+    // A plain message box with OK and no icon.
+    virtual void showMessage(QWidget* parent, const QString& message) = 0;
+    // A question with Yes and No, no icon, title "Tavix"; Yes is the default, Esc answers No.
+    virtual bool askYesNo(QWidget* parent, const QString& question) = 0;
+
+    // Opens a file or web address with the desktop's handler; the result is ignored by callers.
+    virtual bool openUrl(const QUrl& url) = 0;
+
+    // A picture open dialog with a preview pane; empty when cancelled.
+    virtual QString openPictureFileName(QWidget* parent) = 0;
+
+    // The notification-area icon. trayAvailable() is false where the desktop has none.
+    enum class TrayClick { Left, Right };
+    virtual bool trayAvailable() const = 0;
+    virtual void trayShow(const QIcon& icon, const QString& tip, QMenu* menu,
+                          std::function<void(TrayClick)> onClick) = 0;
+    virtual void trayHide() = 0;
+    virtual bool trayVisible() const = 0;
+};
+
+// The platform in use: the desktop one unless a test installed another.
+Platform& platform();
+
+// Installs `replacement` until the returned guard dies (tests).
+class ScopedPlatform {
+public:
+    explicit ScopedPlatform(Platform& replacement);
+    ~ScopedPlatform();
+    ScopedPlatform(const ScopedPlatform&) = delete;
+    ScopedPlatform& operator=(const ScopedPlatform&) = delete;
+
+private:
+    Platform* previous_;
+};
+
+} // namespace tavix

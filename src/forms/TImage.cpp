@@ -1,0 +1,209 @@
+#include "forms/TImage.h"
+
+#include "forms/Artwork.h"
+#include "forms/ErrorReport.h"
+
+#include <QEvent>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+namespace tavix {
+
+namespace {
+
+// The picture with every pixel of its bottom-left colour made fully transparent.
+QImage MaskKeyColour(const QImage& picture) {
+    QImage rgb = picture.format() == QImage::Format_RGB32
+                     ? picture
+                     : picture.convertToFormat(QImage::Format_RGB32);
+    QImage out(rgb.size(), QImage::Format_ARGB32_Premultiplied);
+    const QRgb key =
+        reinterpret_cast<const QRgb*>(rgb.constScanLine(rgb.height() - 1))[0] | 0xff000000u;
+    const int w = rgb.width();
+    for (int y = 0; y < rgb.height(); ++y) {
+        const QRgb* src = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        QRgb* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = src[x] | 0xff000000u;
+            dst[x] = c == key ? 0u : c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TImage::TImage(QWidget* parent, const QString& objectName) : QWidget(parent) {
+    setObjectName(objectName);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setMouseTracking(true);
+}
+
+const QImage& TImage::Picture() const {
+    if (picture_.isNull() && !artworkName_.isEmpty()) {
+        if (artworkFlat_.isNull() || artworkFlat_.size() != size())
+            artworkFlat_ = ArtworkImage(artworkName_, size(), artworkBackground_);
+        return artworkFlat_;
+    }
+    return picture_;
+}
+
+void TImage::setPicture(const QImage& picture) {
+    artworkName_.clear();
+    artworkFlat_ = QImage();
+    if (picture.isNull() || picture.format() == QImage::Format_RGB32)
+        picture_ = picture;
+    else
+        picture_ = picture.convertToFormat(QImage::Format_RGB32);
+    applyAutoSize();
+    invalidateDisplay();
+}
+
+bool TImage::PictureEmpty() const {
+    const QImage& p = Picture();
+    return p.isNull() || p.width() == 0 || p.height() == 0;
+}
+
+QImage& TImage::picturePixels() {
+    if (picture_.isNull() && !artworkName_.isEmpty()) {
+        picture_ = Picture();
+        artworkName_.clear();
+    }
+    return picture_;
+}
+
+void TImage::pictureChanged() {
+    applyAutoSize();
+    invalidateDisplay();
+}
+
+void TImage::setArtwork(const QString& name) {
+    picture_ = QImage();
+    artworkFlat_ = QImage();
+    artworkName_ = name;
+    invalidateDisplay();
+}
+
+void TImage::setStretch(bool on) {
+    stretch_ = on;
+    invalidateDisplay();
+}
+
+void TImage::setTransparent(bool on) {
+    transparent_ = on;
+    invalidateDisplay();
+}
+
+void TImage::setAutoSize(bool on) {
+    autoSize_ = on;
+    applyAutoSize();
+}
+
+void TImage::setVisibleFlag(bool on) {
+    visibleFlag_ = on;
+    if (parentWidget() != nullptr)
+        QWidget::setVisible(on);
+}
+
+void TImage::applyAutoSize() {
+    if (autoSize_ && !picture_.isNull())
+        resize(picture_.size());
+}
+
+void TImage::invalidateDisplay() {
+    displayValid_ = false;
+    update();
+}
+
+QPixmap TImage::displayPixmap() {
+    if (displayValid_)
+        return display_;
+    displayValid_ = true;
+    display_ = QPixmap();
+    const qreal dpr = devicePixelRatioF();
+    if (picture_.isNull() && !artworkName_.isEmpty()) {
+        display_ = ArtworkPixmap(artworkName_, size(), dpr);
+        return display_;
+    }
+    if (picture_.isNull() || picture_.width() == 0 || picture_.height() == 0)
+        return display_;
+    const QImage source = transparent_ ? MaskKeyColour(picture_) : picture_;
+    if (stretch_) {
+        // Nearest-pixel stretch once per size change, never at every paint.
+        const QSize target = (QSizeF(size()) * dpr).toSize();
+        if (target.isEmpty())
+            return display_;
+        display_ = QPixmap::fromImage(
+            source.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        display_.setDevicePixelRatio(dpr);
+    } else {
+        display_ = QPixmap::fromImage(source);
+    }
+    return display_;
+}
+
+bool TImage::event(QEvent* e) {
+    if (e->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        if (showHint_ && !hint_.isEmpty())
+            QToolTip::showText(help->globalPos(), hint_, this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void TImage::paintEvent(QPaintEvent*) {
+    const QPixmap pm = displayPixmap();
+    if (pm.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, pm);
+}
+
+void TImage::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    artworkFlat_ = QImage();
+    if (stretch_ || !artworkName_.isEmpty())
+        invalidateDisplay();
+}
+
+void TImage::mousePressEvent(QMouseEvent* e) {
+    pressedInside_ = e->button() == Qt::LeftButton;
+    if (OnMouseDown)
+        RunHandler(OnMouseDown, e->button(), e->position().toPoint());
+    if (e->button() == Qt::LeftButton && dragAutomatic_ && visibleFlag_) {
+        dragging_ = true;
+        if (OnStartDrag)
+            RunHandler(OnStartDrag);
+    }
+}
+
+void TImage::mouseReleaseEvent(QMouseEvent* e) {
+    const bool wasDragging = dragging_ && e->button() == Qt::LeftButton;
+    if (wasDragging)
+        dragging_ = false;
+    if (OnMouseUp)
+        RunHandler(OnMouseUp, e->button(), e->position().toPoint());
+    if (wasDragging) {
+        if (OnEndDrag)
+            RunHandler(OnEndDrag);
+        return;
+    }
+    // A click is a left press and release both over the control.
+    if (e->button() == Qt::LeftButton && pressedInside_) {
+        pressedInside_ = false;
+        if (rect().contains(e->position().toPoint()) && OnClick)
+            RunHandler(OnClick);
+    }
+}
+
+void TImage::mouseMoveEvent(QMouseEvent* e) {
+    if (OnMouseMove)
+        RunHandler(OnMouseMove, e->position().toPoint());
+}
+
+} // namespace tavix

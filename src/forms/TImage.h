@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+namespace tavix {
+
+// The image control of the form toolkit: a picture shown at 1:1 or stretched (nearest pixel),
+// optionally transparent (pixels of the picture's bottom-left colour are not drawn), optionally
+// sizing itself to its picture, with a hint shown as a tooltip only while ShowHint is true, and
+// the click, mouse and drag events the program's handlers hang on.
+//
+// The picture is pixel data (Format_RGB32). A control may instead carry built-in artwork (an SVG
+// by name), drawn crisp at the control's size; Picture() then gives that artwork flattened.
+class TImage : public QWidget {
+public:
+    explicit TImage(QWidget* parent = nullptr, const QString& objectName = {});
+
+    // --- picture ---
+    const QImage& Picture() const;
+    // Takes a (shared, copy-on-write) copy; null clears. AutoSize resizes the control.
+    void setPicture(const QImage& picture);
+    void clearPicture() { setPicture(QImage()); }
+    // True when there is no picture or it has no pixels.
+    bool PictureEmpty() const;
+    // Call after writing into the picture through picturePixels() so the display is rebuilt.
+    QImage& picturePixels();
+    void pictureChanged();
+
+    // Built-in artwork by name (see forms/Artwork.h); replaces the picture.
+    void setArtwork(const QString& name);
+    QString artworkName() const { return artworkName_; }
+    // Background colour behind transparent artwork when it is flattened into Picture().
+    void setArtworkBackground(QRgb colour) { artworkBackground_ = colour; }
+
+    // --- display settings ---
+    bool Stretch() const { return stretch_; }
+    void setStretch(bool on);
+    bool Transparent() const { return transparent_; }
+    void setTransparent(bool on);
+    bool AutoSize() const { return autoSize_; }
+    void setAutoSize(bool on);
+
+    // --- hint ---
+    QString Hint() const { return hint_; }
+    void setHint(const QString& hint) { hint_ = hint; }
+    bool ShowHint() const { return showHint_; }
+    void setShowHint(bool on) { showHint_ = on; }
+
+    // --- geometry in the parent's client coordinates ---
+    int Left() const { return x(); }
+    int Top() const { return y(); }
+    int Width() const { return width(); }
+    int Height() const { return height(); }
+    void setLeft(int left) { move(left, y()); }
+    void setTop(int top) { move(x(), top); }
+    void setWidth(int w) { resize(w, height()); }
+    void setHeight(int h) { resize(width(), h); }
+    bool Visible() const { return visibleFlag_; }
+    void setVisibleFlag(bool on);
+
+    // --- automatic drag: a left press starts a drag, the release (anywhere) ends it ---
+    bool DragAutomatic() const { return dragAutomatic_; }
+    void setDragAutomatic(bool on) { dragAutomatic_ = on; }
+
+    // --- events; positions are in the control's own coordinates ---
+    std::function<void()> OnClick;
+    std::function<void(Qt::MouseButton, QPoint)> OnMouseDown;
+    std::function<void(Qt::MouseButton, QPoint)> OnMouseUp;
+    std::function<void(QPoint)> OnMouseMove;
+    std::function<void()> OnStartDrag;
+    std::function<void()> OnEndDrag;
+
+    // The display the control paints (for tests and the screen copy).
+    QPixmap displayPixmap();
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void invalidateDisplay();
+    void applyAutoSize();
+
+    QImage picture_;
+    QString artworkName_;
+    QRgb artworkBackground_ = qRgb(255, 251, 240);
+    mutable QImage artworkFlat_;
+    bool stretch_ = false;
+    bool transparent_ = false;
+    bool autoSize_ = false;
+    QString hint_;
+    bool showHint_ = false;
+    bool visibleFlag_ = true;
+    bool dragAutomatic_ = false;
+    bool dragging_ = false;
+    bool pressedInside_ = false;
+    // The picture as painted at the current size and scale, rebuilt only when something changes.
+    QPixmap display_;
+    bool displayValid_ = false;
+};
+
+} // namespace tavix

@@ -1,0 +1,300 @@
+#pragma once
+
+#include "ui/MainState.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QSlider;
+class QTimer;
+
+namespace tavix {
+
+class TImage;
+class TFrmAbout;
+class TFrmPreview;
+class TFrmView;
+struct SlotPage;
+
+// The stage and the thumbnail strip: white panels whose content never scrolls.
+class TScrollBox : public QWidget {
+public:
+    explicit TScrollBox(QWidget* parent, const QString& name);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// The main window. Controls are public fields named as in the layout; handlers are methods named
+// after control and event. The handlers are split over files by subsystem:
+//   FrmTavix.cpp          construction and layout, the wiring of events
+//   FrmTavixStartup.cpp   FormShow and the start-up sequence
+//   FrmTavixStrip.cpp     categories, album, paging, page loaders, background
+//   FrmTavixApply.cpp     applying a thumbnail to its layer
+//   FrmTavixLayers.cpp    layer menu, eye button, blend, RestoreGlasses
+//   FrmTavixEdit.cpp      nudge, drag, zoom, flip
+//   FrmTavixRotate.cpp    the angle control and rotation
+//   FrmTavixSave.cpp      saving the composition, the save scale, the newest saved photo
+//   FrmTavixAlbum.cpp     member name, rename, open a photo
+//   FrmTavixChrome.cpp    dragging band, pressed look, tray, links, view and about buttons
+class TFrmTavix : public QWidget {
+public:
+    explicit TFrmTavix(QWidget* parent = nullptr);
+    ~TFrmTavix() override;
+
+    // The secondary windows, created by the program entry after this one.
+    void attachWindows(TFrmPreview* preview, TFrmAbout* about, TFrmView* view);
+    TFrmPreview* FrmPreview = nullptr;
+    TFrmAbout* FrmAbout = nullptr;
+    TFrmView* FrmView = nullptr;
+
+    MainState State;
+
+    // --- window-level controls, bottom to top ---
+    TImage* ImgActLayer;
+    TImage* ImgBtSelLayer2;
+    TImage* ImgBtSelLayer;
+    TImage* ImgBtTurn;
+    TImage* ImgPageBack;
+    TImage* ImgAD;
+    TImage* ImgBakGrd;
+    TImage* ImgBtAlmb;
+    TImage* ImgBtHairStyle;
+    TImage* ImgBtNarrowR;
+    TImage* ImgBtNarrowU;
+    TImage* ImgBtNarrowD;
+    TImage* ImgBtNarrowL;
+    TImage* ImgBtF;
+    TImage* ImgBtS;
+    TImage* ImgBtB;
+    TImage* ImgBtMovUp;
+    TImage* ImgBtMovDn;
+    TImage* ImgBtPagDn;
+    TImage* ImgBtPagUp;
+    TImage* ImgTopHLine;
+    TImage* ImgSysCls;
+    TImage* ImgVLineLeft;
+    TImage* ImgBlwRightCone;
+    TImage* Image2;
+    TImage* ImgBlwLeftCone;
+    TImage* ImgRename;
+    TImage* ImgTavixLogo;
+    QLabel* LabLogo;
+    TImage* ImgVLineRight;
+    TImage* ImgIco;
+    TImage* ImgBtClose;
+    TImage* ImgBtOpenPhoto;
+    TImage* ImgBtZoomOutQ;
+    TImage* ImgBtZoomOut;
+    TImage* ImgBtZoomIn;
+    TImage* ImgBtZoomInQ;
+    TImage* ImgBtEye;
+    TImage* ImgURL;
+    TImage* ImgBtGlas;
+    TImage* ImgBtHeaddress;
+    TImage* ImgBtEardrop;
+    TImage* ImgBtSavePhoto;
+    TImage* ImgBtNeck;
+    TImage* ImgBtSpare;
+    TImage* ImgBtBrooch;
+    TImage* ImgBtPreview;
+    TImage* ImgAbout;
+    QLabel* Label1;
+    TImage* ImgBtChgBg;
+    TImage* ImgBtOver;
+    TImage* ImgBtNecktie;
+    TImage* ImgAngUp;
+    TImage* ImgAngDown;
+    QLabel* LabAngle;
+    QLineEdit* EdMembName;
+    TScrollBox* ScoBxShow;
+    TScrollBox* ScoBxImgList;
+    QSlider* TrackSizeN;
+
+    // --- the stage, bottom to top ---
+    TImage* ImgPhoto;
+    TImage* ImgNecktie;
+    TImage* ImgSpare;
+    TImage* ImgNecklace;
+    TImage* ImgBrooch;
+    TImage* ImgEardrop2;
+    TImage* ImgEardrop;
+    TImage* ImgGlasses;
+    TImage* ImgHeaddress;
+    TImage* ImgLogo;
+    TImage* ImgHair;
+
+    // --- the strip, bottom to top ---
+    TImage* ImgBackGrd;
+    TImage* ImgScobox1;
+    TImage* ImgScobox2;
+    TImage* ImgScobox3;
+    TImage* ImgScobox4;
+    TImage* ImgScobox5;
+
+    // --- hidden images, created by the start-up sequence, never shown ---
+    std::unique_ptr<TImage> GlassesBackup;
+    std::unique_ptr<TImage> SlotItemImage1;
+    std::unique_ptr<TImage> SlotItemImage2;
+    std::unique_ptr<TImage> SlotItemImage3;
+    std::unique_ptr<TImage> SlotItemImage4;
+    std::unique_ptr<TImage> SlotItemImage5;
+
+    // --- non-visual components ---
+    QMenu* PopMeuMin;
+    QAction* PopMini1; // "还原"
+    QAction* PopMini3; // "关于"
+    QAction* PopMini2; // "退出"
+    QMenu* PopMeuSelLayer;
+    QAction* MItemHeaddress;
+    QAction* MItemHair;
+    QAction* MItemGlasses;
+    QAction* MItemEardrop;
+    QAction* MItemNecklace;
+    QAction* MItemBrooch;
+    QAction* MItemNecktie;
+    QAction* MItemSpare;
+    QAction* MItemPhoto;
+    QTimer* TimerSetAngle;
+
+    // Convenience lists.
+    TImage* slotControl(int index) const;   // 1..5 -> ImgScobox1..5
+    TImage* slotItemImage(int index) const; // 1..5 -> SlotItemImage1..5
+    QList<TImage*> stageLayers() const;     // the eleven, bottom to top
+
+    // --- start-up (FrmTavixStartup.cpp) ---
+    void FormShow();
+
+    // --- strip (FrmTavixStrip.cpp) ---
+    void ImgBtHairStyleClick();
+    void ImgBtHeaddressClick();
+    void ImgBtGlasClick();
+    void ImgBtEardropClick();
+    void ImgBtNeckClick();
+    void ImgBtBroochClick();
+    void ImgBtNecktieClick();
+    void ImgBtSpareClick();
+    void ImgBtAlmbClick();
+    void ImgBtMovDnClick();
+    void ImgBtMovUpClick();
+    void ImgBtPagDnClick();
+    void ImgBtPagUpClick();
+    bool LoadPackagePage(const QString& prefix, const QString& packagePath, int start);
+    bool LoadFolderPage(const QString& folder, const std::optional<QStringList>& list, int start);
+    void TileBackground(TImage* image, const QString& folder, const QString& fileName,
+                        const std::optional<QStringList>& list, int index);
+    void ImgBtChgBgClick();
+
+    // --- applying (FrmTavixApply.cpp) ---
+    void ImgScobox1Click();
+    void ImgScobox2Click();
+    void ImgScobox3Click();
+    void ImgScobox4Click();
+    void ImgScobox5Click();
+    void ImgScoboxClick(TImage* slot, TImage* itemImage);
+
+    // --- layers (FrmTavixLayers.cpp) ---
+    void ImgBtSelLayerClick();
+    void MItemHeaddressClick();
+    void MItemHairClick();
+    void MItemGlassesClick();
+    void MItemEardropClick();
+    void MItemNecklaceClick();
+    void MItemBroochClick();
+    void MItemNecktieClick();
+    void MItemSpareClick();
+    void MItemPhotoClick();
+    void RestoreGlasses(TImage* image);
+    void BlendLayerOntoPhoto(TImage* layer, TImage* base, int alpha);
+    void ImgBtEyeClick();
+    bool GlassesBlended() const;
+    void setGlassesBlended(bool on);
+
+    // --- editing (FrmTavixEdit.cpp) ---
+    void ImgBtNarrowRClick();
+    void ImgBtNarrowLClick();
+    void ImgBtNarrowUClick();
+    void ImgBtNarrowDClick();
+    void ImgBtZoomOutQClick();
+    void ImgBtZoomOutClick();
+    void ImgBtZoomInClick();
+    void ImgBtZoomInQClick();
+    void ZoomLayer(TImage* image, int direction, int divisor);
+    void ImgHairStartDrag();
+    void ImgHairEndDrag();
+    void RememberDragStart();
+    void MoveByDragDelta(TImage* image);
+    void ImgBtOverClick();
+
+    // --- rotation (FrmTavixRotate.cpp) ---
+    void ImgBtTurnMouseMove(QPoint pos);
+    void ImgBtTurnMouseDown(Qt::MouseButton button, QPoint pos);
+    void ImgBtTurnMouseUp(Qt::MouseButton button, QPoint pos);
+    void ImgBtTurnClick();
+    void ImgAngUpMouseDown(Qt::MouseButton button, QPoint pos);
+    void ImgAngUpMouseUp(Qt::MouseButton button, QPoint pos);
+    void ImgAngDownMouseDown(Qt::MouseButton button, QPoint pos);
+    void ImgAngDownMouseUp(Qt::MouseButton button, QPoint pos);
+    void TimerSetAngleTimer();
+    void StepAngle(bool up);
+    void RotateLayer(TImage* image, double angle);
+
+    // --- saving (FrmTavixSave.cpp) ---
+    void ImgBtSavePhotoClick();
+    void ImgBtPreviewClick();
+    void TrackSizeNChange();
+
+    // --- album (FrmTavixAlbum.cpp) ---
+    void EdMembNameChange();
+    void EdMembNameKeyDown(int key);
+    void ImgRenameClick();
+    void ImgBtOpenPhotoClick();
+
+    // --- chrome (FrmTavixChrome.cpp) ---
+    // True when the window-relative point lies in the dragging band.
+    static bool InDraggingBand(QPoint windowPos);
+    void PressButton(TImage* img);
+    void ReleaseButton(TImage* img);
+    void ImgSysClsMouseDown(Qt::MouseButton button, QPoint pos);
+    void ImgSysClsMouseUp(Qt::MouseButton button, QPoint pos);
+    void PopMini1Click();
+    void PopMini3Click();
+    void PopMini2Click();
+    void ImgBtCloseClick();
+    void ImgURLClick();
+    void ImgURLMouseMove(QPoint pos);
+    void ImgADClick();
+    void ImgADMouseMove(QPoint pos);
+    void ImgBtSelLayer2Click();
+    void ImgBtSelLayer2MouseMove(QPoint pos);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void wireEvents();
+    void centreOnScreen();
+    // Mirrors a page the loaders filled into the slot controls and item images.
+    void showPage(const SlotPage& page);
+    SlotPage currentPage() const;
+
+    bool centred_ = false;
+    // Manual move where the window system refuses startSystemMove().
+    bool manualMove_ = false;
+    QPoint manualMoveOffset_;
+};
+
+} // namespace tavix

@@ -1,0 +1,6 @@
+#include "ui/FrmTavix.h"
+
+namespace tavix {
+
+void TFrmTavix::FormShow() {}
+} // namespace tavix
