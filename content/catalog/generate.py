@@ -114,8 +114,9 @@ def hair(colour, end_y, volume, fringe, curls=0, bun=False, part=0, tails=False)
 MANNEQUIN = ('<path d="M150 470 C150 420 180 400 195 390 L195 330 L269 330 L269 390 C284 400 314 420 314 470Z" fill="#EED8C3"/>'
              '<ellipse cx="232" cy="235" rx="86" ry="112" fill="#F3DFCB"/>'
              '<ellipse cx="146" cy="245" rx="12" ry="22" fill="#EED8C3"/><ellipse cx="318" cy="245" rx="12" ry="22" fill="#EED8C3"/>'
-             '<path d="M196 232q14-8 28 0M240 232q14-8 28 0" fill="none" stroke="#8C6B57" stroke-width="3" stroke-linecap="round"/>'
-             '<path d="M214 300q18 10 36 0" fill="none" stroke="#C98A7A" stroke-width="4" stroke-linecap="round"/>')
+             '<path d="M196 232q14-8 28 0M240 232q14-8 28 0" fill="none" stroke="#8C6B57" stroke-width="6" stroke-linecap="round"/>'
+             '<path d="M226 250 q-6 22 6 26" fill="none" stroke="#D9B89E" stroke-width="5" stroke-linecap="round"/>'
+             '<path d="M210 298q22 14 44 0" fill="none" stroke="#C98A7A" stroke-width="7" stroke-linecap="round"/>')
 
 HAIR = [
     ("#2B2220", 260, 120, "straight", {}, "清爽短发|适合圆脸，打理方便"),
