@@ -1,6 +1,5 @@
 // The edit target: the layer menu, the eye button with the glasses blend, and RestoreGlasses.
 
-#include "forms/Artwork.h"
 #include "forms/TImage.h"
 #include "support/AppDirFixture.h"
 #include "support/UiTestSupport.h"
@@ -111,8 +110,7 @@ private Q_SLOTS:
             ChooseLayer(w, item);
             QCOMPARE(w.State.EditLayer, layer);
             QCOMPARE(w.State.BrowseLayer, w.ImgGlasses);
-            QCOMPARE(w.ImgActLayer->Picture(),
-                     ArtworkImage(item->objectName(), QSize(32, 32), qRgb(255, 251, 240)));
+            QCOMPARE(w.ImgActLayer->Picture(), LayerItemIcon(item->objectName()));
             QCOMPARE(w.ImgActLayer->size(), QSize(32, 32));
             QVERIFY(Snapshot(w) == before);
         }

@@ -2,7 +2,6 @@
 // package, a package with its own about picture, an unwritable settings folder.
 
 #include "catalog/PageLoaders.h"
-#include "forms/Artwork.h"
 #include "forms/TImage.h"
 #include "support/AppDirFixture.h"
 #include "support/UiTestSupport.h"
@@ -40,8 +39,7 @@ private Q_SLOTS:
 
         QCOMPARE(w.State.EditLayer, w.ImgPhoto);
         QCOMPARE(w.State.BrowseLayer, w.ImgPhoto);
-        QCOMPARE(w.ImgActLayer->Picture(),
-                 ArtworkImage(QStringLiteral("MItemPhoto"), QSize(32, 32), qRgb(255, 251, 240)));
+        QCOMPARE(w.ImgActLayer->Picture(), LayerItemIcon(QStringLiteral("MItemPhoto")));
         QCOMPARE(w.State.PageStart, 1);
         QCOMPARE(w.State.PageSize, 5);
         QCOMPARE(w.State.SaveScale, 2);

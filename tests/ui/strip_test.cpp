@@ -274,11 +274,12 @@ private Q_SLOTS:
         StartedProgram program(dir.path());
         TFrmTavix& w = program.w();
         QVERIFY(!w.ImgAD->Visible());
+        const QImage banner = w.ImgAD->Picture();
 
         ClickControl(w.ImgBtNeck);
         QVERIFY(w.ImgAD->Visible());
         QVERIFY(w.ImgAD->isVisible());
-        QCOMPARE(w.ImgAD->artworkName(), QStringLiteral("ImgAD")); // keeps its own picture
+        QCOMPARE(w.ImgAD->Picture(), banner); // keeps its own picture
         QCOMPARE(w.ImgLogo->Picture().size(), QSize(40, 20));
         QCOMPARE(w.ImgLogo->size(), QSize(40, 20));
         QVERIFY(AllPixelsNear(w.ImgLogo->Picture(), Qt::magenta));

@@ -1,5 +1,6 @@
 #include "support/AppDirFixture.h"
 
+#include "forms/Artwork.h"
 #include "forms/TImage.h"
 #include "ui/FrmTavix.h"
 
@@ -181,6 +182,13 @@ bool AllPixelsNear(const QImage& picture, QColor colour, int tolerance) {
 
 QColor PixelAt(const QImage& picture, int x, int y) {
     return QColor(picture.pixel(x, y));
+}
+
+QImage LayerItemIcon(const QString& itemName) {
+    QImage icon = ArtworkImage(itemName, QSize(32, 32), qRgb(255, 251, 240));
+    if (icon.isNull())
+        icon = SolidPicture(32, 32, QColor(255, 251, 240));
+    return icon;
 }
 
 QStringList SlotHints(const TFrmTavix& w) {

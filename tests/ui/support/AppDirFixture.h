@@ -78,6 +78,10 @@ bool AllPixelsNear(const QImage& picture, QColor colour, int tolerance = 0);
 // The colour of one pixel.
 QColor PixelAt(const QImage& picture, int x, int y);
 
+// The 32 x 32 picture of a layer-menu item as the edit-target icon shows it: its artwork on the
+// window's cream, or plain cream where the artwork is missing.
+QImage LayerItemIcon(const QString& itemName);
+
 // The five slot hints, slot 1 first.
 QStringList SlotHints(const TFrmTavix& w);
 
