@@ -91,10 +91,8 @@ void TFrmTavix::RestoreGlasses(TImage* image) {
 void TFrmTavix::BlendLayerOntoPhoto(TImage* layer, TImage* base, int alpha) {
     if (layer->PictureEmpty())
         return;
-    const QImage& basePicture = base->Picture();
-    const PictureRect rect = MapLayerRectToBase(GeometryOf(layer), GeometryOf(base),
-                                                basePicture.width(), basePicture.height());
-    layer->setPicture(BlendOverBase(layer->Picture(), basePicture, rect, alpha));
+    layer->setPicture(BlendLayerOntoBase(layer->Picture(), GeometryOf(layer), base->Picture(),
+                                         GeometryOf(base), alpha));
 }
 
 // Visible, unblended glasses over a visible photo are blended first; every other press shows or
