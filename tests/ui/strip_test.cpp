@@ -86,6 +86,36 @@ private Q_SLOTS:
         QCOMPARE(program.platform.errors, QStringList());
     }
 
+    // Upwards the start moves even onto an incomplete page (here one with a damaged photo).
+    void upwardMovesStoreIncompletePages() {
+        AppDirFixture dir;
+        for (const QString& name : Photos(1, 9))
+            dir.writePicture(QStringLiteral("photo/") + name, SolidPicture(12, 16, Qt::gray));
+        dir.writeFile(QStringLiteral("photo/p02.bmp"), "BM damaged");
+        StartedProgram program(dir.path());
+        TFrmTavix& w = program.w();
+        QStringList damaged = Photos(1, 5);
+        damaged[1] = kNoImage;
+        QCOMPARE(SlotHints(w), damaged);
+
+        ClickControl(w.ImgBtMovDn); // 2..6 holds the damaged photo: the start stays
+        QCOMPARE(w.State.PageStart, 1);
+        ClickControl(w.ImgBtPagDn);
+        QCOMPARE(w.State.PageStart, 5);
+        ClickControl(w.ImgBtMovUp);
+        ClickControl(w.ImgBtMovUp);
+        QCOMPARE(w.State.PageStart, 3);
+        ClickControl(w.ImgBtMovUp);
+        QCOMPARE(w.State.PageStart, 2);
+        QCOMPARE(w.ImgScobox1->Hint(), kNoImage);
+        ClickControl(w.ImgBtPagDn); // 6..10 is incomplete
+        QCOMPARE(w.State.PageStart, 2);
+        ClickControl(w.ImgBtPagUp);
+        QCOMPARE(w.State.PageStart, 1);
+        QCOMPARE(SlotHints(w), damaged);
+        QCOMPARE(program.platform.errors, QStringList());
+    }
+
     // A category of seven package items and an empty folder.
     void packagePaging() {
         AppDirFixture dir;
