@@ -186,19 +186,18 @@ void TImage::mouseReleaseEvent(QMouseEvent* e) {
     const bool wasDragging = dragging_ && e->button() == Qt::LeftButton;
     if (wasDragging)
         dragging_ = false;
+    // A click is a left press and release both over the control. It runs before the mouse-up
+    // handler, so a button is still in its pressed place while its command runs.
+    const bool click = !wasDragging && e->button() == Qt::LeftButton && pressedInside_ &&
+                       rect().contains(e->position().toPoint());
+    if (e->button() == Qt::LeftButton)
+        pressedInside_ = false;
+    if (click && OnClick)
+        RunHandler(OnClick);
     if (OnMouseUp)
         RunHandler(OnMouseUp, e->button(), e->position().toPoint());
-    if (wasDragging) {
-        if (OnEndDrag)
-            RunHandler(OnEndDrag);
-        return;
-    }
-    // A click is a left press and release both over the control.
-    if (e->button() == Qt::LeftButton && pressedInside_) {
-        pressedInside_ = false;
-        if (rect().contains(e->position().toPoint()) && OnClick)
-            RunHandler(OnClick);
-    }
+    if (wasDragging && OnEndDrag)
+        RunHandler(OnEndDrag);
 }
 
 void TImage::mouseMoveEvent(QMouseEvent* e) {
