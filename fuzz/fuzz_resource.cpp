@@ -21,6 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const QString key = QString::fromLatin1(name);
             const bool listed = module->hasBitmap(key);
             TAVIX_FUZZ_CHECK(listed == module->bitmapData(key).has_value());
+            const auto dib = module->bitmapData(key);
+            if (dib && tavix::fuzz::DibIsCostly(*dib, 0))
+                continue;
             if (const auto picture = module->bitmap(key)) {
                 TAVIX_FUZZ_CHECK(listed);
                 TAVIX_FUZZ_CHECK(!picture->isNull());
