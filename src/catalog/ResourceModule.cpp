@@ -1,6 +1,5 @@
 #include "catalog/ResourceModule.h"
 
-#include "catalog/DibBridge.h"
 #include "catalog/PeFormat.h"
 #include "imaging/Bmp.h"
 #include "imaging/Error.h"
@@ -301,7 +300,7 @@ std::optional<QImage> ResourceModule::bitmap(const QString& name) const {
     if (!dib)
         return std::nullopt;
     try {
-        QImage image = detail::DecodePackedDib(*dib);
+        QImage image = DecodeDib(*dib);
         if (image.isNull())
             return std::nullopt;
         return image;

@@ -1,10 +1,10 @@
 // tavix-pack: builds the catalog package (a resource-only Windows module) from a folder, and
 // lists the resources of any resource module.
 
-#include "catalog/DibBridge.h"
 #include "catalog/PeFormat.h"
 #include "catalog/ResourceModule.h"
 #include "catalog/ResourceWriter.h"
+#include "imaging/Bmp.h"
 #include "imaging/Error.h"
 
 #include <QDir>
@@ -98,7 +98,7 @@ int build(const QString& outPath, const QString& folderPath) {
             if (suffix == u"bmp" && !name.isEmpty()) {
                 const QByteArray dib = tavix::PackedDibFromBmpFile(readFile(path));
                 // Only what decodes goes into the package: the program would show it as missing.
-                (void)tavix::detail::DecodePackedDib(dib);
+                (void)tavix::DecodeDib(dib);
                 writer.add(tavix::ResourceId::fromNumber(quint16(tavix::pe::kRtBitmap)),
                            tavix::ResourceId::fromText(name), 0, dib);
             } else if (suffix == u"cur" && !name.isEmpty()) {
