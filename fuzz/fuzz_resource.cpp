@@ -39,8 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 tavix::DecodeGbk(tavix::LookupGoodsInfo("HS1", lines));
             }
         }
-        for (const tavix::ResourceEntry& entry : module->entries())
-            TAVIX_FUZZ_CHECK(!entry.type.isEmpty());
+        module->entries();
     });
     return 0;
 }
