@@ -10,23 +10,20 @@
 
 namespace {
 
-// The size in the first frame header, found by walking the marker segments from the start.
+// Whether any frame header in the input declares a costly size. libjpeg skips bytes it does not
+// expect until the next marker, so a walk of the segments from the start can miss the frame it
+// ends up decoding; every place that looks like one is checked instead.
 bool DeclaresCostlyFrame(const QByteArray& bytes) {
-    qsizetype at = 2;
-    while (at + 9 <= bytes.size()) {
+    const auto be16 = [&](qsizetype i) {
+        return (std::int64_t(std::uint8_t(bytes[i])) << 8) | std::uint8_t(bytes[i + 1]);
+    };
+    for (qsizetype at = 0; at + 9 <= bytes.size(); ++at) {
         if (std::uint8_t(bytes[at]) != 0xff)
-            return false;
-        const auto marker = std::uint8_t(bytes[at + 1]);
-        if (marker == 0xff) {
-            ++at;
             continue;
-        }
-        const auto be16 = [&](qsizetype i) {
-            return (std::int64_t(std::uint8_t(bytes[i])) << 8) | std::uint8_t(bytes[i + 1]);
-        };
-        if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc)
-            return tavix::fuzz::IsCostly(be16(at + 7), be16(at + 5));
-        at += 2 + be16(at + 2);
+        const auto marker = std::uint8_t(bytes[at + 1]);
+        if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 &&
+            marker != 0xcc && tavix::fuzz::IsCostly(be16(at + 7), be16(at + 5)))
+            return true;
     }
     return false;
 }
