@@ -45,6 +45,20 @@ void FilterWarnings(j_common_ptr cinfo, int level) {
     }
 }
 
+// A progressive stream may repeat scans without end, and each one passes over the whole
+// picture: a small damaged file could keep the decoder busy for minutes. Real encoders write a
+// dozen scans at most; libjpeg-turbo's own API stops at the same count.
+constexpr int kMaxJpegScans = 500;
+
+void LimitScans(j_common_ptr cinfo) {
+    const auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (cinfo->is_decompressor && dinfo->input_scan_number > kMaxJpegScans) {
+        auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+        std::snprintf(err->message, sizeof err->message, "more than %d scans", kMaxJpegScans);
+        std::longjmp(err->jump, 1);
+    }
+}
+
 void InstallErrorManager(JpegErrorManager& err) {
     jpeg_std_error(&err.pub);
     err.pub.error_exit = JumpOnError;
@@ -64,11 +78,13 @@ enum class DecodeStatus { Ok, LibraryError, TooLarge, NoMemory };
 // Runs the whole decode between one setjmp and the library calls; only plain values live in this
 // frame, so a jump back skips no destructor. `out` belongs to the caller.
 DecodeStatus RunDecode(jpeg_decompress_struct* cinfo, JpegErrorManager* err,
-                       const DecodeRequest* req, QImage* out, long long* pixels) {
+                       jpeg_progress_mgr* progress, const DecodeRequest* req, QImage* out,
+                       long long* pixels) {
     if (setjmp(err->jump)) {
         return DecodeStatus::LibraryError;
     }
     jpeg_create_decompress(cinfo);
+    cinfo->progress = progress;
     jpeg_mem_src(cinfo, req->data, req->size);
     jpeg_read_header(cinfo, TRUE);
     *pixels = static_cast<long long>(cinfo->image_width) * cinfo->image_height;
@@ -154,7 +170,10 @@ QImage Decode(const QByteArray& bytes, const QString& fileName, int minWidth, in
     req.minHeight = minHeight;
     QImage image;
     long long pixels = 0;
-    const DecodeStatus status = RunDecode(&cinfo, &err, &req, &image, &pixels);
+    jpeg_progress_mgr progress;
+    std::memset(&progress, 0, sizeof progress);
+    progress.progress_monitor = LimitScans;
+    const DecodeStatus status = RunDecode(&cinfo, &err, &progress, &req, &image, &pixels);
     jpeg_destroy_decompress(&cinfo);
     switch (status) {
     case DecodeStatus::Ok:

@@ -147,6 +147,32 @@ TEST(Jpeg, DamagedStreamsThrow) {
     }
 }
 
+// A 16 x 16 grey progressive stream whose first DC scan is repeated `scans` times, each with a
+// few bytes of zero data: libjpeg only warns about the bogus progression and passes over the
+// whole picture once per scan.
+QByteArray RepeatedScans(int scans) {
+    const auto segment = [](unsigned char marker, const QByteArray& payload) {
+        const qsizetype length = payload.size() + 2;
+        return QByteArray("\xff", 1) + char(marker) + char(length >> 8) + char(length & 0xff) +
+               payload;
+    };
+    QByteArray jpeg("\xff\xd8", 2);
+    jpeg += segment(0xdb, QByteArray(1, '\0') + QByteArray(64, '\1'));
+    jpeg += segment(0xc2, QByteArray("\x08\x00\x10\x00\x10\x01\x01\x11\x00", 9));
+    jpeg += segment(0xc4, QByteArray("\x00\x01", 2) + QByteArray(15, '\0') + QByteArray(1, '\0'));
+    const QByteArray scan =
+        segment(0xda, QByteArray("\x01\x01\x00\x00\x00\x00", 6)) + QByteArray(4, '\0');
+    for (int i = 0; i < scans; ++i)
+        jpeg += scan;
+    return jpeg + QByteArray("\xff\xd9", 2);
+}
+
+TEST(Jpeg, EndlessProgressiveScansAreRefused) {
+    EXPECT_EQ(JpegToBitmap(RepeatedScans(400)).size(), QSize(16, 16));
+    EXPECT_NE(MessageOf(RepeatedScans(501)).find("more than 500 scans"), std::string::npos)
+        << MessageOf(RepeatedScans(501));
+}
+
 TEST(Jpeg, ExtraneousBytesBeforeAMarkerStillDecode) {
     QByteArray jpeg = BitmapToJpeg(Gradient(32, 32), 95);
     const qsizetype dqt = FindMarker(jpeg, 0xdb);
