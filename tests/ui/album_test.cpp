@@ -3,10 +3,15 @@
 #include "support/SaveAlbumSupport.h"
 #include "support/UiTestSupport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace tavix;
 using namespace tavix::test;
@@ -356,6 +361,32 @@ private Q_SLOTS:
         QCOMPARE(f.fake.errors.size(), error ? 1 : 0);
         if (error)
             QVERIFY(!f.fake.errors.first().isEmpty());
+    }
+
+    // The desktop dialog: a preview pane beside the file list follows the current file.
+    void openDialogShowsAPreview() {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/big.jpg");
+        WritePictureFile(path, SolidPicture(800, 400, kRed));
+        QSize shown;
+        bool cleared = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr)
+                return;
+            auto* preview = dialog->findChild<QLabel*>(QStringLiteral("PicturePreview"));
+            if (preview != nullptr && preview->isVisible()) {
+                Q_EMIT dialog->currentChanged(path);
+                shown = preview->pixmap().size();
+                Q_EMIT dialog->currentChanged(dir.path());
+                cleared = preview->pixmap().isNull();
+            }
+            dialog->reject();
+        });
+        QCOMPARE(platform().openPictureFileName(nullptr), QString());
+        QVERIFY(shown.width() <= 200 && shown.width() >= 190);
+        QCOMPARE(shown.height(), shown.width() / 2);
+        QVERIFY(cleared);
     }
 
     void emptyPhotoLayerIsLeftAsItIs() {
