@@ -89,9 +89,7 @@ QImage BuildComposite(const QImage& photoPicture, const LayerGeometry& photo,
         if (layer.dropShadow) {
             // The shadow goes onto a copy; the layer's own picture stays as it is.
             QImage shaded = picture.copy();
-            const PictureRect onPhoto =
-                MapLayerRectToBase(g, photo, photoPicture.width(), photoPicture.height());
-            DrawDropShadow(picture, photoPicture, onPhoto, kShadowCount, kShadowStep, shaded);
+            DrawDropShadow(picture, g, photoPicture, photo, kShadowCount, kShadowStep, shaded);
             picture = shaded;
         }
         CopyStretchedNonWhite(composite, picture, static_cast<int>(x), static_cast<int>(y),
