@@ -1,6 +1,7 @@
 // tavix-pack: builds the catalog package (a resource-only Windows module) from a folder, and
 // lists the resources of any resource module.
 
+#include "catalog/GoodsInfo.h"
 #include "catalog/PeFormat.h"
 #include "catalog/ResourceModule.h"
 #include "catalog/ResourceWriter.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
-#include <QStringEncoder>
 #include <cstdio>
 #include <stdexcept>
 
@@ -56,26 +56,18 @@ QByteArray utf8ToGbk(const QByteArray& utf8, const QString& path) {
         fail(QStringLiteral("%1: not valid UTF-8").arg(path));
     if (text.startsWith(QChar(0xfeff)))
         text.remove(0, 1);
-    QStringEncoder encoder("GBK");
-    QStringDecoder back("GBK");
-    if (!encoder.isValid() || !back.isValid())
-        fail(QStringLiteral("no GBK converter available"));
-    // The encoder substitutes what GBK lacks instead of failing, so each character is checked
-    // by converting it back.
+    // The conversion substitutes what GBK lacks instead of failing, so each character is
+    // checked by converting it back.
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
         const QString piece = text.mid(i, length);
-        encoder.resetState();
-        back.resetState();
-        const QByteArray bytes = encoder.encode(piece);
-        if (encoder.hasError() || QString(back.decode(bytes)) != piece)
+        if (tavix::DecodeGbk(tavix::EncodeGbk(piece)) != piece)
             fail(QStringLiteral("%1: character U+%2 has no GBK form")
                      .arg(path)
                      .arg(piece.toUcs4().value(0), 4, 16, QChar(u'0')));
         i += length;
     }
-    encoder.resetState();
-    return encoder.encode(text);
+    return tavix::EncodeGbk(text);
 }
 
 int build(const QString& outPath, const QString& folderPath) {
