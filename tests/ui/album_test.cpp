@@ -41,9 +41,9 @@ struct AlbumFixture : AppFolderWindow {
 };
 
 // "name:WxH:colour" files; colour r, b or x (damaged bytes).
-void MakeFiles(const AlbumFixture& f, const QStringList& specs) {
-    for (const QString& spec : specs) {
-        const QStringList parts = spec.split(u':');
+void MakeFiles(const AlbumFixture& f, const QStringList& descriptions) {
+    for (const QString& description : descriptions) {
+        const QStringList parts = description.split(u':');
         const QString path = f.album() + parts.at(0);
         if (parts.at(2) == QLatin1String("x")) {
             WriteBytes(path, "not a picture at all");
