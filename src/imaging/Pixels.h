@@ -8,6 +8,14 @@ namespace tavix {
 // Pixel routines on Format_RGB32 pictures, working on scanlines. White (kWhitePixel) is the
 // empty pixel: routines that paste skip white source pixels, and new areas are filled white.
 
+// A new Format_RGB32 picture with undefined content (null for a non-positive size). Throws
+// ImageError over kMaxPicturePixels or when memory runs out, so callers never get a null picture
+// for a positive size.
+QImage AllocateRgb32(int width, int height);
+
+// The picture in Format_RGB32 (shared, not copied, when it already is).
+QImage AsRgb32(const QImage& picture);
+
 // A new all-white picture (null for a non-positive size).
 QImage MakeWhite(int width, int height);
 
@@ -28,7 +36,12 @@ void TileOnto(QImage& target, const QImage& tile);
 void StretchNearest(QImage& dst, int dx1, int dy1, int dx2, int dy2, const QImage& src, int sx1,
                     int sy1, int sx2, int sy2);
 
-// Mirror left to right over the whole picture.
+// The picture stretched to width x height by nearest-pixel sampling, opaque: what the off-screen
+// preview surface shows when a picture is painted stretched onto it. Null for an empty picture or
+// a non-positive size. Destination pixel i of n samples source floor((i + 0.5) * span / n).
+QImage StretchToSize(const QImage& picture, int width, int height);
+
+// Mirror left to right over the whole picture: (x, y) moves to (W-1-x, y).
 QImage MirrorHorizontal(const QImage& picture);
 
 } // namespace tavix

@@ -1,0 +1,142 @@
+#include "imaging/Compose.h"
+
+#include "imaging/Pixels.h"
+#include "imaging/Rounding.h"
+
+#include <algorithm>
+
+namespace tavix {
+
+namespace {
+
+constexpr std::uint32_t kRgbMask = 0x00ffffffu;
+
+inline bool IsWhite(std::uint32_t p) {
+    return (p & kRgbMask) == kRgbMask;
+}
+
+} // namespace
+
+PictureRect MapLayerRectToBase(const LayerGeometry& layer, const LayerGeometry& base,
+                               int basePicWidth, int basePicHeight) {
+    if (base.width == 0 || base.height == 0) {
+        return {};
+    }
+    const auto map = [](std::int64_t offset, int picSize, int shownSize) {
+        // Products are formed in integers before the division in floating point.
+        const std::int64_t product = offset * picSize;
+        return RoundHalfAwayFromZero(static_cast<double>(product) / shownSize);
+    };
+    const std::int64_t dx = static_cast<std::int64_t>(layer.left) - base.left;
+    const std::int64_t dy = static_cast<std::int64_t>(layer.top) - base.top;
+    return {map(dx, basePicWidth, base.width), map(dy, basePicHeight, base.height),
+            map(dx + layer.width, basePicWidth, base.width),
+            map(dy + layer.height, basePicHeight, base.height)};
+}
+
+QImage BlendOverBase(const QImage& layerPic, const QImage& basePic, int x1, int y1, int x2, int y2,
+                     int alpha) {
+    if (layerPic.isNull()) {
+        return {};
+    }
+    const QImage layer = AsRgb32(layerPic);
+    const int pw = layer.width();
+    const int ph = layer.height();
+    // The photo crop under the layer; where the layer is not white the blend source holds the
+    // layer pixel, elsewhere source and crop agree and the result is forced white anyway.
+    QImage out = MakeWhite(pw, ph);
+    StretchNearest(out, 0, 0, pw, ph, basePic, x1, y1, x2, y2);
+    const std::uint32_t a = static_cast<std::uint32_t>(std::clamp(alpha, 0, 255));
+    const std::uint32_t na = 255 - a;
+    for (int y = 0; y < ph; ++y) {
+        const auto* l = reinterpret_cast<const std::uint32_t*>(layer.constScanLine(y));
+        auto* d = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+        for (int x = 0; x < pw; ++x) {
+            const std::uint32_t s = l[x];
+            if (IsWhite(s)) {
+                d[x] = kWhitePixel;
+                continue;
+            }
+            const std::uint32_t b = d[x];
+            const std::uint32_t r = (((s >> 16) & 0xff) * a + ((b >> 16) & 0xff) * na) / 255;
+            const std::uint32_t g = (((s >> 8) & 0xff) * a + ((b >> 8) & 0xff) * na) / 255;
+            const std::uint32_t bl = ((s & 0xff) * a + (b & 0xff) * na) / 255;
+            d[x] = 0xff000000u | (r << 16) | (g << 8) | bl;
+        }
+    }
+    return out;
+}
+
+QImage DropShadowShades(const QImage& layerPic, int count, std::uint32_t step) {
+    if (layerPic.isNull()) {
+        return {};
+    }
+    const QImage layer = AsRgb32(layerPic);
+    const int w = layer.width();
+    const int h = layer.height();
+    QImage shadow = MakeWhite(w, h);
+    // Every pixel a run reaches lies on the run's diagonal, and along a diagonal x and y grow
+    // together, so walking rows top to bottom gives the same overwrites as walking columns.
+    for (int y = 0; y + 1 < h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(layer.constScanLine(y));
+        const auto* below = reinterpret_cast<const std::uint32_t*>(layer.constScanLine(y + 1));
+        for (int x = 0; x + 1 < w; ++x) {
+            if (IsWhite(row[x]) || !IsWhite(below[x + 1])) {
+                continue;
+            }
+            std::uint32_t shade = 0;
+            const int steps = std::min({count, w - 1 - x, h - 1 - y});
+            for (int k = 1; k <= steps; ++k) {
+                const int px = x + k;
+                const int py = y + k;
+                const auto* lrow = reinterpret_cast<const std::uint32_t*>(layer.constScanLine(py));
+                if (IsWhite(lrow[px])) {
+                    reinterpret_cast<std::uint32_t*>(shadow.scanLine(py))[px] =
+                        ColorRefToRgb32(shade & kRgbMask);
+                }
+                shade += step;
+            }
+        }
+    }
+    return shadow;
+}
+
+void DrawDropShadow(const QImage& layerPic, const QImage& photoPic, const PictureRect& rectOnPhoto,
+                    int count, std::uint32_t step, QImage& target) {
+    if (layerPic.isNull() || target.isNull()) {
+        return;
+    }
+    const QImage shades = DropShadowShades(layerPic, count, step);
+    const QImage blended = BlendOverBase(shades, photoPic, rectOnPhoto, 90);
+    CopyNonWhitePixels(target, blended, 0, 0);
+}
+
+void CopyNonWhitePixels(QImage& dest, const QImage& src, int x, int y, std::uint32_t keyColour) {
+    if (dest.isNull() || src.isNull()) {
+        return;
+    }
+    if (dest.format() != QImage::Format_RGB32) {
+        dest = dest.convertToFormat(QImage::Format_RGB32);
+    }
+    const QImage source = AsRgb32(src);
+    const std::int64_t x0 = std::max<std::int64_t>(0, x);
+    const std::int64_t y0 = std::max<std::int64_t>(0, y);
+    const std::int64_t x1 =
+        std::min<std::int64_t>(dest.width(), static_cast<std::int64_t>(x) + source.width());
+    const std::int64_t y1 =
+        std::min<std::int64_t>(dest.height(), static_cast<std::int64_t>(y) + source.height());
+    const std::uint32_t key = keyColour & kRgbMask;
+    for (std::int64_t dy = y0; dy < y1; ++dy) {
+        const auto* s =
+            reinterpret_cast<const std::uint32_t*>(source.constScanLine(static_cast<int>(dy - y)));
+        auto* d = reinterpret_cast<std::uint32_t*>(dest.scanLine(static_cast<int>(dy)));
+        for (std::int64_t dx = x0; dx < x1; ++dx) {
+            const std::uint32_t p = s[dx - x];
+            if ((p & kRgbMask) != key) {
+                d[dx] = p;
+            }
+        }
+    }
+}
+
+} // namespace tavix
