@@ -54,10 +54,12 @@ QColor LabelColour(const TFrmTavix& w) {
 QImage ShapePicture(int width, int height) {
     QImage img(width, height, QImage::Format_RGB32);
     img.fill(0xffffffffu);
-    for (int y = 0; y < height; ++y)
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = 0; x < width; ++x)
             if (x > width / 5 && y > height / 4 && x + 2 * y < width + height)
-                img.setPixel(x, y, qRgb((x * 7) % 250, (y * 11) % 250, 40));
+                row[x] = qRgb((x * 7) % 250, (y * 11) % 250, 40);
+    }
     return img;
 }
 
@@ -370,12 +372,9 @@ private Q_SLOTS:
         QCOMPARE(layer->Picture(), ReferenceRotate(pic, angle, shown).picture);
         if (angle == 90.0)
             QCOMPARE(layer->Picture().pixel(45, 5), qRgb(255, 0, 0));
-        if (picture.width() < 11) {
-            const QImage& out = layer->Picture();
-            for (int y = 0; y < out.height(); ++y)
-                for (int x = 0; x < out.width(); ++x)
-                    QCOMPARE(out.pixel(x, y) & 0xffffffu, 0xffffffu);
-        }
+        if (picture.width() < 11)
+            QCOMPARE(layer->Picture(),
+                     SolidPicture(newPicture.width(), newPicture.height(), qRgb(255, 255, 255)));
     }
 
     void rotateLeavesAnEmptyLayerAlone() {
