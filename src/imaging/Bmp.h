@@ -10,6 +10,17 @@ namespace tavix {
 // fields, top-down rows, the OS/2 (BITMAPCOREHEADER) form. Throws ImageError with a specific
 // message; headers are validated and size products checked before anything is allocated.
 // Results are Format_RGB32.
+//
+// Choices where files differ from the ideal:
+//  - a palette index beyond the colour table (short tables with biClrUsed) gives black;
+//  - pixels that RLE4/RLE8 data never writes (skipped by a move code, an early end of line or an
+//    early end of bitmap) get colour 0 of the table, as in a zero-filled index buffer; runs past
+//    the right edge are dropped, a move past the top row ends the picture;
+//  - bit-field channels narrower than 8 bits are scaled to 0..255 with rounding (5-bit 16 -> 132),
+//    wider ones keep their top 8 bits; the alpha mask and the fourth byte are ignored;
+//  - the last pixel row may lack its padding bytes; anything shorter is truncated data;
+//  - in a packed DIB the pixels follow the header, the three (BI_ALPHABITFIELDS: four) masks after
+//    a 40-byte header, and biClrUsed table entries (2^depth when zero, for 1..8 bits).
 
 // A whole .bmp file (BITMAPFILEHEADER + DIB).
 QImage DecodeBmp(const QByteArray& fileData);

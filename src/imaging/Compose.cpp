@@ -111,6 +111,21 @@ void DrawDropShadow(const QImage& layerPic, const QImage& photoPic, const Pictur
     CopyNonWhitePixels(target, blended, 0, 0);
 }
 
+QImage BlendLayerOntoBase(const QImage& layerPic, const LayerGeometry& layerShown,
+                          const QImage& basePic, const LayerGeometry& baseShown, int alpha) {
+    return BlendOverBase(
+        layerPic, basePic,
+        MapLayerRectToBase(layerShown, baseShown, basePic.width(), basePic.height()), alpha);
+}
+
+void DrawDropShadow(const QImage& layerPic, const LayerGeometry& layerShown, const QImage& photoPic,
+                    const LayerGeometry& photoShown, int count, std::uint32_t step,
+                    QImage& target) {
+    DrawDropShadow(layerPic, photoPic,
+                   MapLayerRectToBase(layerShown, photoShown, photoPic.width(), photoPic.height()),
+                   count, step, target);
+}
+
 void CopyNonWhitePixels(QImage& dest, const QImage& src, int x, int y, std::uint32_t keyColour) {
     if (dest.isNull() || src.isNull()) {
         return;

@@ -48,6 +48,11 @@ inline QImage BlendOverBase(const QImage& layerPic, const QImage& basePic, const
     return BlendOverBase(layerPic, basePic, r.x1, r.y1, r.x2, r.y2, alpha);
 }
 
+// BlendOverBase with the rectangle worked out from where the layer and the base are shown:
+// the whole glasses blend, given the pictures and their on-screen geometry.
+QImage BlendLayerOntoBase(const QImage& layerPic, const LayerGeometry& layerShown,
+                          const QImage& basePic, const LayerGeometry& baseShown, int alpha);
+
 // The soft diagonal shadow of a necklace or brooch, drawn into `target` (a copy of the layer's
 // picture, same size) in the layer's picture coordinates.
 //  - A run starts at every non-white layer pixel (x, y) whose neighbour (x + 1, y + 1) is white
@@ -60,6 +65,10 @@ inline QImage BlendOverBase(const QImage& layerPic, const QImage& basePic, const
 //  - Every non-white shadow pixel is copied into `target`. The item's own pixels never change.
 void DrawDropShadow(const QImage& layerPic, const QImage& photoPic, const PictureRect& rectOnPhoto,
                     int count, std::uint32_t step, QImage& target);
+
+// DrawDropShadow with the rectangle worked out from the layer's and the photo's geometry.
+void DrawDropShadow(const QImage& layerPic, const LayerGeometry& layerShown, const QImage& photoPic,
+                    const LayerGeometry& photoShown, int count, std::uint32_t step, QImage& target);
 
 // The shadow alone (white where there is none), before the blend; exposed for tests and reuse.
 QImage DropShadowShades(const QImage& layerPic, int count, std::uint32_t step);

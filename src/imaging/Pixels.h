@@ -16,7 +16,7 @@ QImage AllocateRgb32(int width, int height);
 // The picture in Format_RGB32 (shared, not copied, when it already is).
 QImage AsRgb32(const QImage& picture);
 
-// A new all-white picture (null for a non-positive size).
+// A new all-white picture (null for a non-positive size; ImageError over the pixel limit).
 QImage MakeWhite(int width, int height);
 
 // Paints the whole picture white, keeping its size.

@@ -108,6 +108,23 @@ TEST(Compose, BlendMatchesTheLongFormEverywhere) {
     }
 }
 
+TEST(Compose, GeometryFormsUseTheMappedRectangle) {
+    // Photo picture 40 x 30 shown at 80 x 60: the layer at stage (20, 10) sized 24 x 18 covers
+    // picture pixels (10, 5)-(22, 14).
+    const QImage base = tavix::test::Sprinkled(40, 30, 4, 1);
+    const QImage layer = tavix::test::Sprinkled(12, 9, 8, 2);
+    const LayerGeometry photo{0, 0, 80, 60};
+    const LayerGeometry shown{20, 10, 24, 18};
+    ASSERT_EQ(MapLayerRectToBase(shown, photo, 40, 30), (PictureRect{10, 5, 22, 14}));
+    EXPECT_EQ(ToRows(BlendLayerOntoBase(layer, shown, base, photo, 220)),
+              ToRows(BlendOverBase(layer, base, {10, 5, 22, 14}, 220)));
+    QImage a = layer.copy();
+    QImage b = layer.copy();
+    DrawDropShadow(layer, shown, base, photo, 15, 0x080808, a);
+    DrawDropShadow(layer, base, {10, 5, 22, 14}, 15, 0x080808, b);
+    EXPECT_EQ(ToRows(a), ToRows(b));
+}
+
 // Shadow runs exactly as described: columns outer, rows inner, outside reads as not white.
 QImage ReferenceShades(const QImage& layer, int count, std::uint32_t step) {
     const int w = layer.width();
