@@ -11,7 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils
   fonts-wqy-microhei fonts-dejavu-core
-  binutils-mingw-w64-x86-64 python3 python3-pefile
+  binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 python3 python3-pefile
 )
 
 missing=()

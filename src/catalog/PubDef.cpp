@@ -1,1 +1,380 @@
 #include "catalog/PubDef.h"
+
+#include "catalog/Paths.h"
+#include "imaging/Error.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace tavix {
+
+namespace {
+
+// Blanks and control characters, as a mask is trimmed before it is used.
+QString TrimControl(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// Wildcard match on case-folded text: '*' any run of characters, '?' exactly one.
+bool WildcardMatch(const QString& pattern, const QString& name) {
+    qsizetype p = 0;
+    qsizetype n = 0;
+    qsizetype starP = -1;
+    qsizetype starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == u'*') {
+            starP = p++;
+            starN = n;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
+
+bool MaskMatches(const QString& foldedMask, const QString& name) {
+    const QString folded = name.toCaseFolded();
+    if (WildcardMatch(foldedMask, folded))
+        return true;
+    // A name without an extension matches "*.*" and "*." as on Windows.
+    return !folded.contains(u'.') && WildcardMatch(foldedMask, folded + u'.');
+}
+
+struct DirMatch {
+    QString lowerName;
+    QByteArray sortKey;
+    QString path;
+};
+
+// Every entry of `folder` (files, folders, hidden and system entries; not "." and "..") whose
+// name matches `mask`, in the order the lists use: lower-cased names in byte order.
+std::vector<DirMatch> FindMatches(const QString& folder, const QString& mask) {
+    std::vector<DirMatch> matches;
+    QString dirPath = folder;
+    dirPath.replace(u'\\', u'/');
+    if (dirPath.isEmpty())
+        dirPath = QStringLiteral(".");
+    dirPath = ResolveCaseInsensitive(dirPath);
+    const QDir dir(dirPath);
+    if (!dir.exists())
+        return matches;
+    const QString foldedMask = mask.toCaseFolded();
+    const QStringList entries = dir.entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    for (const QString& entry : entries) {
+        if (!MaskMatches(foldedMask, entry))
+            continue;
+        DirMatch match;
+        match.lowerName = entry.toLower();
+        match.sortKey = match.lowerName.toUtf8();
+        match.path = dir.filePath(entry);
+        matches.push_back(std::move(match));
+    }
+    std::sort(matches.begin(), matches.end(), [](const DirMatch& a, const DirMatch& b) {
+        if (a.sortKey != b.sortKey)
+            return a.sortKey < b.sortKey;
+        // Names equal but for case: keep a fixed order between runs.
+        return a.path.toUtf8() < b.path.toUtf8();
+    });
+    return matches;
+}
+
+} // namespace
+
+bool ListFiles(const QString& folder, const QString& mask, std::optional<QStringList>& list) {
+    if (TrimControl(mask).isEmpty())
+        return false;
+    if (!list)
+        list.emplace();
+    const std::vector<DirMatch> matches = FindMatches(folder, mask);
+    for (const DirMatch& match : matches)
+        list->append(match.lowerName);
+    return !matches.empty();
+}
+
+bool FindNewestFile(const QString& folder, const QString& mask, QString& name) {
+    if (TrimControl(mask).isEmpty())
+        return false;
+    const std::vector<DirMatch> matches = FindMatches(folder, mask);
+    if (matches.empty())
+        return false;
+    std::int32_t best = 0;
+    for (const DirMatch& match : matches) {
+        const std::int32_t stamp = DosFileTime(match.path);
+        if (stamp > best) {
+            best = stamp;
+            name = match.lowerName;
+        }
+    }
+    return true;
+}
+
+std::int32_t DosFileTime(const QString& path) {
+    QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        info = QFileInfo(ResolveCaseInsensitive(path));
+    const QDateTime modified = info.lastModified().toLocalTime();
+    if (!modified.isValid())
+        return 0;
+    const QDate date = modified.date();
+    const QTime time = modified.time();
+    // The DOS form covers 1980 to 2107 only.
+    if (date.year() < 1980 || date.year() > 2107)
+        return 0;
+    const std::uint32_t dosDate = (static_cast<std::uint32_t>(date.year() - 1980) << 9) |
+                                  (static_cast<std::uint32_t>(date.month()) << 5) |
+                                  static_cast<std::uint32_t>(date.day());
+    const std::uint32_t dosTime = (static_cast<std::uint32_t>(time.hour()) << 11) |
+                                  (static_cast<std::uint32_t>(time.minute()) << 5) |
+                                  static_cast<std::uint32_t>(time.second() / 2);
+    return static_cast<std::int32_t>((dosDate << 16) | dosTime);
+}
+
+// ---------------------------------------------------------------------------------------------
+// INI profiles
+
+namespace {
+
+constexpr qsizetype kMaxProfileValue = 2047;
+
+// One line of the file as read: its bytes without the line end, and the line end itself, so
+// that lines the program does not change are written back byte for byte.
+struct IniLine {
+    QByteArray text;
+    QByteArray end;
+};
+
+std::vector<IniLine> SplitIniLines(const QByteArray& data) {
+    std::vector<IniLine> lines;
+    qsizetype start = 0;
+    const qsizetype size = data.size();
+    while (start < size) {
+        qsizetype pos = start;
+        while (pos < size && data[pos] != '\n' && data[pos] != '\r')
+            ++pos;
+        IniLine line;
+        line.text = data.mid(start, pos - start);
+        if (pos < size) {
+            const qsizetype endLength =
+                (data[pos] == '\r' && pos + 1 < size && data[pos + 1] == '\n') ? 2 : 1;
+            line.end = data.mid(pos, endLength);
+            pos += endLength;
+        }
+        lines.push_back(std::move(line));
+        start = pos;
+    }
+    return lines;
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+QByteArray TrimBlanks(const QByteArray& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString FromFile(const QByteArray& bytes) {
+    return QString::fromLocal8Bit(bytes);
+}
+
+QByteArray ToFile(const QString& text) {
+    return text.toLocal8Bit();
+}
+
+bool SameName(const QByteArray& bytes, const QString& name) {
+    return FromFile(bytes).compare(name.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+// "[name]" (blanks allowed around it): the section's name, or nothing for other lines.
+std::optional<QByteArray> SectionName(const QByteArray& line) {
+    const QByteArray trimmed = TrimBlanks(line);
+    if (!trimmed.startsWith('['))
+        return std::nullopt;
+    qsizetype close = trimmed.indexOf(']');
+    if (close < 0)
+        close = trimmed.size();
+    return TrimBlanks(trimmed.mid(1, close - 1));
+}
+
+// "key = value": the key, or nothing for comments and lines without '='.
+std::optional<QByteArray> KeyName(const QByteArray& line) {
+    const QByteArray trimmed = TrimBlanks(line);
+    if (trimmed.isEmpty() || trimmed.startsWith(';') || trimmed.startsWith('['))
+        return std::nullopt;
+    const qsizetype equals = trimmed.indexOf('=');
+    if (equals < 0)
+        return std::nullopt;
+    return TrimBlanks(trimmed.left(equals));
+}
+
+QByteArray ValueOf(const QByteArray& line) {
+    QByteArray value = TrimBlanks(line.mid(line.indexOf('=') + 1));
+    // A value in matching quotes comes back without them.
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        value = value.mid(1, value.size() - 2);
+    return value;
+}
+
+struct KeyPlace {
+    qsizetype section = -1; // line of the section header, -1 when the section is missing
+    qsizetype key = -1;     // line of the key, -1 when the key is missing
+    qsizetype lastKey = -1; // last key line of the section, -1 when it holds none
+};
+
+// The first section of that name and the first key of that name in it.
+KeyPlace FindKey(const std::vector<IniLine>& lines, const QString& section, const QString& key) {
+    KeyPlace place;
+    for (qsizetype i = 0; i < static_cast<qsizetype>(lines.size()); ++i) {
+        const std::optional<QByteArray> header = SectionName(lines[i].text);
+        if (header) {
+            if (place.section >= 0)
+                break;
+            if (SameName(*header, section))
+                place.section = i;
+            continue;
+        }
+        if (place.section < 0)
+            continue;
+        const std::optional<QByteArray> name = KeyName(lines[i].text);
+        if (!name)
+            continue;
+        place.lastKey = i;
+        if (place.key < 0 && SameName(*name, key))
+            place.key = i;
+    }
+    return place;
+}
+
+bool ReadFileBytes(const QString& fileName, QByteArray& data) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    data = file.readAll();
+    return file.error() == QFile::NoError;
+}
+
+bool ReplaceFile(const QString& fileName, const QByteArray& data) {
+    QSaveFile file(fileName);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(data) != data.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QByteArray Join(const std::vector<IniLine>& lines) {
+    QByteArray data;
+    for (const IniLine& line : lines) {
+        data += line.text;
+        data += line.end;
+    }
+    return data;
+}
+
+} // namespace
+
+QString IniReadString(const QString& fileName, const QString& section, const QString& key,
+                      const QString& def) {
+    QByteArray data;
+    if (!ReadFileBytes(fileName, data))
+        return def;
+    const std::vector<IniLine> lines = SplitIniLines(data);
+    const KeyPlace place = FindKey(lines, section, key);
+    if (place.key < 0)
+        return def;
+    QString value = FromFile(ValueOf(lines[static_cast<std::size_t>(place.key)].text));
+    if (value.size() > kMaxProfileValue) {
+        qsizetype cut = kMaxProfileValue;
+        // Never keep half of a surrogate pair.
+        if (value[cut - 1].isHighSurrogate())
+            --cut;
+        value.truncate(cut);
+    }
+    return value;
+}
+
+void IniWriteString(const QString& fileName, const QString& section, const QString& key,
+                    const QString& value) {
+    const QString failure = "Unable to write to " + fileName;
+    const QFileInfo info(fileName);
+    const bool exists = info.exists() || info.isSymLink();
+    QByteArray data;
+    // A file that is there but cannot be read is never replaced by one without its content.
+    if (exists && !ReadFileBytes(fileName, data)) {
+        if (value.isEmpty())
+            return;
+        throw Error(failure.toStdString());
+    }
+    std::vector<IniLine> lines = SplitIniLines(data);
+    const KeyPlace place = FindKey(lines, section, key);
+
+    if (value.isEmpty()) {
+        // Deleting: nothing to do when the key is not there, and a failure is not reported.
+        if (!exists || place.key < 0)
+            return;
+        lines.erase(lines.begin() + place.key);
+        ReplaceFile(fileName, Join(lines));
+        return;
+    }
+
+    // New lines end like the file's first line, or with a bare LF in a new file.
+    QByteArray newline = "\n";
+    if (!lines.empty() && !lines.front().end.isEmpty())
+        newline = lines.front().end;
+    const QByteArray encodedValue = ToFile(value);
+
+    if (place.key >= 0) {
+        IniLine& line = lines[static_cast<std::size_t>(place.key)];
+        const qsizetype equals = line.text.indexOf('=');
+        line.text = TrimBlanks(line.text.left(equals)) + '=' + encodedValue;
+    } else {
+        const IniLine keyLine{ToFile(key.trimmed()) + '=' + encodedValue, newline};
+        if (place.section >= 0) {
+            const qsizetype after = place.lastKey >= 0 ? place.lastKey : place.section;
+            IniLine& previous = lines[static_cast<std::size_t>(after)];
+            if (previous.end.isEmpty())
+                previous.end = newline;
+            lines.insert(lines.begin() + after + 1, keyLine);
+        } else {
+            if (!lines.empty() && lines.back().end.isEmpty())
+                lines.back().end = newline;
+            lines.push_back({'[' + ToFile(section.trimmed()) + ']', newline});
+            lines.push_back(keyLine);
+        }
+    }
+    if (!ReplaceFile(fileName, Join(lines)))
+        throw Error(failure.toStdString());
+}
+
+} // namespace tavix

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 #include <optional>
 
@@ -12,7 +11,8 @@ namespace tavix {
 // Folder routines. `folder` is a full path ending in a separator (either '/' or '\\'; every
 // component is resolved without regard to case), `mask` a wildcard such as "*.bmp" matched
 // without case. Directories and hidden entries that match are included. Matches come in
-// enumeration order: names lower-cased and sorted (byte order) within one call.
+// enumeration order: names lower-cased and sorted (byte order) within one call. As on Windows,
+// a name without a dot also matches "*.*" and "*.".
 
 // Appends the lower-cased name of every match to `list` (creating it when absent). Returns false
 // when the trimmed mask is empty (the list is then left as it was, absent or not) or when nothing
@@ -24,11 +24,13 @@ bool ListFiles(const QString& folder, const QString& mask, std::optional<QString
 bool FindNewestFile(const QString& folder, const QString& mask, QString& name);
 
 // The packed DOS local time of a file's last write (date in the high word, time in the low word,
-// two-second resolution), as a signed 32-bit value; 0 when the file has no time.
+// two-second resolution), as a signed 32-bit value; 0 when the file has no time or its time lies
+// outside the DOS range (1980 to 2107).
 std::int32_t DosFileTime(const QString& path);
 
 // INI profile access with the Windows rules: section and key names matched without case, values
-// returned trimmed, at most 2047 characters, `def` when the file, section or key is missing.
+// returned trimmed (and without enclosing quotes), at most 2047 characters, `def` when the file,
+// section or key is missing. Lines are 8-bit text in the local code page.
 QString IniReadString(const QString& fileName, const QString& section, const QString& key,
                       const QString& def);
 
