@@ -127,6 +127,7 @@ TFrmTavix::TFrmTavix(QWidget* parent) : QWidget(parent) {
     setWindowIcon(icon);
     buildControls();
     wireEvents();
+    installDraggingBand();
 }
 
 TFrmTavix::~TFrmTavix() = default;

@@ -281,6 +281,9 @@ public:
     void ImgADMouseMove(QPoint pos);
     void ImgBtSelLayer2Click();
     void ImgBtSelLayer2MouseMove(QPoint pos);
+    // A mouse event at a window-relative point, seen by the window or by a control lying in the
+    // dragging band; true when the band took it (the control must not see it).
+    bool DraggingBandMouse(QMouseEvent* e, QPoint windowPos);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -288,6 +291,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -302,6 +306,8 @@ private:
     // Manual move where the window system refuses startSystemMove().
     bool manualMove_ = false;
     QPoint manualMoveOffset_;
+    // Keeps band presses away from the controls lying in the band (FrmTavixChrome.cpp).
+    void installDraggingBand();
 };
 
 } // namespace tavix
