@@ -30,12 +30,6 @@ void AppendU32(QByteArray& out, quint32 v) {
 
 } // namespace
 
-QImage SolidPicture(int width, int height, QColor colour) {
-    QImage picture(width, height, QImage::Format_RGB32);
-    picture.fill(colour);
-    return picture;
-}
-
 QByteArray TinyCursorFile() {
     // The image: a BITMAPINFOHEADER with the height doubled (XOR and AND masks), a two-colour
     // palette, then both masks of 32 rows of 4 bytes.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/FakePlatform.h"
+#include "support/UiTestSupport.h"
 #include "ui/TavixWindows.h"
 
 #include <QColor>
@@ -16,9 +17,6 @@ class TFrmTavix;
 }
 
 namespace tavix::test {
-
-// A picture of one colour (Format_RGB32).
-QImage SolidPicture(int width, int height, QColor colour);
 
 // The bytes of a small valid cursor file (32 x 32, one bit per pixel).
 QByteArray TinyCursorFile();

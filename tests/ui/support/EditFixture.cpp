@@ -69,12 +69,6 @@ QImage MarkedPicture(int width, int height) {
     return img;
 }
 
-QImage SolidPicture(int width, int height, QRgb colour) {
-    QImage img(width, height, QImage::Format_RGB32);
-    img.fill(colour);
-    return img;
-}
-
 QPoint ScreenPointOf(const QWidget* control, QPoint local) {
     return control->mapToGlobal(local);
 }

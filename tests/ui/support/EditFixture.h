@@ -2,6 +2,7 @@
 
 #include "forms/FakePlatform.h"
 #include "forms/TImage.h"
+#include "support/UiTestSupport.h"
 #include "ui/FrmTavix.h"
 
 #include <QImage>
@@ -36,8 +37,6 @@ public:
 
 // A white picture with a few coloured pixels, lopsided so a mirror or a turn shows.
 QImage MarkedPicture(int width, int height);
-// A picture filled with one colour.
-QImage SolidPicture(int width, int height, QRgb colour);
 
 // The pointer's screen position for a point in a control's own coordinates.
 QPoint ScreenPointOf(const QWidget* control, QPoint local);

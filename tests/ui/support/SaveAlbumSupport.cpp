@@ -9,12 +9,6 @@
 
 namespace tavix::test {
 
-QImage SolidPicture(int width, int height, QRgb colour) {
-    QImage img(width, height, QImage::Format_RGB32);
-    img.fill(colour);
-    return img;
-}
-
 void WriteBytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())

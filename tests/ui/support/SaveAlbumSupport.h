@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/FakePlatform.h"
+#include "support/UiTestSupport.h"
 #include "ui/FrmPreview.h"
 #include "ui/FrmTavix.h"
 
@@ -9,9 +10,6 @@
 #include <QTemporaryDir>
 
 namespace tavix::test {
-
-// A picture of one colour.
-QImage SolidPicture(int width, int height, QRgb colour);
 
 // Writes a picture as a 24-bit BMP or a JPEG at quality 100, by the file name's extension
 // (".bmp", anything else JPEG).

@@ -4,11 +4,16 @@
 #include "ui/FrmTavix.h"
 #include "ui/TavixWindows.h"
 
+#include <QColor>
+#include <QImage>
 #include <QString>
 
 namespace tavix::test {
 
 // Presses and releases the left button over a control, as a user's click.
 void ClickControl(QWidget* control, QPoint pos = QPoint(-1, -1));
+
+// A picture of one flat colour.
+QImage SolidPicture(int width, int height, const QColor& colour);
 
 } // namespace tavix::test
