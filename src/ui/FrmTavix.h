@@ -171,6 +171,10 @@ public:
 
     // --- start-up (FrmTavixStartup.cpp) ---
     void FormShow();
+    // The folder start-up takes as AppDir: the executable's folder, unless a test chose another
+    // with setApplicationDirectoryForTests() (an empty string goes back to the executable's).
+    static QString applicationDirectory();
+    static void setApplicationDirectoryForTests(const QString& dir);
 
     // --- strip (FrmTavixStrip.cpp) ---
     void ImgBtHairStyleClick();
@@ -199,6 +203,9 @@ public:
     void ImgScobox4Click();
     void ImgScobox5Click();
     void ImgScoboxClick(TImage* slot, TImage* itemImage);
+    // The member-name box from an album entry: hint = entry, text = entry without its first
+    // ".bmp" (or else its first ".jpg").
+    void ShowMemberName(const QString& entry);
 
     // --- layers (FrmTavixLayers.cpp) ---
     void ImgBtSelLayerClick();
