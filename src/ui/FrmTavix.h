@@ -2,6 +2,7 @@
 
 #include "ui/MainState.h"
 
+#include <QImage>
 #include <QStringList>
 #include <QWidget>
 #include <memory>
@@ -257,12 +258,15 @@ public:
     void ImgBtSavePhotoClick();
     void ImgBtPreviewClick();
     void TrackSizeNChange();
+    QImage StageScreenCopy();
+    QImage SaveComposite(int scale);
 
     // --- album (FrmTavixAlbum.cpp) ---
     void EdMembNameChange();
     void EdMembNameKeyDown(int key);
     void ImgRenameClick();
     void ImgBtOpenPhotoClick();
+    void PhotoFit(int width);
 
     // --- chrome (FrmTavixChrome.cpp) ---
     // True when the window-relative point lies in the dragging band.
