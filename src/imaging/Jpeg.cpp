@@ -57,6 +57,7 @@ struct DecodeRequest {
     unsigned long size = 0;
     int minWidth = 0; // 0: full size
     int minHeight = 0;
+    QSize* fullSize = nullptr; // receives the picture's own size when set
 };
 
 enum class DecodeStatus { Ok, LibraryError, TooLarge, NoMemory };
@@ -72,6 +73,10 @@ DecodeStatus RunDecode(jpeg_decompress_struct* cinfo, JpegErrorManager* err,
     jpeg_mem_src(cinfo, req->data, req->size);
     jpeg_read_header(cinfo, TRUE);
     *pixels = static_cast<long long>(cinfo->image_width) * cinfo->image_height;
+    if (req->fullSize != nullptr && *pixels <= kMaxPicturePixels) {
+        *req->fullSize =
+            QSize(static_cast<int>(cinfo->image_width), static_cast<int>(cinfo->image_height));
+    }
     if (*pixels > kMaxPicturePixels) {
         return DecodeStatus::TooLarge;
     }
@@ -135,7 +140,8 @@ DecodeStatus RunDecode(jpeg_decompress_struct* cinfo, JpegErrorManager* err,
     return DecodeStatus::Ok;
 }
 
-QImage Decode(const QByteArray& bytes, const QString& fileName, int minWidth, int minHeight) {
+QImage Decode(const QByteArray& bytes, const QString& fileName, int minWidth, int minHeight,
+              QSize* fullSize = nullptr) {
     const QString what =
         fileName.isEmpty() ? QStringLiteral("JPEG data")
                            : QStringLiteral("JPEG file %1").arg(QDir::toNativeSeparators(fileName));
@@ -152,6 +158,7 @@ QImage Decode(const QByteArray& bytes, const QString& fileName, int minWidth, in
     req.size = static_cast<unsigned long>(bytes.size());
     req.minWidth = minWidth;
     req.minHeight = minHeight;
+    req.fullSize = fullSize;
     QImage image;
     long long pixels = 0;
     const DecodeStatus status = RunDecode(&cinfo, &err, &req, &image, &pixels);
@@ -213,8 +220,9 @@ QImage LoadJpegFile(const QString& path) {
     return Decode(ReadPictureFile(path), path, 0, 0);
 }
 
-QImage LoadJpegFileScaled(const QString& path, int minWidth, int minHeight) {
-    return Decode(ReadPictureFile(path), path, std::max(1, minWidth), std::max(1, minHeight));
+QImage LoadJpegFileScaled(const QString& path, int minWidth, int minHeight, QSize* fullSize) {
+    return Decode(ReadPictureFile(path), path, std::max(1, minWidth), std::max(1, minHeight),
+                  fullSize);
 }
 
 QByteArray BitmapToJpeg(const QImage& bitmap, int quality) {
