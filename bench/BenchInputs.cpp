@@ -178,7 +178,8 @@ bool MakeInputs(const QString& dir, const QString& sample) {
                                 .arg(QLatin1String(sub), QString::fromStdString(ec.message())));
         }
         for (int i = 0; i < count; ++i) {
-            const fs::path photoPath = to / "photo" / ("m" + std::to_string(10000 + i) + ".jpg");
+            const fs::path photoPath =
+                to / "photo" / QStringLiteral("m%1.jpg").arg(10000 + i).toStdString();
             fs::remove(photoPath, ec);
             fs::create_hard_link(smallPath.toStdString(), photoPath, ec);
             if (ec)

@@ -27,6 +27,7 @@
 #include <memory>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -43,8 +44,9 @@ QString DataPath(const QString& relative) {
     return QDir(DataDir()).filePath(relative);
 }
 
-// Runs a tool to the end with its output discarded; false when it could not run or failed.
-bool RunTool(const std::vector<std::string>& args) {
+// Runs a tool to the end with its output discarded and adds the processor time it used to
+// `cpuSeconds`; false when it could not run or failed.
+bool RunTool(const std::vector<std::string>& args, double& cpuSeconds) {
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -58,14 +60,31 @@ bool RunTool(const std::vector<std::string>& args) {
     if (rc != 0)
         return false;
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    cpuSeconds += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void RunToolOrSkip(benchmark::State& state, const std::vector<std::string>& args) {
-    if (!RunTool(args))
-        state.SkipWithError("the reference tool failed");
-}
+// Times tool runs: wall time as usual, and the tools' own processor time as the counter
+// "tool_cpu_ms" (per iteration), which a busy machine disturbs far less.
+class ToolTimer {
+public:
+    explicit ToolTimer(benchmark::State& state) : state_(state) {}
+    ~ToolTimer() {
+        state_.counters["tool_cpu_ms"] =
+            benchmark::Counter(cpuSeconds_ * 1e3, benchmark::Counter::kAvgIterations);
+    }
+    void run(const std::vector<std::string>& args) {
+        if (!RunTool(args, cpuSeconds_))
+            state_.SkipWithError("the reference tool failed");
+    }
+
+private:
+    benchmark::State& state_;
+    double cpuSeconds_ = 0;
+};
 
 std::string BigPhoto(int i) {
     return DataPath(QStringLiteral("big/photo%1.jpg").arg(i)).toStdString();
@@ -106,12 +125,13 @@ void BM_AlbumPage(benchmark::State& state) {
         benchmark::DoNotOptimize(w.ImgScobox5->Picture().constBits());
     }
 }
-BENCHMARK(BM_AlbumPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AlbumPage)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_Djpeg5(benchmark::State& state) {
+    ToolTimer tool(state);
     for (auto _ : state) {
         for (int i = 1; i <= 5; ++i)
-            RunToolOrSkip(state, {"djpeg", "-outfile", "/dev/null", BigPhoto(i)});
+            tool.run({"djpeg", "-outfile", "/dev/null", BigPhoto(i)});
     }
 }
 BENCHMARK(BM_Djpeg5)->Unit(benchmark::kMillisecond);
@@ -119,16 +139,17 @@ BENCHMARK(BM_Djpeg5)->Unit(benchmark::kMillisecond);
 // What launching djpeg/cjpeg costs by itself, taken off the reference times.
 void BM_DjpegLaunch(benchmark::State& state) {
     const std::string tiny = DataPath(QStringLiteral("tiny.jpg")).toStdString();
+    ToolTimer tool(state);
     for (auto _ : state)
-        RunToolOrSkip(state, {"djpeg", "-outfile", "/dev/null", tiny});
+        tool.run({"djpeg", "-outfile", "/dev/null", tiny});
 }
 BENCHMARK(BM_DjpegLaunch)->Unit(benchmark::kMillisecond);
 
 void BM_CjpegLaunch(benchmark::State& state) {
     const std::string tiny = DataPath(QStringLiteral("tiny.ppm")).toStdString();
+    ToolTimer tool(state);
     for (auto _ : state)
-        RunToolOrSkip(state,
-                      {"cjpeg", "-quality", "100", "-baseline", "-outfile", "/dev/null", tiny});
+        tool.run({"cjpeg", "-quality", "100", "-baseline", "-outfile", "/dev/null", tiny});
 }
 BENCHMARK(BM_CjpegLaunch)->Unit(benchmark::kMillisecond);
 
@@ -144,11 +165,12 @@ void BM_ApplyPhoto(benchmark::State& state) {
     if (w.ImgPhoto->Picture().width() != 4000)
         state.SkipWithError("the photo layer did not receive the full picture");
 }
-BENCHMARK(BM_ApplyPhoto)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyPhoto)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_Djpeg1(benchmark::State& state) {
+    ToolTimer tool(state);
     for (auto _ : state)
-        RunToolOrSkip(state, {"djpeg", "-outfile", "/dev/null", BigPhoto(2)});
+        tool.run({"djpeg", "-outfile", "/dev/null", BigPhoto(2)});
 }
 BENCHMARK(BM_Djpeg1)->Unit(benchmark::kMillisecond);
 
@@ -170,20 +192,20 @@ void BM_SaveScale4(benchmark::State& state) {
     }
     QFile::remove(out);
 }
-BENCHMARK(BM_SaveScale4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveScale4)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_CompositeScale4(benchmark::State& state) {
     const SaveScene& scene = Scene();
     for (auto _ : state)
         benchmark::DoNotOptimize(SceneComposite(scene, 4).constBits());
 }
-BENCHMARK(BM_CompositeScale4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompositeScale4)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_CjpegComposite(benchmark::State& state) {
     const std::string ppm = DataPath(QStringLiteral("composite.ppm")).toStdString();
+    ToolTimer tool(state);
     for (auto _ : state)
-        RunToolOrSkip(state,
-                      {"cjpeg", "-quality", "100", "-baseline", "-outfile", "/dev/null", ppm});
+        tool.run({"cjpeg", "-quality", "100", "-baseline", "-outfile", "/dev/null", ppm});
 }
 BENCHMARK(BM_CjpegComposite)->Unit(benchmark::kMillisecond);
 
@@ -204,7 +226,7 @@ void BM_Copy2000(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(layer.copy().constBits());
 }
-BENCHMARK(BM_Copy2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Copy2000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_Rotate2000(benchmark::State& state) {
     const QImage& layer = Layer2000();
@@ -212,7 +234,7 @@ void BM_Rotate2000(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(RotateLayerPicture(layer, 30, shown).picture.constBits());
 }
-BENCHMARK(BM_Rotate2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rotate2000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_BlendGlasses(benchmark::State& state) {
     const QImage glasses = RingPicture(200, 70, 8);
@@ -222,7 +244,7 @@ void BM_BlendGlasses(benchmark::State& state) {
         benchmark::DoNotOptimize(
             BlendLayerOntoBase(glasses, {230, 150, 200, 70}, photo, photoShown, 130).constBits());
 }
-BENCHMARK(BM_BlendGlasses)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlendGlasses)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 void BM_Blend2000(benchmark::State& state) {
     const QImage& photo = Scene().photo;
@@ -232,7 +254,7 @@ void BM_Blend2000(benchmark::State& state) {
             BlendLayerOntoBase(Necklace2000(), {150, 50, 300, 300}, photo, photoShown, 130)
                 .constBits());
 }
-BENCHMARK(BM_Blend2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Blend2000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_Shadow2000(benchmark::State& state) {
     const QImage& photo = Scene().photo;
@@ -244,7 +266,7 @@ void BM_Shadow2000(benchmark::State& state) {
         benchmark::DoNotOptimize(target.constBits());
     }
 }
-BENCHMARK(BM_Shadow2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Shadow2000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // --- (5) start-up to the first shown window ---
 
@@ -265,12 +287,12 @@ void Startup(benchmark::State& state, const QString& tree) {
 void BM_Startup5(benchmark::State& state) {
     Startup(state, QStringLiteral("app5"));
 }
-BENCHMARK(BM_Startup5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Startup5)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_Startup2000(benchmark::State& state) {
     Startup(state, QStringLiteral("app2000"));
 }
-BENCHMARK(BM_Startup2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Startup2000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // --- the stretched display of a 12-megapixel photo on the 489 x 506 layer ---
 
@@ -295,7 +317,7 @@ void BM_PaintCached(benchmark::State& state) {
         benchmark::DoNotOptimize(canvas.constBits());
     }
 }
-BENCHMARK(BM_PaintCached)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintCached)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 // The paint after a size change, which stretches from the full picture once.
 void BM_PaintResized(benchmark::State& state) {
@@ -309,7 +331,7 @@ void BM_PaintResized(benchmark::State& state) {
         benchmark::DoNotOptimize(canvas.constBits());
     }
 }
-BENCHMARK(BM_PaintResized)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintResized)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 // --- (6) peak memory ---
 

@@ -42,42 +42,56 @@ import json, sys
 
 runs = json.load(open(sys.argv[1]))["benchmarks"]
 peak_kib = int(sys.argv[2])
-ms = {}
+scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+wall, cpu = {}, {}
 for r in runs:
     if r.get("aggregate_name") == "median":
-        unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[r["time_unit"]]
-        ms[r["run_name"]] = r["real_time"] * unit
+        name = r["run_name"]
+        wall[name] = r["real_time"] * scale[r["time_unit"]]
+        # The tools' processor time is their own (children), ours is the whole process's.
+        cpu[name] = r["tool_cpu_ms"] if "tool_cpu_ms" in r else r["cpu_time"] * scale[r["time_unit"]]
 
-# The tools' launch cost (a 16 x 16 picture) is taken off their times.
-djpeg_launch = ms["BM_DjpegLaunch"]
-cjpeg_launch = ms["BM_CjpegLaunch"]
-djpeg5 = ms["BM_Djpeg5"] - 5 * djpeg_launch
-djpeg1 = ms["BM_Djpeg1"] - djpeg_launch
-cjpeg = ms["BM_CjpegComposite"] - cjpeg_launch
-copy = ms["BM_Copy2000"]
+def tools(t):
+    # The tools' launch cost (a 16 x 16 picture) is taken off their times.
+    return {
+        "djpeg x5": t["BM_Djpeg5"] - 5 * t["BM_DjpegLaunch"],
+        "djpeg x1": t["BM_Djpeg1"] - t["BM_DjpegLaunch"],
+        "cjpeg -q100": t["BM_CjpegComposite"] - t["BM_CjpegLaunch"],
+        "copy 2000^2": t["BM_Copy2000"],
+        "album of 5": t["BM_Startup5"],
+        "after resize": t["BM_PaintResized"],
+    }
 
+ref_wall, ref_cpu = tools(wall), tools(cpu)
 rows = [
-    ("1 album page, five 12-MP JPEGs", ms["BM_AlbumPage"], djpeg5, "djpeg x5", 0.3),
-    ("2 apply a 12-MP photo", ms["BM_ApplyPhoto"], djpeg1, "djpeg x1", 1.2),
-    ("3 save at scale 4, nine layers", ms["BM_SaveScale4"], cjpeg, "cjpeg -q100", 1.5),
-    ("4 rotate 2000x2000 by 30 deg", ms["BM_Rotate2000"], copy, "copy 2000^2", 10.0),
-    ("4 blend 2000x2000 layer", ms["BM_Blend2000"], copy, "copy 2000^2", None),
-    ("4 blend glasses 200x70", ms["BM_BlendGlasses"], copy, "copy 2000^2", None),
-    ("4 necklace shadow 2000x2000", ms["BM_Shadow2000"], copy, "copy 2000^2", None),
-    ("5 start-up, album of 2000", ms["BM_Startup2000"], ms["BM_Startup5"], "album of 5", 1.2),
-    ("  paint 12-MP on 489x506 (cached)", ms["BM_PaintCached"], ms["BM_PaintResized"],
-     "after resize", None),
+    ("1 album page, five 12-MP JPEGs", "BM_AlbumPage", "djpeg x5", 0.3),
+    ("2 apply a 12-MP photo", "BM_ApplyPhoto", "djpeg x1", 1.2),
+    ("3 save at scale 4, nine layers", "BM_SaveScale4", "cjpeg -q100", 1.5),
+    ("4 rotate 2000x2000 by 30 deg", "BM_Rotate2000", "copy 2000^2", 10.0),
+    ("4 blend 2000x2000 layer", "BM_Blend2000", "copy 2000^2", None),
+    ("4 blend glasses 200x70", "BM_BlendGlasses", "copy 2000^2", None),
+    ("4 necklace shadow 2000x2000", "BM_Shadow2000", "copy 2000^2", None),
+    ("5 start-up, album of 2000", "BM_Startup2000", "album of 5", 1.2),
+    ("  paint 12-MP 489x506, cached", "BM_PaintCached", "after resize", None),
 ]
+
+def verdict(ratio, target):
+    return "" if target is None else ("PASS" if ratio <= target else "MISS")
+
 print()
-print(f"{'figure':36} {'measured':>11} {'reference':>11} {'':12} {'ratio':>7} {'target':>7}  result")
-for name, value, ref, refname, target in rows:
-    ratio = value / ref
-    verdict = "" if target is None else ("PASS" if ratio <= target else "MISS")
+print(f"{'':32} {'---------- wall clock ----------':>33}   {'---------- processor time ----------':>38}")
+print(f"{'figure':32} {'measured':>10} {'reference':>10} {'ratio':>7}     {'measured':>10} {'reference':>10} {'ratio':>7}    {'reference':12} {'target':>6}")
+for label, name, refname, target in rows:
+    rw, rc = wall[name] / ref_wall[refname], cpu[name] / ref_cpu[refname]
     tgt = "" if target is None else f"<={target:g}"
-    print(f"{name:36} {value:9.2f}ms {ref:9.2f}ms {refname:12} {ratio:7.3f} {tgt:>7}  {verdict}")
+    print(f"{label:32} {wall[name]:8.2f}ms {ref_wall[refname]:8.2f}ms {rw:7.3f} {verdict(rw, target):4}"
+          f" {cpu[name]:8.2f}ms {ref_cpu[refname]:8.2f}ms {rc:7.3f} {verdict(rc, target):4}"
+          f"  {refname:12} {tgt:>6}")
 peak_mb = peak_kib / 1024
-print(f"{'6 peak RSS after the album page':36} {peak_mb:9.1f}MB {'':11} {'':12} {'':7} {'<=300':>7}  "
+print(f"{'6 peak RSS after the album page':32} {peak_mb:8.1f}MB {'':31} {'':31} {'':12} {'<=300':>6}  "
       + ("PASS" if peak_mb <= 300 else "MISS"))
-print(f"\nmedians of {sys.argv[3]} interleaved repetitions; tool launch taken off: djpeg {djpeg_launch:.2f} ms, cjpeg {cjpeg_launch:.2f} ms; "
-      f"composite alone {ms['BM_CompositeScale4']:.2f} ms")
+print(f"\nmedians of {sys.argv[3]} randomly interleaved repetitions; tool launch taken off "
+      f"(wall/cpu): djpeg {wall['BM_DjpegLaunch']:.1f}/{cpu['BM_DjpegLaunch']:.1f} ms, "
+      f"cjpeg {wall['BM_CjpegLaunch']:.1f}/{cpu['BM_CjpegLaunch']:.1f} ms; "
+      f"composite alone {wall['BM_CompositeScale4']:.1f}/{cpu['BM_CompositeScale4']:.1f} ms")
 PY
