@@ -167,6 +167,14 @@ void BM_ApplyPhoto(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyPhoto)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
+// The full decode alone, into a new picture, to show what the click adds around it.
+void BM_DecodeFull(benchmark::State& state) {
+    const QString path = QString::fromStdString(BigPhoto(2));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadJpegFile(path).constBits());
+}
+BENCHMARK(BM_DecodeFull)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
 void BM_Djpeg1(benchmark::State& state) {
     ToolTimer tool(state);
     for (auto _ : state)

@@ -46,7 +46,7 @@ scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 wall, cpu = {}, {}
 for r in runs:
     if r.get("aggregate_name") == "median":
-        name = r["run_name"]
+        name = r["run_name"].split("/")[0]
         wall[name] = r["real_time"] * scale[r["time_unit"]]
         # The tools' processor time is their own (children), ours is the whole process's.
         cpu[name] = r["tool_cpu_ms"] if "tool_cpu_ms" in r else r["cpu_time"] * scale[r["time_unit"]]
@@ -66,6 +66,7 @@ ref_wall, ref_cpu = tools(wall), tools(cpu)
 rows = [
     ("1 album page, five 12-MP JPEGs", "BM_AlbumPage", "djpeg x5", 0.3),
     ("2 apply a 12-MP photo", "BM_ApplyPhoto", "djpeg x1", 1.2),
+    ("  its full decode alone", "BM_DecodeFull", "djpeg x1", None),
     ("3 save at scale 4, nine layers", "BM_SaveScale4", "cjpeg -q100", 1.5),
     ("4 rotate 2000x2000 by 30 deg", "BM_Rotate2000", "copy 2000^2", 10.0),
     ("4 blend 2000x2000 layer", "BM_Blend2000", "copy 2000^2", None),
