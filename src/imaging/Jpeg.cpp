@@ -101,7 +101,7 @@ DecodeStatus RunDecode(jpeg_decompress_struct* cinfo, JpegErrorManager* err,
     if (w <= 0 || h <= 0) {
         return DecodeStatus::TooLarge;
     }
-    *out = QImage(w, h, QImage::Format_RGB32);
+    *out = NewRgb32(w, h);
     if (out->isNull()) {
         return DecodeStatus::NoMemory;
     }

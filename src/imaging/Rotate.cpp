@@ -8,9 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <sys/mman.h>
 #include <vector>
 
 namespace tavix {
@@ -24,33 +21,6 @@ constexpr int kMargin = 5;
 
 inline bool IsWhite(std::uint32_t p) {
     return (p & kRgbMask) == kRgbMask;
-}
-
-// A white picture whose memory asks the kernel for huge pages: the rotation writes each pixel of
-// a source column into a different target row, and with small pages nearly every write would
-// miss the address cache. Falls back to an ordinary picture when the memory cannot be had so.
-QImage MakeWhiteForScatteredWrites(int width, int height) {
-    constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    const std::size_t stride = static_cast<std::size_t>(width) * 4;
-    const std::size_t bytes = stride * static_cast<std::size_t>(height);
-    if (width <= 0 || height <= 0 || bytes < 4 * kHugePage) {
-        return MakeWhite(width, height);
-    }
-    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* memory = std::aligned_alloc(kHugePage, rounded);
-    if (memory == nullptr) {
-        return MakeWhite(width, height);
-    }
-    madvise(memory, rounded, MADV_HUGEPAGE); // only advice: ignored where unsupported
-    std::memset(memory, 0xff, bytes);
-    QImage picture(
-        static_cast<uchar*>(memory), width, height, static_cast<qsizetype>(stride),
-        QImage::Format_RGB32, [](void* m) { std::free(m); }, memory);
-    if (picture.isNull()) {
-        std::free(memory);
-        return MakeWhite(width, height);
-    }
-    return picture;
 }
 
 } // namespace
@@ -82,7 +52,7 @@ RotatedLayer RotateLayerPicture(const QImage& picture, double angleDegrees,
     }
     const int targetW = std::max(0, static_cast<int>(tw));
     const int targetH = std::max(0, static_cast<int>(th));
-    QImage target = MakeWhiteForScatteredWrites(targetW, targetH);
+    QImage target = MakeWhite(targetW, targetH);
 
     if (!target.isNull() && w > 2 * kMargin && h > 2 * kMargin) {
         const double theta = angleDegrees / 180 * kPi;
