@@ -3,11 +3,18 @@
 #include "catalog/GoodsInfo.h"
 #include "catalog/Paths.h"
 #include "catalog/ResourceModule.h"
+#include "imaging/Bmp.h"
 #include "imaging/Error.h"
+#include "imaging/Jpeg.h"
 #include "imaging/PictureFile.h"
 #include "imaging/Pixels.h"
 
+#include <algorithm>
+#include <atomic>
 #include <exception>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace tavix {
 
@@ -23,7 +30,88 @@ void MarkNoImage(Slot& slot) {
     slot.hint = kNoImage;
 }
 
+// What one folder slot's file gave: the picture for the slot (reduced when large) and the file
+// it stands for when reduced; a null picture when the file could not be loaded.
+struct FolderPicture {
+    bool loaded = false;
+    QImage picture;
+    QString source;
+};
+
+// Loads one folder file for a slot. JPEGs decode straight at a reduced scale (the decoder still
+// reads the whole stream, so damage shows here); bitmaps cannot be decoded reduced and are
+// loaded in full, then kept reduced by a whole factor when that factor is at least 2.
+FolderPicture LoadFolderPicture(const QString& path) {
+    FolderPicture result;
+    try {
+        const QString ext = LowerExtension(path);
+        if (ext == QLatin1String(".jpg")) {
+            QSize full;
+            result.picture =
+                LoadJpegFileScaled(path, kSlotPictureMinWidth, kSlotPictureMinHeight, &full);
+            if (result.picture.size() != full)
+                result.source = path;
+        } else if (ext == QLatin1String(".bmp")) {
+            result.picture = LoadBmpFile(path);
+            const int factor = std::min(result.picture.width() / kSlotPictureMinWidth,
+                                        result.picture.height() / kSlotPictureMinHeight);
+            if (factor >= 2) {
+                result.picture = StretchToSize(result.picture, result.picture.width() / factor,
+                                               result.picture.height() / factor);
+                result.source = path;
+            }
+        } else {
+            result.picture = LoadPictureByExtension(path); // throws: not a picture we read
+        }
+        result.loaded = true;
+    } catch (const std::exception&) {
+        // Unknown extension, missing, unreadable or damaged file: a white slot.
+        result = {};
+    }
+    return result;
+}
+
+// Loads the given files side by side on up to one thread per core; results[i] belongs to
+// paths[i] whatever order the threads finish in. An empty path is skipped.
+std::vector<FolderPicture> LoadFolderPictures(const std::vector<QString>& paths) {
+    std::vector<FolderPicture> results(paths.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < paths.size(); i = next++) {
+            if (!paths[i].isEmpty())
+                results[i] = LoadFolderPicture(paths[i]);
+        }
+    };
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t helpers = std::min(cores, paths.size()) - 1;
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    try {
+        for (std::size_t t = 0; t < helpers; ++t)
+            threads.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No thread to spare: the calling thread does the rest on its own.
+    }
+    work();
+    for (std::thread& t : threads)
+        t.join();
+    return results;
+}
+
 } // namespace
+
+QImage FullItemPicture(const QImage& itemPicture, const QString& itemSource) {
+    if (itemSource.isEmpty())
+        return itemPicture;
+    try {
+        QImage full = LoadPictureByExtension(itemSource);
+        if (!full.isNull())
+            return full;
+    } catch (const std::exception&) {
+        // The file went away or changed since its page was shown: apply what the slot holds.
+    }
+    return itemPicture;
+}
 
 bool LoadPackagePage(SlotPage& page, PackagePageExtras& extras, const QString& prefix,
                      const QString& packagePath, int start) {
@@ -75,6 +163,7 @@ bool LoadPackagePage(SlotPage& page, PackagePageExtras& extras, const QString& p
 
         const QString layerKey = itemId + QStringLiteral("_1");
         slot.itemHint = layerKey;
+        slot.itemSource.clear();
         const std::optional<QImage> layer = package->bitmap(layerKey);
         if (layer && !layer->isNull()) {
             slot.itemPicture = *layer;
@@ -92,24 +181,29 @@ bool LoadFolderPage(SlotPage& page, const QString& appDir, const QString& folder
     if (list.size() < start)
         return false;
 
-    bool complete = true;
+    // Paths and hints first; only the loading and decoding of the files can fail.
+    std::vector<QString> paths(kSlotCount);
     for (int n = 0; n < kSlotCount; ++n) {
-        Slot& slot = page.slot[static_cast<std::size_t>(n)];
         const qint64 position = static_cast<qint64>(start) + n; // 1-based
-        if (position < 1 || position > list.size()) {
+        if (position >= 1 && position <= list.size()) {
+            const QString& entry = list[static_cast<qsizetype>(position - 1)];
+            paths[static_cast<std::size_t>(n)] = ResolveAppPath(appDir, folder + entry);
+            page.slot[static_cast<std::size_t>(n)].hint = entry;
+        }
+    }
+    std::vector<FolderPicture> loaded = LoadFolderPictures(paths);
+
+    bool complete = true;
+    for (std::size_t n = 0; n < static_cast<std::size_t>(kSlotCount); ++n) {
+        Slot& slot = page.slot[n];
+        slot.itemSource.clear();
+        if (!loaded[n].loaded) {
+            // An empty position, or a file that could not be loaded.
             MarkNoImage(slot);
             complete = false;
         } else {
-            const QString& entry = list[static_cast<qsizetype>(position - 1)];
-            const QString path = ResolveAppPath(appDir, folder + entry);
-            slot.hint = entry;
-            try {
-                slot.picture = LoadPictureByExtension(path);
-            } catch (const std::exception&) {
-                // Unknown extension, missing, unreadable or damaged file: a white slot.
-                MarkNoImage(slot);
-                complete = false;
-            }
+            slot.picture = std::move(loaded[n].picture);
+            slot.itemSource = loaded[n].source;
         }
         slot.itemPicture = slot.picture;
     }

@@ -3,7 +3,6 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
-
 #include <array>
 #include <optional>
 
@@ -16,11 +15,22 @@ inline const QString kNoImage = QStringLiteral("No Image");
 
 // One thumbnail slot of the strip and the hidden item image behind it.
 struct Slot {
-    QImage picture;   // shown stretched to 90 x 110; null until the first load
-    QString hint;     // tooltip and state ("No Image" marks an empty slot)
+    QImage picture; // shown stretched to 90 x 110; null until the first load
+    QString hint;   // tooltip and state ("No Image" marks an empty slot)
     QImage itemPicture;
     QString itemHint; // the layer key: ItemId + "_1", or "0"
+    // The file whose full decode itemPicture stands for, when the loader kept only a reduced
+    // picture to spare time and memory; empty when itemPicture is the full picture itself.
+    QString itemSource;
 };
+
+// The smallest picture a folder slot keeps: the 90 x 110 slot at a screen scale of 2.
+inline constexpr int kSlotPictureMinWidth = 2 * kSlotWidth;
+inline constexpr int kSlotPictureMinHeight = 2 * kSlotHeight;
+
+// The full picture an item stands for: `itemSource` decoded in full when set, else (or when that
+// file can no longer be read) `itemPicture` itself, so a click always has something to apply.
+QImage FullItemPicture(const QImage& itemPicture, const QString& itemSource);
 
 // The five slots, with no widgets: the loaders work here and the window mirrors the result.
 struct SlotPage {
@@ -33,7 +43,6 @@ struct PackagePageExtras {
     bool showAd = false;        // the package holds "AD": make ImgAD visible
 };
 
-
 // Loads the package page of `prefix` starting at item `start`. Returns the page-complete flag.
 // Returns false with nothing changed when the package is missing, lacks prefix+start or "CR0".
 // Throws tavix::Error naming "goodsinfo" when that resource is missing (before any slot changes).
@@ -43,15 +52,16 @@ bool LoadPackagePage(SlotPage& page, PackagePageExtras& extras, const QString& p
 // Loads five entries of a folder list starting at the 1-based `start`. `appDir` + `folder`
 // (a Windows-style literal such as "\photo\") + entry is resolved without regard to case.
 // Returns true only when all five slots received a picture; false with nothing changed when the
-// list holds fewer entries than `start`.
+// list holds fewer entries than `start`. Large pictures are kept reduced (at least
+// kSlotPictureMinWidth x kSlotPictureMinHeight) with itemSource naming the file; the whole file is
+// still read, so a damaged one gives "No Image" here. The five files are decoded side by side.
 bool LoadFolderPage(SlotPage& page, const QString& appDir, const QString& folder,
                     const QStringList& list, int start);
 
 // Tiles the picture `appDir` + `folder` + (fileName, or list[index] when fileName is empty) over
 // `target`, which is created white at `controlSize` when null. Silent on every failure; a
 // picture with no pixels is skipped. Returns true when something was drawn.
-bool TileBackground(QImage& target, QSize controlSize, const QString& appDir,
-                    const QString& folder, const QString& fileName, const QStringList& list,
-                    int index);
+bool TileBackground(QImage& target, QSize controlSize, const QString& appDir, const QString& folder,
+                    const QString& fileName, const QStringList& list, int index);
 
 } // namespace tavix

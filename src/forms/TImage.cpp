@@ -51,6 +51,7 @@ const QImage& TImage::Picture() const {
 }
 
 void TImage::setPicture(const QImage& picture) {
+    sourceFile_.clear();
     artworkName_.clear();
     artworkFlat_ = QImage();
     if (picture.isNull() || picture.format() == QImage::Format_RGB32)

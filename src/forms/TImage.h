@@ -21,8 +21,13 @@ public:
 
     // --- picture ---
     const QImage& Picture() const;
-    // Takes a (shared, copy-on-write) copy; null clears. AutoSize resizes the control.
+    // Takes a (shared, copy-on-write) copy; null clears. AutoSize resizes the control. Clears
+    // sourceFile(): the new picture stands for itself.
     void setPicture(const QImage& picture);
+    // The file whose full decode the picture stands for when it is a reduced copy (a strip
+    // slot's item image); empty when the picture is the full one.
+    const QString& sourceFile() const { return sourceFile_; }
+    void setSourceFile(const QString& path) { sourceFile_ = path; }
     void clearPicture() { setPicture(QImage()); }
     // True when there is no picture or it has no pixels.
     bool PictureEmpty() const;
@@ -90,6 +95,7 @@ private:
     void applyAutoSize();
 
     QImage picture_;
+    QString sourceFile_;
     QString artworkName_;
     QRgb artworkBackground_ = qRgb(255, 251, 240);
     mutable QImage artworkFlat_;

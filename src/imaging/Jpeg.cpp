@@ -71,6 +71,7 @@ struct DecodeRequest {
     unsigned long size = 0;
     int minWidth = 0; // 0: full size
     int minHeight = 0;
+    QSize* fullSize = nullptr; // receives the picture's own size when set
 };
 
 enum class DecodeStatus { Ok, LibraryError, TooLarge, NoMemory };
@@ -88,6 +89,10 @@ DecodeStatus RunDecode(jpeg_decompress_struct* cinfo, JpegErrorManager* err,
     jpeg_mem_src(cinfo, req->data, req->size);
     jpeg_read_header(cinfo, TRUE);
     *pixels = static_cast<long long>(cinfo->image_width) * cinfo->image_height;
+    if (req->fullSize != nullptr && *pixels <= kMaxPicturePixels) {
+        *req->fullSize =
+            QSize(static_cast<int>(cinfo->image_width), static_cast<int>(cinfo->image_height));
+    }
     if (*pixels > kMaxPicturePixels) {
         return DecodeStatus::TooLarge;
     }
@@ -112,7 +117,7 @@ DecodeStatus RunDecode(jpeg_decompress_struct* cinfo, JpegErrorManager* err,
     if (w <= 0 || h <= 0) {
         return DecodeStatus::TooLarge;
     }
-    *out = QImage(w, h, QImage::Format_RGB32);
+    *out = NewRgb32(w, h);
     if (out->isNull()) {
         return DecodeStatus::NoMemory;
     }
@@ -151,7 +156,8 @@ DecodeStatus RunDecode(jpeg_decompress_struct* cinfo, JpegErrorManager* err,
     return DecodeStatus::Ok;
 }
 
-QImage Decode(const QByteArray& bytes, const QString& fileName, int minWidth, int minHeight) {
+QImage Decode(const QByteArray& bytes, const QString& fileName, int minWidth, int minHeight,
+              QSize* fullSize = nullptr) {
     const QString what =
         fileName.isEmpty() ? QStringLiteral("JPEG data")
                            : QStringLiteral("JPEG file %1").arg(QDir::toNativeSeparators(fileName));
@@ -168,6 +174,7 @@ QImage Decode(const QByteArray& bytes, const QString& fileName, int minWidth, in
     req.size = static_cast<unsigned long>(bytes.size());
     req.minWidth = minWidth;
     req.minHeight = minHeight;
+    req.fullSize = fullSize;
     QImage image;
     long long pixels = 0;
     jpeg_progress_mgr progress;
@@ -232,8 +239,9 @@ QImage LoadJpegFile(const QString& path) {
     return Decode(ReadPictureFile(path), path, 0, 0);
 }
 
-QImage LoadJpegFileScaled(const QString& path, int minWidth, int minHeight) {
-    return Decode(ReadPictureFile(path), path, std::max(1, minWidth), std::max(1, minHeight));
+QImage LoadJpegFileScaled(const QString& path, int minWidth, int minHeight, QSize* fullSize) {
+    return Decode(ReadPictureFile(path), path, std::max(1, minWidth), std::max(1, minHeight),
+                  fullSize);
 }
 
 QByteArray BitmapToJpeg(const QImage& bitmap, int quality) {

@@ -17,7 +17,10 @@ QImage LoadJpegFile(const QString& path);
 
 // Decodes at the smallest libjpeg scale (1/8 .. 1) whose result still covers minWidth x
 // minHeight, for thumbnails; never smaller than needed, never larger than the full picture.
-QImage LoadJpegFileScaled(const QString& path, int minWidth, int minHeight);
+// The whole stream is still read, so a damaged file fails here as it would in a full decode.
+// `fullSize`, when given, receives the picture's own size.
+QImage LoadJpegFileScaled(const QString& path, int minWidth, int minHeight,
+                          QSize* fullSize = nullptr);
 
 // Baseline colour JPEG with the library defaults and jpeg_set_quality(quality, TRUE).
 QByteArray BitmapToJpeg(const QImage& bitmap, int quality);

@@ -5,10 +5,35 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <vector>
 
 namespace tavix {
+
+QImage NewRgb32(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return {};
+    }
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    const std::size_t bytes = stride * static_cast<std::size_t>(height);
+    if (bytes >= 4 * kHugePage) {
+        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        if (void* memory = std::aligned_alloc(kHugePage, rounded)) {
+            madvise(memory, rounded, MADV_HUGEPAGE); // only advice: ignored where unsupported
+            QImage picture(
+                static_cast<uchar*>(memory), width, height, static_cast<qsizetype>(stride),
+                QImage::Format_RGB32, [](void* m) { std::free(m); }, memory);
+            if (!picture.isNull()) {
+                return picture;
+            }
+            std::free(memory);
+        }
+    }
+    return QImage(width, height, QImage::Format_RGB32);
+}
 
 QImage AllocateRgb32(int width, int height) {
     if (width <= 0 || height <= 0) {
@@ -18,7 +43,7 @@ QImage AllocateRgb32(int width, int height) {
         throw ImageError("Picture too large: " + std::to_string(width) + " x " +
                          std::to_string(height) + " pixels");
     }
-    QImage image(width, height, QImage::Format_RGB32);
+    QImage image = NewRgb32(width, height);
     if (image.isNull()) {
         throw ImageError("Not enough memory for a picture of " + std::to_string(width) + " x " +
                          std::to_string(height) + " pixels");

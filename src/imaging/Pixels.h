@@ -13,6 +13,11 @@ namespace tavix {
 // for a positive size.
 QImage AllocateRgb32(int width, int height);
 
+// A new Format_RGB32 picture with undefined content, or a null one when the size is not positive
+// or memory runs out; never throws. Large pictures get memory in huge pages where the system
+// allows it: first writes into a fresh 12-megapixel picture would otherwise fault page by page.
+QImage NewRgb32(int width, int height);
+
 // The picture in Format_RGB32 (shared, not copied, when it already is).
 QImage AsRgb32(const QImage& picture);
 

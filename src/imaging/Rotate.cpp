@@ -76,31 +76,54 @@ RotatedLayer RotateLayerPicture(const QImage& picture, double angleDegrees,
         for (int y = 0; y < targetH; ++y) {
             out[static_cast<size_t>(y)] = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
         }
-        const auto isWhiteAt = [&](int x, int y) {
-            return x >= 0 && x < targetW && IsWhite(out[static_cast<size_t>(y)][x]);
+        const auto isWhiteAt = [&](int x, const std::uint32_t* row) {
+            return x >= 0 && x < targetW && IsWhite(row[x]);
         };
-        for (int x = kMargin; x <= w - 1 - kMargin; ++x) {
-            const double dx = x - hw;
-            const double colCos = dx * c;
-            const double colSin = dx * s;
-            for (int y = kMargin; y <= h - 1 - kMargin; ++y) {
-                const std::uint32_t pixel = rows[static_cast<size_t>(y)][x];
-                if (IsWhite(pixel)) {
-                    continue;
-                }
-                const int tx =
-                    TruncateTowardZero(box.mx + (colCos - rowSin[static_cast<size_t>(y)]));
-                const int ty =
-                    TruncateTowardZero(box.my + (colSin + rowCos[static_cast<size_t>(y)]));
-                if (ty < 0 || ty >= targetH) {
-                    continue;
-                }
-                std::uint32_t* row = out[static_cast<size_t>(ty)];
-                if (tx >= 0 && tx < targetW) {
-                    row[tx] = pixel;
-                }
-                if (isWhiteAt(tx - 1, ty) && !isWhiteAt(tx - 2, ty)) {
-                    row[tx - 1] = pixel;
+        // Columns are visited in order (the gap filling depends on it), but the source is read a
+        // band of columns at a time into contiguous column buffers, so the reads walk rows.
+        constexpr int kBand = 16;
+        const int x0 = kMargin;
+        const int x1 = w - 1 - kMargin; // inclusive
+        const int y0 = kMargin;
+        const int y1 = h - 1 - kMargin;
+        const std::size_t columnLength = static_cast<std::size_t>(y1 - y0 + 1);
+        std::vector<std::uint32_t> band(columnLength * kBand);
+        for (int bx = x0; bx <= x1; bx += kBand) {
+            const int bandWidth = std::min(kBand, x1 - bx + 1);
+            for (int y = y0; y <= y1; ++y) {
+                const std::uint32_t* srow = rows[static_cast<size_t>(y)] + bx;
+                const std::size_t at = static_cast<std::size_t>(y - y0);
+                for (int k = 0; k < bandWidth; ++k)
+                    band[static_cast<std::size_t>(k) * columnLength + at] = srow[k];
+            }
+            for (int k = 0; k < bandWidth; ++k) {
+                const int x = bx + k;
+                const double dx = x - hw;
+                const double colCos = dx * c;
+                const double colSin = dx * s;
+                const std::uint32_t* column =
+                    band.data() + static_cast<std::size_t>(k) * columnLength;
+                for (int y = y0; y <= y1; ++y) {
+                    const std::uint32_t pixel = column[y - y0];
+                    if (IsWhite(pixel)) {
+                        continue;
+                    }
+                    // Both values are finite and far inside the int range, where a plain
+                    // conversion truncates toward zero exactly like TruncateTowardZero.
+                    const int tx =
+                        static_cast<int>(box.mx + (colCos - rowSin[static_cast<size_t>(y)]));
+                    const int ty =
+                        static_cast<int>(box.my + (colSin + rowCos[static_cast<size_t>(y)]));
+                    if (ty < 0 || ty >= targetH) {
+                        continue;
+                    }
+                    std::uint32_t* row = out[static_cast<size_t>(ty)];
+                    if (tx >= 0 && tx < targetW) {
+                        row[tx] = pixel;
+                    }
+                    if (isWhiteAt(tx - 1, row) && !isWhiteAt(tx - 2, row)) {
+                        row[tx - 1] = pixel;
+                    }
                 }
             }
         }

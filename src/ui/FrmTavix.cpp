@@ -459,6 +459,7 @@ SlotPage TFrmTavix::currentPage() const {
         if (TImage* item = slotItemImage(i)) {
             s.itemPicture = item->Picture();
             s.itemHint = item->Hint();
+            s.itemSource = item->sourceFile();
         }
     }
     return page;
@@ -472,6 +473,7 @@ void TFrmTavix::showPage(const SlotPage& page) {
         if (TImage* item = slotItemImage(i)) {
             item->setPicture(s.itemPicture);
             item->setHint(s.itemHint);
+            item->setSourceFile(s.itemSource);
         }
     }
 }

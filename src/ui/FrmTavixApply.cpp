@@ -49,7 +49,8 @@ void TFrmTavix::ImgScoboxClick(TImage* slot, TImage* itemImage) {
     // proportions to keep: nothing is applied.
     if (itemImage == nullptr || itemImage->PictureEmpty())
         return;
-    const QImage picture = itemImage->Picture();
+    // A folder slot may hold a reduced picture: the full one is decoded now, on the click.
+    const QImage picture = FullItemPicture(itemImage->Picture(), itemImage->sourceFile());
 
     int width = layer->Width();
     if (picture.width() < width && layer != ImgPhoto)

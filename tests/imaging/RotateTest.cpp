@@ -113,6 +113,21 @@ TEST(Rotate, MatchesThePlainFormulaExactly) {
     }
 }
 
+// A rotated picture of many megabytes is allocated differently from a small one; its pixels
+// must come out the same.
+TEST(Rotate, LargePictureMatchesThePlainFormula) {
+    const QImage pic = tavix::test::Sprinkled(1500, 1500, 77, 3);
+    const RotatedLayer fast = RotateLayerPicture(pic, 30, {0, 0, 300, 300});
+    const RotatedLayer ref = ReferenceRotate(pic, 30, {0, 0, 300, 300});
+    EXPECT_EQ(fast.geometry, ref.geometry);
+    ASSERT_EQ(fast.picture.size(), ref.picture.size());
+    EXPECT_TRUE(fast.picture == ref.picture);
+    // The picture owns its memory like any other: a copy detaches, the original stays.
+    QImage copy = fast.picture;
+    copy.setPixel(0, 0, qRgb(1, 2, 3));
+    EXPECT_NE(copy.pixel(0, 0), fast.picture.pixel(0, 0));
+}
+
 TEST(Rotate, MarginAndTinyPictures) {
     // The 5-pixel border is never copied.
     QImage pic = MakeWhite(40, 40);

@@ -1,0 +1,194 @@
+#include "BenchInputs.h"
+
+#include "imaging/Jpeg.h"
+#include "imaging/Pixels.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+
+namespace tavix::bench {
+
+namespace {
+
+// A small fast generator; the pictures only need to look noisy, not be random.
+struct Lcg {
+    std::uint32_t state;
+    std::uint32_t next() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 24;
+    }
+};
+
+std::uint32_t Clamp8(int v) {
+    return static_cast<std::uint32_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool Fail(const QString& what) {
+    std::fprintf(stderr, "tavix_bench: %s\n", qPrintable(what));
+    return false;
+}
+
+} // namespace
+
+QImage PhotoLikePicture(int width, int height, unsigned seed) {
+    QImage out = AllocateRgb32(width, height);
+    Lcg rng{seed * 2654435761u + 1};
+    const int phase = static_cast<int>(seed % 97);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+        const int gy = y * 255 / std::max(1, height - 1);
+        for (int x = 0; x < width; ++x) {
+            const int gx = x * 255 / std::max(1, width - 1);
+            const int n = static_cast<int>(rng.next() % 17) - 8;
+            const int wave = ((x / 37 + y / 53 + phase) % 16) * 3;
+            const std::uint32_t r = Clamp8(40 + gx * 3 / 4 + n + wave);
+            const std::uint32_t g = Clamp8(30 + gy * 2 / 3 + n);
+            const std::uint32_t b = Clamp8(60 + (gx + gy) / 3 + n - wave);
+            row[x] = 0xff000000u | (r << 16) | (g << 8) | b;
+        }
+    }
+    return out;
+}
+
+QImage RingPicture(int width, int height, unsigned seed) {
+    QImage out = PhotoLikePicture(width, height, seed);
+    const double cx = width / 2.0;
+    const double cy = height / 2.0;
+    const double outer = std::min(cx, cy) * 0.9;
+    const double inner = outer * 0.75;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const double d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+            if (d2 > outer * outer || d2 < inner * inner)
+                row[x] = kWhitePixel;
+        }
+    }
+    return out;
+}
+
+bool WritePpm(const QString& path, const QImage& picture) {
+    const QImage rgb = AsRgb32(picture);
+    QByteArray bytes =
+        QStringLiteral("P6\n%1 %2\n255\n").arg(rgb.width()).arg(rgb.height()).toLatin1();
+    const qsizetype header = bytes.size();
+    bytes.resize(header + static_cast<qsizetype>(rgb.width()) * rgb.height() * 3);
+    auto* d = reinterpret_cast<unsigned char*>(bytes.data()) + header;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* s = reinterpret_cast<const std::uint32_t*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            *d++ = static_cast<unsigned char>(s[x] >> 16);
+            *d++ = static_cast<unsigned char>(s[x] >> 8);
+            *d++ = static_cast<unsigned char>(s[x]);
+        }
+    }
+    return WriteBytes(path, bytes);
+}
+
+SaveScene MakeSaveScene(const QImage& photo) {
+    SaveScene scene;
+    scene.photo = photo;
+    scene.photoShown = {100, 20, 489, 367};
+    // Nine overlays as a full look has them, each a picture larger than it is shown.
+    struct Overlay {
+        int left, top, width, height, picW, picH;
+        bool shadow;
+    };
+    const Overlay overlays[] = {
+        {150, 10, 380, 200, 760, 400, false}, // headdress
+        {120, 20, 440, 300, 880, 600, false}, // hair style
+        {230, 150, 200, 70, 400, 140, false}, // glasses
+        {180, 220, 40, 60, 120, 180, false},  // ear drop
+        {420, 220, 40, 60, 120, 180, false},  // its mirrored twin
+        {240, 280, 200, 100, 800, 400, true}, // necklace
+        {400, 330, 60, 60, 240, 240, true},   // brooch
+        {320, 320, 50, 47, 150, 140, false},  // necktie
+        {110, 300, 120, 80, 360, 240, false}, // spare
+    };
+    unsigned seed = 11;
+    for (const Overlay& o : overlays) {
+        CompositeLayer layer;
+        layer.picture = RingPicture(o.picW, o.picH, seed++);
+        layer.geometry = {o.left, o.top, o.width, o.height};
+        layer.dropShadow = o.shadow;
+        scene.layers.push_back(layer);
+    }
+    scene.logo = PhotoLikePicture(120, 36, 99);
+    return scene;
+}
+
+QImage SceneComposite(const SaveScene& scene, int scale) {
+    return BuildComposite(scene.photo, scene.photoShown, scene.layers, scene.logo, 120, 36, scale);
+}
+
+bool MakeInputs(const QString& dir, const QString& sample) {
+    namespace fs = std::filesystem;
+    QDir root(dir);
+    for (const char* sub : {"big", "app12/photo", "app5/photo", "app2000/photo"}) {
+        if (!root.mkpath(QString::fromLatin1(sub)))
+            return Fail(QStringLiteral("cannot create %1/%2").arg(dir, QLatin1String(sub)));
+    }
+    // Five 12-megapixel album photos, as a phone would give them.
+    for (int i = 1; i <= 5; ++i) {
+        const QByteArray jpeg =
+            BitmapToJpeg(PhotoLikePicture(4000, 3000, static_cast<unsigned>(i)), 90);
+        const QString name = QStringLiteral("photo%1.jpg").arg(i);
+        if (!WriteBytes(root.filePath(QStringLiteral("big/") + name), jpeg) ||
+            !WriteBytes(root.filePath(QStringLiteral("app12/photo/") + name), jpeg))
+            return Fail(QStringLiteral("cannot write %1").arg(name));
+    }
+    // The composite saved at scale 4, as a PPM for cjpeg.
+    const QImage photo = LoadJpegFile(root.filePath(QStringLiteral("big/photo1.jpg")));
+    if (!WritePpm(root.filePath(QStringLiteral("composite.ppm")),
+                  SceneComposite(MakeSaveScene(photo), 4)))
+        return Fail(QStringLiteral("cannot write composite.ppm"));
+    // Tiny files: what launching the tools costs by itself.
+    const QImage tiny = PhotoLikePicture(16, 16, 7);
+    if (!WriteBytes(root.filePath(QStringLiteral("tiny.jpg")), BitmapToJpeg(tiny, 90)) ||
+        !WritePpm(root.filePath(QStringLiteral("tiny.ppm")), tiny))
+        return Fail(QStringLiteral("cannot write the tiny files"));
+
+    // Trees with the sample catalog: app12 with the five big photos, and two start-up trees
+    // with an album of 5 and one of 2,000 (hard links of one 640 x 480 photo; only the first
+    // page is decoded).
+    const QByteArray small = BitmapToJpeg(PhotoLikePicture(640, 480, 42), 90);
+    const QString smallPath = root.filePath(QStringLiteral("small.jpg"));
+    if (!WriteBytes(smallPath, small))
+        return Fail(QStringLiteral("cannot write small.jpg"));
+    for (const auto& [tree, count] :
+         {std::pair{QStringLiteral("app12"), 0}, std::pair{QStringLiteral("app5"), 5},
+          std::pair{QStringLiteral("app2000"), 2000}}) {
+        const fs::path to = fs::path(root.filePath(tree).toStdString());
+        std::error_code ec;
+        for (const char* sub : {"dat", "pic"}) {
+            fs::copy(fs::path(sample.toStdString()) / sub, to / sub,
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+            if (ec)
+                return Fail(QStringLiteral("cannot copy the sample %1: %2")
+                                .arg(QLatin1String(sub), QString::fromStdString(ec.message())));
+        }
+        for (int i = 0; i < count; ++i) {
+            const fs::path photoPath =
+                to / "photo" / QStringLiteral("m%1.jpg").arg(10000 + i).toStdString();
+            fs::remove(photoPath, ec);
+            fs::create_hard_link(smallPath.toStdString(), photoPath, ec);
+            if (ec)
+                fs::copy_file(smallPath.toStdString(), photoPath, ec);
+            if (ec)
+                return Fail(QStringLiteral("cannot lay out %1").arg(tree));
+        }
+    }
+    return true;
+}
+
+} // namespace tavix::bench

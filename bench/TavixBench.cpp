@@ -1,0 +1,390 @@
+// The speed figures of the program beside the references they are judged against, all in one
+// process so that Google Benchmark can interleave their repetitions on a busy machine:
+//   tavix_bench --make-inputs DIR SAMPLE_TREE   lays out the inputs
+//   tavix_bench --peak-rss DIR                  prints VmHWM after loading the big album page
+//   TAVIX_BENCH_DATA=DIR tavix_bench [benchmark flags]
+#include "BenchInputs.h"
+#include "catalog/PageLoaders.h"
+#include "forms/FakePlatform.h"
+#include "forms/TImage.h"
+#include "imaging/Compose.h"
+#include "imaging/Composite.h"
+#include "imaging/Jpeg.h"
+#include "imaging/Pixels.h"
+#include "imaging/Rotate.h"
+#include "ui/FrmTavix.h"
+#include "ui/TavixWindows.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace tavix::bench {
+namespace {
+
+QString DataDir() {
+    return qEnvironmentVariable("TAVIX_BENCH_DATA");
+}
+
+QString DataPath(const QString& relative) {
+    return QDir(DataDir()).filePath(relative);
+}
+
+// Runs a tool to the end with its output discarded and adds the processor time it used to
+// `cpuSeconds`; false when it could not run or failed.
+bool RunTool(const std::vector<std::string>& args, double& cpuSeconds) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return false;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    cpuSeconds += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Times tool runs: wall time as usual, and the tools' own processor time as the counter
+// "tool_cpu_ms" (per iteration), which a busy machine disturbs far less.
+class ToolTimer {
+public:
+    explicit ToolTimer(benchmark::State& state) : state_(state) {}
+    ~ToolTimer() {
+        state_.counters["tool_cpu_ms"] =
+            benchmark::Counter(cpuSeconds_ * 1e3, benchmark::Counter::kAvgIterations);
+    }
+    void run(const std::vector<std::string>& args) {
+        if (!RunTool(args, cpuSeconds_))
+            state_.SkipWithError("the reference tool failed");
+    }
+
+private:
+    benchmark::State& state_;
+    double cpuSeconds_ = 0;
+};
+
+std::string BigPhoto(int i) {
+    return DataPath(QStringLiteral("big/photo%1.jpg").arg(i)).toStdString();
+}
+
+// The main window started on the tree with the five big photos, its album page shown.
+struct StartedWindow {
+    FakePlatform platform;
+    std::unique_ptr<ScopedPlatform> scoped;
+    std::unique_ptr<TavixWindows> windows;
+
+    explicit StartedWindow(const QString& appDir) {
+        scoped = std::make_unique<ScopedPlatform>(platform);
+        TFrmTavix::setApplicationDirectoryForTests(appDir);
+        windows = std::make_unique<TavixWindows>();
+        windows->FrmTavix->show();
+        QCoreApplication::processEvents();
+    }
+    ~StartedWindow() {
+        windows.reset();
+        TFrmTavix::setApplicationDirectoryForTests(QString());
+    }
+    TFrmTavix& w() const { return *windows->FrmTavix; }
+};
+
+// Made once and kept to the end of the process (it must not outlive the application object).
+StartedWindow& BigAlbumWindow() {
+    static auto* window = new StartedWindow(DataPath(QStringLiteral("app12")));
+    return *window;
+}
+
+// --- (1) a strip page of five 12-megapixel album photos ---
+
+void BM_AlbumPage(benchmark::State& state) {
+    TFrmTavix& w = BigAlbumWindow().w();
+    for (auto _ : state) {
+        w.ImgBtAlmbClick();
+        benchmark::DoNotOptimize(w.ImgScobox5->Picture().constBits());
+    }
+}
+BENCHMARK(BM_AlbumPage)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+void BM_Djpeg5(benchmark::State& state) {
+    ToolTimer tool(state);
+    for (auto _ : state) {
+        for (int i = 1; i <= 5; ++i)
+            tool.run({"djpeg", "-outfile", "/dev/null", BigPhoto(i)});
+    }
+}
+BENCHMARK(BM_Djpeg5)->Unit(benchmark::kMillisecond);
+
+// What launching djpeg/cjpeg costs by itself, taken off the reference times.
+void BM_DjpegLaunch(benchmark::State& state) {
+    const std::string tiny = DataPath(QStringLiteral("tiny.jpg")).toStdString();
+    ToolTimer tool(state);
+    for (auto _ : state)
+        tool.run({"djpeg", "-outfile", "/dev/null", tiny});
+}
+BENCHMARK(BM_DjpegLaunch)->Unit(benchmark::kMillisecond);
+
+void BM_CjpegLaunch(benchmark::State& state) {
+    const std::string tiny = DataPath(QStringLiteral("tiny.ppm")).toStdString();
+    ToolTimer tool(state);
+    for (auto _ : state)
+        tool.run({"cjpeg", "-quality", "100", "-baseline", "-outfile", "/dev/null", tiny});
+}
+BENCHMARK(BM_CjpegLaunch)->Unit(benchmark::kMillisecond);
+
+// --- (2) applying one of them to the photo layer ---
+
+void BM_ApplyPhoto(benchmark::State& state) {
+    TFrmTavix& w = BigAlbumWindow().w();
+    w.ImgBtAlmbClick();
+    for (auto _ : state) {
+        w.ImgScobox2Click();
+        benchmark::DoNotOptimize(w.ImgPhoto->Picture().constBits());
+    }
+    if (w.ImgPhoto->Picture().width() != 4000)
+        state.SkipWithError("the photo layer did not receive the full picture");
+}
+BENCHMARK(BM_ApplyPhoto)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// The full decode alone, into a new picture, to show what the click adds around it.
+void BM_DecodeFull(benchmark::State& state) {
+    const QString path = QString::fromStdString(BigPhoto(2));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadJpegFile(path).constBits());
+}
+BENCHMARK(BM_DecodeFull)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+void BM_Djpeg1(benchmark::State& state) {
+    ToolTimer tool(state);
+    for (auto _ : state)
+        tool.run({"djpeg", "-outfile", "/dev/null", BigPhoto(2)});
+}
+BENCHMARK(BM_Djpeg1)->Unit(benchmark::kMillisecond);
+
+// --- (3) saving at scale 4 with nine overlays ---
+
+const SaveScene& Scene() {
+    static const SaveScene scene = MakeSaveScene(LoadJpegFile(QString::fromStdString(BigPhoto(1))));
+    return scene;
+}
+
+void BM_SaveScale4(benchmark::State& state) {
+    const SaveScene& scene = Scene();
+    const QString out = QDir::temp().filePath(QStringLiteral("tavix-bench-save.jpg"));
+    for (auto _ : state) {
+        const QByteArray jpeg = BitmapToJpeg(SceneComposite(scene, 4), 100);
+        QFile file(out);
+        if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size())
+            state.SkipWithError("cannot write the saved picture");
+    }
+    QFile::remove(out);
+}
+BENCHMARK(BM_SaveScale4)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+void BM_CompositeScale4(benchmark::State& state) {
+    const SaveScene& scene = Scene();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SceneComposite(scene, 4).constBits());
+}
+BENCHMARK(BM_CompositeScale4)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+void BM_CjpegComposite(benchmark::State& state) {
+    const std::string ppm = DataPath(QStringLiteral("composite.ppm")).toStdString();
+    ToolTimer tool(state);
+    for (auto _ : state)
+        tool.run({"cjpeg", "-quality", "100", "-baseline", "-outfile", "/dev/null", ppm});
+}
+BENCHMARK(BM_CjpegComposite)->Unit(benchmark::kMillisecond);
+
+// --- (4) layer edits of a 2000 x 2000 layer against one copy of it ---
+
+const QImage& Layer2000() {
+    static const QImage layer = PhotoLikePicture(2000, 2000, 5);
+    return layer;
+}
+
+const QImage& Necklace2000() {
+    static const QImage layer = RingPicture(2000, 2000, 6);
+    return layer;
+}
+
+void BM_Copy2000(benchmark::State& state) {
+    const QImage& layer = Layer2000();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(layer.copy().constBits());
+}
+BENCHMARK(BM_Copy2000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+void BM_Rotate2000(benchmark::State& state) {
+    const QImage& layer = Layer2000();
+    const LayerGeometry shown{100, 100, 300, 300};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RotateLayerPicture(layer, 30, shown).picture.constBits());
+}
+BENCHMARK(BM_Rotate2000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+void BM_BlendGlasses(benchmark::State& state) {
+    const QImage glasses = RingPicture(200, 70, 8);
+    const QImage& photo = Scene().photo;
+    const LayerGeometry photoShown = Scene().photoShown;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            BlendLayerOntoBase(glasses, {230, 150, 200, 70}, photo, photoShown, 130).constBits());
+}
+BENCHMARK(BM_BlendGlasses)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+void BM_Blend2000(benchmark::State& state) {
+    const QImage& photo = Scene().photo;
+    const LayerGeometry photoShown = Scene().photoShown;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            BlendLayerOntoBase(Necklace2000(), {150, 50, 300, 300}, photo, photoShown, 130)
+                .constBits());
+}
+BENCHMARK(BM_Blend2000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+void BM_Shadow2000(benchmark::State& state) {
+    const QImage& photo = Scene().photo;
+    const LayerGeometry photoShown = Scene().photoShown;
+    for (auto _ : state) {
+        QImage target = Necklace2000().copy();
+        DrawDropShadow(Necklace2000(), {150, 50, 300, 300}, photo, photoShown, kShadowCount,
+                       kShadowStep, target);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+BENCHMARK(BM_Shadow2000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// --- (5) start-up to the first shown window ---
+
+void Startup(benchmark::State& state, const QString& tree) {
+    const QString appDir = DataPath(tree);
+    for (auto _ : state) {
+        {
+            StartedWindow window(appDir);
+            window.w().repaint();
+            if (window.w().ImgPhoto->PictureEmpty())
+                state.SkipWithError("start-up put no photo on the stage");
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+}
+
+void BM_Startup5(benchmark::State& state) {
+    Startup(state, QStringLiteral("app5"));
+}
+BENCHMARK(BM_Startup5)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+void BM_Startup2000(benchmark::State& state) {
+    Startup(state, QStringLiteral("app2000"));
+}
+BENCHMARK(BM_Startup2000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// --- the stretched display of a 12-megapixel photo on the 489 x 506 layer ---
+
+TImage& PhotoLayer() {
+    static TImage* layer = [] {
+        auto* image = new TImage(nullptr, QStringLiteral("ImgPhoto"));
+        image->setStretch(true);
+        image->resize(489, 506);
+        image->setPicture(Scene().photo);
+        return image;
+    }();
+    return *layer;
+}
+
+// Repaints as the window does them: the display is cached, so this is a pixmap blit.
+void BM_PaintCached(benchmark::State& state) {
+    TImage& layer = PhotoLayer();
+    QImage canvas(layer.size(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter painter(&canvas);
+        layer.render(&painter);
+        benchmark::DoNotOptimize(canvas.constBits());
+    }
+}
+BENCHMARK(BM_PaintCached)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+// The paint after a size change, which stretches from the full picture once.
+void BM_PaintResized(benchmark::State& state) {
+    TImage& layer = PhotoLayer();
+    QImage canvas(489, 507, QImage::Format_RGB32);
+    int flip = 0;
+    for (auto _ : state) {
+        layer.resize(489, 506 + (flip ^= 1));
+        QPainter painter(&canvas);
+        layer.render(&painter);
+        benchmark::DoNotOptimize(canvas.constBits());
+    }
+}
+BENCHMARK(BM_PaintResized)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+// --- (6) peak memory ---
+
+long PeakRssKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+int PrintPeakRss() {
+    StartedWindow& window = BigAlbumWindow();
+    window.w().ImgBtAlmbClick();
+    window.w().repaint();
+    if (window.w().ImgScobox5->Hint() == kNoImage)
+        return 1;
+    std::printf("peak_rss_kib %ld\n", PeakRssKiB());
+    return 0;
+}
+
+} // namespace
+} // namespace tavix::bench
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--make-inputs") == 0)
+        return tavix::bench::MakeInputs(QString::fromLocal8Bit(argv[2]),
+                                        QString::fromLocal8Bit(argv[3]))
+                   ? 0
+                   : 1;
+    if (argc == 3 && std::strcmp(argv[1], "--peak-rss") == 0) {
+        qputenv("TAVIX_BENCH_DATA", argv[2]);
+        return tavix::bench::PrintPeakRss();
+    }
+    if (tavix::bench::DataDir().isEmpty()) {
+        std::fprintf(stderr, "tavix_bench: set TAVIX_BENCH_DATA to the inputs' folder\n");
+        return 2;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in a Release tree, makes their inputs and prints every speed figure beside
+# the reference measured in the same run, with the target ratio.
+#
+#   scripts/bench.sh [repetitions]      (default 5; the medians of the repetitions are compared)
+#
+# Needs libbenchmark-dev and libjpeg-turbo-progs (djpeg, cjpeg). The figures and their references
+# run in one process with their repetitions interleaved at random, so a load spike on a shared
+# machine hits both sides alike.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=$here/build-bench
+reps=${1:-5}
+export QT_QPA_PLATFORM=offscreen
+
+for tool in djpeg cjpeg; do
+  command -v $tool >/dev/null || { echo "bench.sh: $tool is missing (libjpeg-turbo-progs)" >&2; exit 1; }
+done
+
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DTAVIX_BUILD_BENCH=ON -DTAVIX_BUILD_TESTS=OFF -DTAVIX_BUILD_CONTENT=ON >/dev/null
+cmake --build "$build" --target tavix_bench tavix_content -j2 >/dev/null
+
+data=$build/bench-data
+if [[ ! -f $data/.complete ]]; then
+  rm -rf "$data"
+  mkdir -p "$data"
+  "$build/bench/tavix_bench" --make-inputs "$data" "$build/Tavix"
+  touch "$data/.complete"
+fi
+
+json=$build/bench-result.json
+peak=$("$build/bench/tavix_bench" --peak-rss "$data" | awk '/peak_rss_kib/ {print $2}')
+TAVIX_BENCH_DATA=$data "$build/bench/tavix_bench" \
+  --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
+  --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true \
+  --benchmark_out="$json" --benchmark_out_format=json --benchmark_format=console >&2
+
+python3 - "$json" "$peak" "$reps" <<'PY'
+import json, sys
+
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+peak_kib = int(sys.argv[2])
+scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+wall, cpu = {}, {}
+for r in runs:
+    if r.get("aggregate_name") == "median":
+        name = r["run_name"].split("/")[0]
+        wall[name] = r["real_time"] * scale[r["time_unit"]]
+        # The tools' processor time is their own (children), ours is the whole process's.
+        cpu[name] = r["tool_cpu_ms"] if "tool_cpu_ms" in r else r["cpu_time"] * scale[r["time_unit"]]
+
+def tools(t):
+    # The tools' launch cost (a 16 x 16 picture) is taken off their times.
+    return {
+        "djpeg x5": t["BM_Djpeg5"] - 5 * t["BM_DjpegLaunch"],
+        "djpeg x1": t["BM_Djpeg1"] - t["BM_DjpegLaunch"],
+        "cjpeg -q100": t["BM_CjpegComposite"] - t["BM_CjpegLaunch"],
+        "copy 2000^2": t["BM_Copy2000"],
+        "album of 5": t["BM_Startup5"],
+        "after resize": t["BM_PaintResized"],
+    }
+
+ref_wall, ref_cpu = tools(wall), tools(cpu)
+rows = [
+    ("1 album page, five 12-MP JPEGs", "BM_AlbumPage", "djpeg x5", 0.3),
+    ("2 apply a 12-MP photo", "BM_ApplyPhoto", "djpeg x1", 1.2),
+    ("  its full decode alone", "BM_DecodeFull", "djpeg x1", None),
+    ("3 save at scale 4, nine layers", "BM_SaveScale4", "cjpeg -q100", 1.5),
+    ("4 rotate 2000x2000 by 30 deg", "BM_Rotate2000", "copy 2000^2", 10.0),
+    ("4 blend 2000x2000 layer", "BM_Blend2000", "copy 2000^2", None),
+    ("4 blend glasses 200x70", "BM_BlendGlasses", "copy 2000^2", None),
+    ("4 necklace shadow 2000x2000", "BM_Shadow2000", "copy 2000^2", None),
+    ("5 start-up, album of 2000", "BM_Startup2000", "album of 5", 1.2),
+    ("  paint 12-MP 489x506, cached", "BM_PaintCached", "after resize", None),
+]
+
+def verdict(ratio, target):
+    return "" if target is None else ("PASS" if ratio <= target else "MISS")
+
+print()
+print(f"{'':32} {'---------- wall clock ----------':>33}   {'---------- processor time ----------':>38}")
+print(f"{'figure':32} {'measured':>10} {'reference':>10} {'ratio':>7}     {'measured':>10} {'reference':>10} {'ratio':>7}    {'reference':12} {'target':>6}")
+for label, name, refname, target in rows:
+    rw, rc = wall[name] / ref_wall[refname], cpu[name] / ref_cpu[refname]
+    tgt = "" if target is None else f"<={target:g}"
+    print(f"{label:32} {wall[name]:8.2f}ms {ref_wall[refname]:8.2f}ms {rw:7.3f} {verdict(rw, target):4}"
+          f" {cpu[name]:8.2f}ms {ref_cpu[refname]:8.2f}ms {rc:7.3f} {verdict(rc, target):4}"
+          f"  {refname:12} {tgt:>6}")
+peak_mb = peak_kib / 1024
+print(f"{'6 peak RSS after the album page':32} {peak_mb:8.1f}MB {'':31} {'':31} {'':12} {'<=300':>6}  "
+      + ("PASS" if peak_mb <= 300 else "MISS"))
+print(f"\nmedians of {sys.argv[3]} randomly interleaved repetitions; tool launch taken off "
+      f"(wall/cpu): djpeg {wall['BM_DjpegLaunch']:.1f}/{cpu['BM_DjpegLaunch']:.1f} ms, "
+      f"cjpeg {wall['BM_CjpegLaunch']:.1f}/{cpu['BM_CjpegLaunch']:.1f} ms; "
+      f"composite alone {wall['BM_CompositeScale4']:.1f}/{cpu['BM_CompositeScale4']:.1f} ms")
+PY

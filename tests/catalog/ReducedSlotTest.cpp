@@ -1,0 +1,145 @@
+#include "TestFiles.h"
+#include "catalog/PageLoaders.h"
+#include "imaging/Jpeg.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+using tavix::FullItemPicture;
+using tavix::kNoImage;
+using tavix::LoadFolderPage;
+using tavix::SlotPage;
+using tavix::test::SavePicture;
+using tavix::test::WriteFile;
+
+namespace {
+
+QRgb ColourOf(int i) {
+    return qRgb(40 * i, 200 - 30 * i, 60 + 20 * i);
+}
+
+QImage Solid(int width, int height, QRgb colour) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture;
+}
+
+// JPEG colours drift a little; every pixel must stay within a few steps of `colour`.
+bool AllNear(const QImage& image, QRgb colour, int tolerance) {
+    if (image.isNull())
+        return false;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (std::abs(qRed(row[x]) - qRed(colour)) > tolerance ||
+                std::abs(qGreen(row[x]) - qGreen(colour)) > tolerance ||
+                std::abs(qBlue(row[x]) - qBlue(colour)) > tolerance)
+                return false;
+        }
+    }
+    return true;
+}
+
+class ReducedSlotTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(temp_.isValid()); }
+    QString appDir() const { return temp_.path(); }
+    QString photo(const QString& name) const { return temp_.path() + "/photo/" + name; }
+    void saveJpeg(const QString& name, const QImage& picture) {
+        WriteFile(photo(name), tavix::BitmapToJpeg(picture, 90));
+    }
+
+private:
+    QTemporaryDir temp_;
+};
+
+// Large photos are kept reduced in the slot, each in its own slot whatever order the decoding
+// finished in, and the click gets the full picture from the file; small ones stay whole.
+TEST_F(ReducedSlotTest, LargeJpegsAreKeptReducedAndDecodedInFullOnDemand) {
+    QStringList list;
+    for (int i = 1; i <= 4; ++i) {
+        saveJpeg(QStringLiteral("big%1.jpg").arg(i), Solid(1600, 1200, ColourOf(i)));
+        list << QStringLiteral("big%1.jpg").arg(i);
+    }
+    saveJpeg("small.jpg", Solid(320, 240, ColourOf(5)));
+    list << "small.jpg";
+
+    SlotPage page;
+    ASSERT_TRUE(LoadFolderPage(page, appDir(), "\\photo\\", list, 1));
+    for (int i = 0; i < 4; ++i) {
+        const auto& slot = page.slot[static_cast<std::size_t>(i)];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(slot.hint, list[i]);
+        // Large enough for the 90 x 110 slot at a screen scale of 2, proportions kept.
+        EXPECT_GE(slot.picture.width(), tavix::kSlotPictureMinWidth);
+        EXPECT_GE(slot.picture.height(), tavix::kSlotPictureMinHeight);
+        EXPECT_LT(slot.picture.width(), 1600);
+        EXPECT_EQ(slot.picture.width() * 3, slot.picture.height() * 4);
+        EXPECT_TRUE(AllNear(slot.picture, ColourOf(i + 1), 4));
+        EXPECT_EQ(slot.itemPicture, slot.picture);
+        EXPECT_EQ(QFileInfo(slot.itemSource).canonicalFilePath(),
+                  QFileInfo(photo(list[i])).canonicalFilePath());
+
+        const QImage full = FullItemPicture(slot.itemPicture, slot.itemSource);
+        EXPECT_EQ(full.size(), QSize(1600, 1200));
+        EXPECT_TRUE(AllNear(full, ColourOf(i + 1), 4));
+    }
+    const auto& small = page.slot[4];
+    EXPECT_EQ(small.picture.size(), QSize(320, 240));
+    EXPECT_TRUE(small.itemSource.isEmpty());
+    EXPECT_EQ(FullItemPicture(small.itemPicture, small.itemSource), small.picture);
+
+    // The file went away after the page was shown: the click still applies the slot's picture.
+    ASSERT_TRUE(QFile::remove(page.slot[0].itemSource));
+    EXPECT_EQ(FullItemPicture(page.slot[0].itemPicture, page.slot[0].itemSource),
+              page.slot[0].picture);
+}
+
+// A reduced decode still reads the whole stream, so damage shows when the page loads.
+TEST_F(ReducedSlotTest, ADamagedLargeJpegIsANoImageSlotAtOnce) {
+    const QByteArray jpeg = tavix::BitmapToJpeg(Solid(1600, 1200, ColourOf(2)), 90);
+    for (const qsizetype keep : {jpeg.size() / 2, jpeg.size() - 200}) {
+        SCOPED_TRACE(keep);
+        WriteFile(photo("cut.jpg"), jpeg.left(keep));
+        saveJpeg("good.jpg", Solid(1600, 1200, ColourOf(1)));
+        SlotPage page;
+        EXPECT_FALSE(LoadFolderPage(page, appDir(), "\\photo\\",
+                                    {"good.jpg", "cut.jpg", "good.jpg", "good.jpg", "good.jpg"},
+                                    1));
+        const auto& cut = page.slot[1];
+        EXPECT_EQ(cut.hint, kNoImage);
+        EXPECT_TRUE(AllNear(cut.picture, qRgb(255, 255, 255), 0));
+        EXPECT_TRUE(cut.itemSource.isEmpty());
+        EXPECT_FALSE(page.slot[2].itemSource.isEmpty());
+    }
+}
+
+// Bitmaps load in full; a large one is kept reduced by a whole factor, a smaller one whole.
+TEST_F(ReducedSlotTest, LargeBitmapsAreKeptReduced) {
+    SavePicture(photo("big.bmp"), 800, 900, ColourOf(3));
+    SavePicture(photo("mid.bmp"), 300, 300, ColourOf(4));
+    SlotPage page;
+    EXPECT_FALSE(LoadFolderPage(page, appDir(), "\\photo\\", {"big.bmp", "mid.bmp"}, 1));
+    EXPECT_EQ(page.slot[0].picture.size(), QSize(200, 225));
+    EXPECT_TRUE(AllNear(page.slot[0].picture, ColourOf(3), 0));
+    EXPECT_EQ(FullItemPicture(page.slot[0].itemPicture, page.slot[0].itemSource).size(),
+              QSize(800, 900));
+    EXPECT_EQ(page.slot[1].picture.size(), QSize(300, 300));
+    EXPECT_TRUE(page.slot[1].itemSource.isEmpty());
+}
+
+// A slot that goes white forgets the file its previous picture stood for.
+TEST_F(ReducedSlotTest, AWhiteSlotHasNoSource) {
+    saveJpeg("big.jpg", Solid(1600, 1200, ColourOf(1)));
+    SlotPage page;
+    LoadFolderPage(page, appDir(), "\\photo\\", {"big.jpg", "big.jpg"}, 1);
+    ASSERT_FALSE(page.slot[1].itemSource.isEmpty());
+    LoadFolderPage(page, appDir(), "\\photo\\", {"big.jpg", "missing.jpg"}, 1);
+    EXPECT_EQ(page.slot[1].hint, kNoImage);
+    EXPECT_TRUE(page.slot[1].itemSource.isEmpty());
+    EXPECT_EQ(FullItemPicture(page.slot[1].itemPicture, page.slot[1].itemSource),
+              page.slot[1].picture);
+}
+
+} // namespace

@@ -1,0 +1,72 @@
+// Album photos larger than the strip needs are kept reduced in their slots; a click puts the full
+// photo on the stage, and still puts the slot's own picture there when the file has gone since.
+
+#include "catalog/PageLoaders.h"
+#include "forms/TImage.h"
+#include "support/AppDirFixture.h"
+#include "ui/FrmTavix.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace tavix;
+using namespace tavix::test;
+
+class ReducedSlotTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void clickAppliesTheFullPhoto() {
+        AppDirFixture dir;
+        dir.writePicture(QStringLiteral("photo/big.jpg"), SolidPicture(1600, 1200, Qt::blue));
+        dir.writePicture(QStringLiteral("photo/wide.jpg"), SolidPicture(2000, 1000, Qt::green));
+        StartedProgram program(dir.path());
+        TFrmTavix& w = program.w();
+
+        // The folder's own order decides which photo heads the page.
+        const QStringList hints = SlotHints(w);
+        TImage* big = w.slotControl(static_cast<int>(hints.indexOf("big.jpg")) + 1);
+        TImage* wide = w.slotControl(static_cast<int>(hints.indexOf("wide.jpg")) + 1);
+        QVERIFY(big != nullptr && wide != nullptr);
+
+        // Start-up applied slot 1 in full; the slots themselves hold less.
+        QCOMPARE(w.ImgPhoto->Picture().size(),
+                 hints[0] == "big.jpg" ? QSize(1600, 1200) : QSize(2000, 1000));
+        QVERIFY(big->Picture().width() < 1600);
+        QVERIFY(wide->Picture().width() < 2000);
+
+        QTest::mouseClick(wide, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(w.ImgPhoto->Picture().size(), QSize(2000, 1000));
+        QVERIFY(AllPixelsNear(w.ImgPhoto->Picture(), Qt::green, 4));
+        QCOMPARE(w.ImgPhoto->size(), QSize(489, 245));
+        QCOMPARE(w.EdMembName->text(), QStringLiteral("wide"));
+
+        QTest::mouseClick(big, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(w.ImgPhoto->Picture().size(), QSize(1600, 1200));
+        QVERIFY(AllPixelsNear(w.ImgPhoto->Picture(), Qt::blue, 4));
+
+        // The file is deleted behind the program's back: the reduced picture, same proportions.
+        QVERIFY(QFile::remove(dir.path() + QStringLiteral("/photo/big.jpg")));
+        QTest::mouseClick(wide, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(big, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(w.ImgPhoto->Picture(), big->Picture());
+        QCOMPARE(w.ImgPhoto->size(), QSize(489, 367));
+        QCOMPARE(w.EdMembName->text(), QStringLiteral("big"));
+    }
+
+    // A package page after an album page: no slot goes on standing for an album file.
+    void packagePageForgetsTheFiles() {
+        AppDirFixture dir;
+        dir.writePicture(QStringLiteral("photo/big.jpg"), SolidPicture(1600, 1200, Qt::blue));
+        QVERIFY(dir.writePackage(AppDirFixture::CategoryPackage(QStringLiteral("HS"), 6)));
+        StartedProgram program(dir.path());
+        TFrmTavix& w = program.w();
+        QVERIFY(!w.SlotItemImage1->sourceFile().isEmpty());
+        QTest::mouseClick(w.ImgBtHairStyle, Qt::LeftButton, {}, QPoint(5, 5));
+        for (int i = 1; i <= kSlotCount; ++i)
+            QVERIFY(w.slotItemImage(i)->sourceFile().isEmpty());
+    }
+};
+
+QTEST_MAIN(ReducedSlotTest)
+#include "reducedslot_test.moc"
