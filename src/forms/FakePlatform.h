@@ -21,6 +21,7 @@ public:
     bool trayIsAvailable = true;
     bool trayIsShown = false;
     QString trayTip;
+    QIcon trayIcon;
     QMenu* trayMenu = nullptr;
     std::function<void(TrayClick)> trayClick;
 
@@ -40,9 +41,10 @@ public:
         return nextOpenFileName;
     }
     bool trayAvailable() const override { return trayIsAvailable; }
-    void trayShow(const QIcon&, const QString& tip, QMenu* menu,
+    void trayShow(const QIcon& icon, const QString& tip, QMenu* menu,
                   std::function<void(TrayClick)> onClick) override {
         trayIsShown = true;
+        trayIcon = icon;
         trayTip = tip;
         trayMenu = menu;
         trayClick = std::move(onClick);

@@ -4,6 +4,10 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QImageReader>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -13,6 +17,28 @@
 namespace tavix {
 
 namespace {
+
+constexpr int kPreviewSize = 200;
+
+// The picture under the cursor of the open dialog, scaled to fit the preview pane; decoding at
+// the reduced size keeps large photos quick.
+void ShowPreview(QLabel* preview, const QString& path) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    if (full.isValid() && (full.width() > kPreviewSize || full.height() > kPreviewSize))
+        reader.setScaledSize(full.scaled(kPreviewSize, kPreviewSize, Qt::KeepAspectRatio));
+    const QImage picture = QFileInfo(path).isFile() ? reader.read() : QImage();
+    if (picture.isNull()) {
+        preview->clear();
+        return;
+    }
+    const QSize room = preview->contentsRect().size();
+    preview->setPixmap(
+        QPixmap::fromImage(picture.width() > room.width() || picture.height() > room.height()
+                               ? picture.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                               : picture));
+}
 
 class DesktopPlatform final : public Platform {
 public:
@@ -48,6 +74,18 @@ public:
         dialog.setNameFilters({QStringLiteral("Pictures (*.jpg *.jpeg *.bmp)"),
                                QStringLiteral("JPEG (*.jpg *.jpeg)"),
                                QStringLiteral("Bitmaps (*.bmp)")});
+        auto* preview = new QLabel(&dialog);
+        preview->setObjectName(QStringLiteral("PicturePreview"));
+        preview->setFixedSize(kPreviewSize, kPreviewSize);
+        preview->setAlignment(Qt::AlignCenter);
+        preview->setFrameShape(QFrame::StyledPanel);
+        // Beside the file list, from its row down to the buttons.
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+            grid->addWidget(preview, 1, grid->columnCount(), grid->rowCount() - 1, 1);
+        else
+            preview->hide();
+        QObject::connect(&dialog, &QFileDialog::currentChanged, preview,
+                         [preview](const QString& path) { ShowPreview(preview, path); });
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return {};
         return dialog.selectedFiles().constFirst();

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
@@ -74,6 +75,17 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, int left, int top, int w
     return label;
 }
 
+// The layer menu shows its item pictures at their own 32 x 32 (menus default to small icons).
+class LayerMenuStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        if (metric == PM_SmallIconSize)
+            return 32;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
 QIcon MenuIcon(const QString& name, int size) {
     QPixmap pm = ArtworkPixmap(name, QSize(size, size), 2.0);
     if (pm.isNull())
@@ -115,6 +127,7 @@ TFrmTavix::TFrmTavix(QWidget* parent) : QWidget(parent) {
     setWindowIcon(icon);
     buildControls();
     wireEvents();
+    installDraggingBand();
 }
 
 TFrmTavix::~TFrmTavix() = default;
@@ -283,7 +296,11 @@ void TFrmTavix::buildControls() {
         a->setObjectName(QString::fromLatin1(name));
         return a;
     };
-    PopMeuSelLayer->setStyleSheet(QStringLiteral("QMenu { icon-size: 32px; }"));
+    {
+        auto* style = new LayerMenuStyle();
+        style->setParent(PopMeuSelLayer);
+        PopMeuSelLayer->setStyle(style);
+    }
     MItemHeaddress = addLayerItem("MItemHeaddress", "头饰");
     MItemHair = addLayerItem("MItemHair", "发型");
     MItemGlasses = addLayerItem("MItemGlasses", "眼镜");

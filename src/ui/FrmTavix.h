@@ -2,6 +2,7 @@
 
 #include "ui/MainState.h"
 
+#include <QImage>
 #include <QStringList>
 #include <QWidget>
 #include <memory>
@@ -171,6 +172,10 @@ public:
 
     // --- start-up (FrmTavixStartup.cpp) ---
     void FormShow();
+    // The folder start-up takes as AppDir: the executable's folder, unless a test chose another
+    // with setApplicationDirectoryForTests() (an empty string goes back to the executable's).
+    static QString applicationDirectory();
+    static void setApplicationDirectoryForTests(const QString& dir);
 
     // --- strip (FrmTavixStrip.cpp) ---
     void ImgBtHairStyleClick();
@@ -199,6 +204,9 @@ public:
     void ImgScobox4Click();
     void ImgScobox5Click();
     void ImgScoboxClick(TImage* slot, TImage* itemImage);
+    // The member-name box from an album entry: hint = entry, text = entry without its first
+    // ".bmp" (or else its first ".jpg").
+    void ShowMemberName(const QString& entry);
 
     // --- layers (FrmTavixLayers.cpp) ---
     void ImgBtSelLayerClick();
@@ -250,12 +258,15 @@ public:
     void ImgBtSavePhotoClick();
     void ImgBtPreviewClick();
     void TrackSizeNChange();
+    QImage StageScreenCopy();
+    QImage SaveComposite(int scale);
 
     // --- album (FrmTavixAlbum.cpp) ---
     void EdMembNameChange();
     void EdMembNameKeyDown(int key);
     void ImgRenameClick();
     void ImgBtOpenPhotoClick();
+    void PhotoFit(int width);
 
     // --- chrome (FrmTavixChrome.cpp) ---
     // True when the window-relative point lies in the dragging band.
@@ -274,6 +285,9 @@ public:
     void ImgADMouseMove(QPoint pos);
     void ImgBtSelLayer2Click();
     void ImgBtSelLayer2MouseMove(QPoint pos);
+    // A mouse event at a window-relative point, seen by the window or by a control lying in the
+    // dragging band; true when the band took it (the control must not see it).
+    bool DraggingBandMouse(QMouseEvent* e, QPoint windowPos);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -281,6 +295,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -295,6 +310,8 @@ private:
     // Manual move where the window system refuses startSystemMove().
     bool manualMove_ = false;
     QPoint manualMoveOffset_;
+    // Keeps band presses away from the controls lying in the band (FrmTavixChrome.cpp).
+    void installDraggingBand();
 };
 
 } // namespace tavix

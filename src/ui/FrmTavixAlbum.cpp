@@ -1,9 +1,121 @@
+#include "catalog/Paths.h"
+#include "catalog/SaveFiles.h"
+#include "forms/Platform.h"
+#include "forms/TImage.h"
+#include "imaging/Bmp.h"
+#include "imaging/Jpeg.h"
+#include "imaging/PictureFile.h"
+#include "imaging/Rounding.h"
 #include "ui/FrmTavix.h"
+
+#include <QLineEdit>
 
 namespace tavix {
 
-void TFrmTavix::EdMembNameChange() {}
-void TFrmTavix::EdMembNameKeyDown(int) {}
-void TFrmTavix::ImgRenameClick() {}
-void TFrmTavix::ImgBtOpenPhotoClick() {}
+namespace {
+
+// Trim as the form framework does: blanks and control characters at both ends.
+QString TrimBlanksAndControls(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+} // namespace
+
+void TFrmTavix::PhotoFit(int width) {
+    // A photo layer without pixels has no proportions to keep.
+    if (!ImgPhoto->PictureEmpty()) {
+        const QImage& picture = ImgPhoto->Picture();
+        const double ratio =
+            static_cast<double>(picture.height()) / static_cast<double>(picture.width());
+        ImgPhoto->setWidth(width);
+        ImgPhoto->setHeight(RoundHalfAwayFromZero(ratio * width));
+    }
+    RestoreGlasses(ImgGlasses);
+}
+
+void TFrmTavix::EdMembNameChange() {
+    const QString text = EdMembName->text();
+    const QString hint = EdMembName->toolTip();
+    ImgRename->setVisibleFlag(
+        !(text + QStringLiteral(".jpg") == hint || text + QStringLiteral(".bmp") == hint));
+}
+
+void TFrmTavix::EdMembNameKeyDown(int key) {
+    if (key != 13)
+        return;
+    ImgRename->setVisibleFlag(false);
+    const int width = ImgPhoto->Width();
+    if (!State.PhotoFiles)
+        return;
+    const QString text = EdMembName->text();
+    const QString asBmp = text + QStringLiteral(".bmp");
+    const QString asJpg = text + QStringLiteral(".jpg");
+    // A copy: nothing below changes the list, but the loop must not depend on that.
+    const QStringList entries = *State.PhotoFiles;
+    for (const QString& entry : entries) {
+        if (entry != asBmp && entry != asJpg)
+            continue;
+        QImage picture;
+        try {
+            picture = LoadPictureByExtension(
+                ResolveAppPath(State.AppDir, QStringLiteral("\\photo\\") + entry));
+        } catch (const std::exception&) {
+            platform().showMessage(this,
+                                   QStringLiteral("没有") + text + QStringLiteral("的相片！"));
+            return;
+        }
+        ImgPhoto->setPicture(picture);
+        PhotoFit(width);
+    }
+}
+
+void TFrmTavix::ImgRenameClick() {
+    ImgRename->setVisibleFlag(false);
+    const QString oldName = EdMembName->toolTip();
+    const QString base = TrimBlanksAndControls(EdMembName->text());
+    QString extension;
+    if (oldName.contains(QStringLiteral(".jpg")))
+        extension = QStringLiteral(".jpg");
+    else if (oldName.contains(QStringLiteral(".bmp")))
+        extension = QStringLiteral(".bmp");
+    else
+        return;
+    const QString newName = base + extension;
+    if (newName == oldName)
+        return;
+    const QString folder = ResolveAppPath(State.AppDir, QStringLiteral("\\photo\\"));
+    if (!RenameWithoutReplacing(folder, oldName, newName))
+        return;
+    EdMembName->setToolTip(newName);
+    if (State.PhotoFiles) {
+        for (QString& entry : *State.PhotoFiles) {
+            if (entry == oldName)
+                entry = newName;
+        }
+    }
+}
+
+void TFrmTavix::ImgBtOpenPhotoClick() {
+    const int width = ImgPhoto->Width();
+    const QString path = platform().openPictureFileName(this);
+    if (!path.isEmpty()) {
+        const QString extension = LowerExtension(path);
+        if (extension == QStringLiteral(".bmp")) {
+            ImgPhoto->setPicture(LoadBmpFile(path));
+        } else if (extension == QStringLiteral(".jpg") || extension == QStringLiteral(".jpeg")) {
+            // The dialog offers .jpeg beside .jpg, so both are read as JPEG.
+            ImgPhoto->setPicture(LoadJpegFile(path));
+        } else {
+            return;
+        }
+    }
+    PhotoFit(width);
+}
+
 } // namespace tavix

@@ -1,11 +1,81 @@
+#include "catalog/PageLoaders.h"
+#include "forms/TImage.h"
+#include "imaging/Pixels.h"
 #include "ui/FrmTavix.h"
+
+#include <QLineEdit>
+#include <cmath>
 
 namespace tavix {
 
-void TFrmTavix::ImgScobox1Click() {}
-void TFrmTavix::ImgScobox2Click() {}
-void TFrmTavix::ImgScobox3Click() {}
-void TFrmTavix::ImgScobox4Click() {}
-void TFrmTavix::ImgScobox5Click() {}
-void TFrmTavix::ImgScoboxClick(TImage*, TImage*) {}
+void TFrmTavix::ImgScobox1Click() {
+    ImgScoboxClick(ImgScobox1, SlotItemImage1.get());
+}
+
+void TFrmTavix::ImgScobox2Click() {
+    ImgScoboxClick(ImgScobox2, SlotItemImage2.get());
+}
+
+void TFrmTavix::ImgScobox3Click() {
+    ImgScoboxClick(ImgScobox3, SlotItemImage3.get());
+}
+
+void TFrmTavix::ImgScobox4Click() {
+    ImgScoboxClick(ImgScobox4, SlotItemImage4.get());
+}
+
+void TFrmTavix::ImgScobox5Click() {
+    ImgScoboxClick(ImgScobox5, SlotItemImage5.get());
+}
+
+void TFrmTavix::ShowMemberName(const QString& entry) {
+    EdMembName->setToolTip(entry);
+    // Case-sensitive, first occurrence only: the lists hold lower-case names.
+    QString text = entry;
+    if (const qsizetype at = text.indexOf(QStringLiteral(".bmp")); at >= 0) {
+        EdMembName->setText(text.remove(at, 4));
+    } else if (const qsizetype jpg = text.indexOf(QStringLiteral(".jpg")); jpg >= 0) {
+        EdMembName->setText(text.remove(jpg, 4));
+    }
+}
+
+// Puts the item behind a slot onto the browse layer, keeping the layer's width (or the item's,
+// when narrower and not a photo) and the item's proportions.
+void TFrmTavix::ImgScoboxClick(TImage* slot, TImage* itemImage) {
+    TImage* layer = State.BrowseLayer;
+    if (layer == nullptr || !layer->Visible() || slot->Hint() == kNoImage)
+        return;
+    // An item image that never received a picture (an empty album at start-up) has no
+    // proportions to keep: nothing is applied.
+    if (itemImage == nullptr || itemImage->PictureEmpty())
+        return;
+    const QImage picture = itemImage->Picture();
+
+    int width = layer->Width();
+    if (picture.width() < width && layer != ImgPhoto)
+        width = picture.width();
+    // Division first, in double; an exact half rounds up (232.5 gives 233).
+    const double exact = static_cast<double>(picture.height()) / picture.width() * width;
+    const int height = static_cast<int>(std::floor(exact + 0.5));
+
+    layer->setPicture(picture);
+    layer->setHint(itemImage->Hint());
+    layer->resize(width, height);
+
+    if (layer == ImgPhoto) {
+        ShowMemberName(slot->Hint());
+        // A blended glasses picture was made against the previous photo.
+        RestoreGlasses(ImgGlasses);
+    }
+    if (layer == ImgGlasses && GlassesBackup) {
+        GlassesBackup->setPicture(picture);
+        GlassesBackup->resize(width, height);
+        setGlassesBlended(false);
+    }
+    if (layer == ImgEardrop) {
+        ImgEardrop2->setPicture(MirrorHorizontal(ImgEardrop->Picture()));
+        ImgEardrop2->resize(ImgEardrop->Width(), ImgEardrop->Height());
+    }
+}
+
 } // namespace tavix

@@ -1,19 +1,195 @@
+// The edit tools that move, size and mirror the edit layer: the four nudge arrows, dragging on
+// the stage, the four zoom buttons and the flip button. Every tool acts on State.EditLayer, never
+// on the control that was clicked or dragged.
+
+#include "forms/Platform.h"
+#include "forms/TImage.h"
+#include "imaging/Compose.h"
+#include "imaging/Pixels.h"
+#include "imaging/Rounding.h"
 #include "ui/FrmTavix.h"
+
+#include <algorithm>
 
 namespace tavix {
 
-void TFrmTavix::ImgBtNarrowRClick() {}
-void TFrmTavix::ImgBtNarrowLClick() {}
-void TFrmTavix::ImgBtNarrowUClick() {}
-void TFrmTavix::ImgBtNarrowDClick() {}
-void TFrmTavix::ImgBtZoomOutQClick() {}
-void TFrmTavix::ImgBtZoomOutClick() {}
-void TFrmTavix::ImgBtZoomInClick() {}
-void TFrmTavix::ImgBtZoomInQClick() {}
-void TFrmTavix::ZoomLayer(TImage*, int, int) {}
-void TFrmTavix::ImgHairStartDrag() {}
-void TFrmTavix::ImgHairEndDrag() {}
-void TFrmTavix::RememberDragStart() {}
-void TFrmTavix::MoveByDragDelta(TImage*) {}
-void TFrmTavix::ImgBtOverClick() {}
+namespace {
+
+constexpr int kNudgeStep = 2;
+constexpr int kNudgeRightLimit = 600; // Left must stay below it
+constexpr int kNudgeLeftLimit = 100;  // Left + Width must stay above it
+constexpr int kNudgeUpLimit = -200;   // Top must stay above it
+constexpr int kNudgeDownLimit = 600;  // Top must stay below it
+// The right arrow draws the two ear drops together by 2 px, the left arrow spreads them by 10.
+constexpr int kEardropCloser = 2;
+constexpr int kEardropApart = 10;
+
+constexpr int kQuickZoom = 10;
+constexpr int kFineZoom = 100;
+constexpr int kSmallestShrinkable = 10;
+constexpr int kPhotoGrowthFloor = 2048;
+
+LayerGeometry GeometryOf(const TImage* image) {
+    return {image->Left(), image->Top(), image->Width(), image->Height()};
+}
+
+// One zoom step: each dimension changes by its own rounded share, and the position moves by
+// half of the new size's share so the centre stays where it was.
+LayerGeometry ZoomedGeometry(const LayerGeometry& g, int direction, int divisor) {
+    LayerGeometry z = g;
+    z.width = g.width + direction * RoundHalfAwayFromZero(static_cast<double>(g.width) / divisor);
+    z.height =
+        g.height + direction * RoundHalfAwayFromZero(static_cast<double>(g.height) / divisor);
+    z.left = g.left - direction * RoundHalfAwayFromZero(z.width / (2.0 * divisor));
+    z.top = g.top - direction * RoundHalfAwayFromZero(z.height / (2.0 * divisor));
+    return z;
+}
+
+} // namespace
+
+// --- nudge arrows ---
+// Each tests its bound on the edit layer and does nothing at all when the bound is reached. The
+// arrows ignore visibility: a hidden layer moves too.
+
+void TFrmTavix::ImgBtNarrowRClick() {
+    TImage* layer = State.EditLayer;
+    if (layer == nullptr || layer->Left() >= kNudgeRightLimit)
+        return;
+    layer->setLeft(layer->Left() + kNudgeStep);
+    if (layer == ImgEardrop) {
+        ImgEardrop->setLeft(ImgEardrop->Left() - kNudgeStep - kEardropCloser);
+        ImgEardrop2->setLeft(ImgEardrop2->Left() + kEardropCloser);
+    }
+    // Only a move of the glasses or the photo makes the blended glasses stale here.
+    if (layer == ImgGlasses || layer == ImgPhoto)
+        RestoreGlasses(ImgGlasses);
+}
+
+void TFrmTavix::ImgBtNarrowLClick() {
+    TImage* layer = State.EditLayer;
+    if (layer == nullptr || layer->Left() + layer->Width() <= kNudgeLeftLimit)
+        return;
+    layer->setLeft(layer->Left() - kNudgeStep);
+    if (layer == ImgEardrop) {
+        ImgEardrop->setLeft(ImgEardrop->Left() + kNudgeStep + kEardropApart);
+        ImgEardrop2->setLeft(ImgEardrop2->Left() - kEardropApart);
+    }
+    RestoreGlasses(ImgGlasses);
+}
+
+void TFrmTavix::ImgBtNarrowUClick() {
+    TImage* layer = State.EditLayer;
+    if (layer == nullptr || layer->Top() <= kNudgeUpLimit)
+        return;
+    layer->setTop(layer->Top() - kNudgeStep);
+    RestoreGlasses(ImgGlasses);
+}
+
+void TFrmTavix::ImgBtNarrowDClick() {
+    TImage* layer = State.EditLayer;
+    if (layer == nullptr || layer->Top() >= kNudgeDownLimit)
+        return;
+    layer->setTop(layer->Top() + kNudgeStep);
+    RestoreGlasses(ImgGlasses);
+}
+
+// --- zoom ---
+
+void TFrmTavix::ZoomLayer(TImage* image, int direction, int divisor) {
+    if (image == nullptr || !image->Visible())
+        return;
+    int limit = image->Picture().width();
+    if (image == ImgPhoto)
+        limit = std::max(2 * limit, kPhotoGrowthFloor);
+    if (direction < 0 && image->Width() < kSmallestShrinkable)
+        return;
+    // Growing is allowed while the width is at most the limit, so one step may end above it.
+    if (direction > 0 && image->Width() > limit)
+        return;
+    const LayerGeometry z = ZoomedGeometry(GeometryOf(image), direction, divisor);
+    image->setGeometry(z.left, z.top, z.width, z.height);
+}
+
+namespace {
+
+// The zoom buttons differ only in direction and divisor.
+void ZoomEditLayer(TFrmTavix& w, int direction, int divisor) {
+    TImage* layer = w.State.EditLayer;
+    if (layer == nullptr)
+        return;
+    w.ZoomLayer(layer, direction, divisor);
+    if (layer == w.ImgEardrop)
+        w.ZoomLayer(w.ImgEardrop2, direction, divisor);
+    // Also when the size did not change.
+    if (layer == w.ImgGlasses || layer == w.ImgPhoto)
+        w.RestoreGlasses(w.ImgGlasses);
+}
+
+} // namespace
+
+void TFrmTavix::ImgBtZoomOutQClick() {
+    ZoomEditLayer(*this, -1, kQuickZoom);
+}
+
+void TFrmTavix::ImgBtZoomOutClick() {
+    ZoomEditLayer(*this, -1, kFineZoom);
+}
+
+void TFrmTavix::ImgBtZoomInClick() {
+    ZoomEditLayer(*this, +1, kFineZoom);
+}
+
+void TFrmTavix::ImgBtZoomInQClick() {
+    ZoomEditLayer(*this, +1, kQuickZoom);
+}
+
+// --- dragging ---
+// Any stage layer starts a drag; the end moves the edit layer by the pointer's travel, whatever
+// control was dragged and wherever it was dropped.
+
+void TFrmTavix::RememberDragStart() {
+    const QPoint p = platform().cursorPos();
+    State.DragStartX = p.x();
+    State.DragStartY = p.y();
+}
+
+void TFrmTavix::MoveByDragDelta(TImage* image) {
+    const QPoint p = platform().cursorPos();
+    const int left = p.x() - State.DragStartX + image->Left();
+    const int top = p.y() - State.DragStartY + image->Top();
+    if (!image->Visible())
+        return;
+    image->setLeft(left);
+    image->setTop(top);
+}
+
+void TFrmTavix::ImgHairStartDrag() {
+    RememberDragStart();
+}
+
+void TFrmTavix::ImgHairEndDrag() {
+    TImage* layer = State.EditLayer;
+    if (layer == nullptr)
+        return;
+    MoveByDragDelta(layer);
+    if (layer == ImgEardrop)
+        MoveByDragDelta(ImgEardrop2);
+    if (layer == ImgGlasses || layer == ImgPhoto)
+        RestoreGlasses(ImgGlasses);
+}
+
+// --- flip ---
+
+void TFrmTavix::ImgBtOverClick() {
+    TImage* layer = State.EditLayer;
+    if (layer == nullptr || !layer->Visible())
+        return;
+    layer->setPicture(MirrorHorizontal(layer->Picture()));
+    // The backup is what un-blending puts back, so it must face the same way.
+    if (layer == ImgGlasses && GlassesBackup)
+        GlassesBackup->setPicture(MirrorHorizontal(GlassesBackup->Picture()));
+    if (layer == ImgGlasses || layer == ImgPhoto)
+        RestoreGlasses(ImgGlasses);
+}
+
 } // namespace tavix

@@ -1,22 +1,125 @@
+#include "forms/Artwork.h"
+#include "forms/TImage.h"
+#include "imaging/Compose.h"
 #include "ui/FrmTavix.h"
+
+#include <QMenu>
 
 namespace tavix {
 
-void TFrmTavix::ImgBtSelLayerClick() {}
-void TFrmTavix::MItemHeaddressClick() {}
-void TFrmTavix::MItemHairClick() {}
-void TFrmTavix::MItemGlassesClick() {}
-void TFrmTavix::MItemEardropClick() {}
-void TFrmTavix::MItemNecklaceClick() {}
-void TFrmTavix::MItemBroochClick() {}
-void TFrmTavix::MItemNecktieClick() {}
-void TFrmTavix::MItemSpareClick() {}
-void TFrmTavix::MItemPhotoClick() {}
-void TFrmTavix::RestoreGlasses(TImage*) {}
-void TFrmTavix::BlendLayerOntoPhoto(TImage*, TImage*, int) {}
-void TFrmTavix::ImgBtEyeClick() {}
-void TFrmTavix::setGlassesBlended(bool) {}
-bool TFrmTavix::GlassesBlended() const {
-    return false;
+namespace {
+
+// The edit-target icon: the menu item's 32 x 32 picture, or a plain one where it is missing.
+QImage LayerItemPicture(const QString& itemName) {
+    const QRgb cream = qRgb(255, 251, 240);
+    QImage picture = ArtworkImage(itemName, QSize(32, 32), cream);
+    if (picture.isNull()) {
+        picture = QImage(32, 32, QImage::Format_RGB32);
+        picture.fill(cream);
+    }
+    return picture;
 }
+
+// A layer-menu item: its picture into ImgActLayer, its layer as the edit target. Nothing else
+// changes; in particular the browse layer stays as the strip chose it.
+void SelectEditLayer(TFrmTavix& w, const QString& itemName, TImage* layer) {
+    w.ImgActLayer->setPicture(LayerItemPicture(itemName));
+    w.State.EditLayer = layer;
+}
+
+LayerGeometry GeometryOf(const TImage* image) {
+    return {image->Left(), image->Top(), image->Width(), image->Height()};
+}
+
+} // namespace
+
+// The menu opens 44 px left of the button and 34 px below its top, just under the icon of the
+// edit layer; the window has no frame, so its position is its client area's.
+void TFrmTavix::ImgBtSelLayerClick() {
+    PopMeuSelLayer->popup(
+        QPoint(x() + ImgBtSelLayer->Left() - 44, y() + ImgBtSelLayer->Top() + 34));
+}
+
+void TFrmTavix::MItemHeaddressClick() {
+    SelectEditLayer(*this, QStringLiteral("MItemHeaddress"), ImgHeaddress);
+}
+
+void TFrmTavix::MItemHairClick() {
+    SelectEditLayer(*this, QStringLiteral("MItemHair"), ImgHair);
+}
+
+void TFrmTavix::MItemGlassesClick() {
+    SelectEditLayer(*this, QStringLiteral("MItemGlasses"), ImgGlasses);
+}
+
+void TFrmTavix::MItemEardropClick() {
+    SelectEditLayer(*this, QStringLiteral("MItemEardrop"), ImgEardrop);
+}
+
+void TFrmTavix::MItemNecklaceClick() {
+    SelectEditLayer(*this, QStringLiteral("MItemNecklace"), ImgNecklace);
+}
+
+void TFrmTavix::MItemBroochClick() {
+    SelectEditLayer(*this, QStringLiteral("MItemBrooch"), ImgBrooch);
+}
+
+void TFrmTavix::MItemNecktieClick() {
+    SelectEditLayer(*this, QStringLiteral("MItemNecktie"), ImgNecktie);
+}
+
+void TFrmTavix::MItemSpareClick() {
+    SelectEditLayer(*this, QStringLiteral("MItemSpare"), ImgSpare);
+}
+
+void TFrmTavix::MItemPhotoClick() {
+    SelectEditLayer(*this, QStringLiteral("MItemPhoto"), ImgPhoto);
+}
+
+// Puts the unblended glasses back. The test is on the edit layer, whatever it is: while it is
+// hidden a blended picture stays in place.
+void TFrmTavix::RestoreGlasses(TImage* image) {
+    if (State.EditLayer == nullptr || !State.EditLayer->Visible())
+        return;
+    if (GlassesBackup)
+        image->setPicture(GlassesBackup->Picture());
+    setGlassesBlended(false);
+}
+
+// Mixes the layer's non-white pixels with the part of the base picture beneath it; the layer
+// keeps its place, display size and picture size.
+void TFrmTavix::BlendLayerOntoPhoto(TImage* layer, TImage* base, int alpha) {
+    if (layer->PictureEmpty())
+        return;
+    layer->setPicture(BlendLayerOntoBase(layer->Picture(), GeometryOf(layer), base->Picture(),
+                                         GeometryOf(base), alpha));
+}
+
+// Visible, unblended glasses over a visible photo are blended first; every other press shows or
+// hides the edit layer. The mirrored ear drop follows the ear drop.
+void TFrmTavix::ImgBtEyeClick() {
+    TImage* edit = State.EditLayer;
+    if (edit == nullptr || edit->PictureEmpty())
+        return;
+    if (edit == ImgGlasses && !GlassesBlended() && ImgGlasses->Visible() && ImgPhoto->Visible()) {
+        BlendLayerOntoPhoto(ImgGlasses, ImgPhoto, 220);
+        setGlassesBlended(true);
+    } else {
+        edit->setVisibleFlag(!edit->Visible());
+    }
+    if (edit == ImgEardrop)
+        ImgEardrop2->setVisibleFlag(ImgEardrop->Visible());
+}
+
+// The flag lives in GlassesBackup's hint switch; before start-up there is no backup and so no
+// blend.
+bool TFrmTavix::GlassesBlended() const {
+    return GlassesBackup && GlassesBackup->ShowHint();
+}
+
+void TFrmTavix::setGlassesBlended(bool on) {
+    if (GlassesBackup)
+        GlassesBackup->setShowHint(on);
+}
+
 } // namespace tavix

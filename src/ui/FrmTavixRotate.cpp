@@ -1,16 +1,169 @@
+// The rotate button and its angle control. The angle lives in LabAngle itself: the caption is
+// its size in degrees, the hint (tooltip) its direction, the font colour shows the direction too.
+
+#include "forms/Platform.h"
+#include "forms/TImage.h"
+#include "imaging/Compose.h"
+#include "imaging/Rotate.h"
 #include "ui/FrmTavix.h"
+
+#include <QLabel>
+#include <QTimer>
 
 namespace tavix {
 
-void TFrmTavix::ImgBtTurnMouseMove(QPoint) {}
-void TFrmTavix::ImgBtTurnMouseDown(Qt::MouseButton, QPoint) {}
-void TFrmTavix::ImgBtTurnMouseUp(Qt::MouseButton, QPoint) {}
-void TFrmTavix::ImgBtTurnClick() {}
-void TFrmTavix::ImgAngUpMouseDown(Qt::MouseButton, QPoint) {}
-void TFrmTavix::ImgAngUpMouseUp(Qt::MouseButton, QPoint) {}
-void TFrmTavix::ImgAngDownMouseDown(Qt::MouseButton, QPoint) {}
-void TFrmTavix::ImgAngDownMouseUp(Qt::MouseButton, QPoint) {}
-void TFrmTavix::TimerSetAngleTimer() {}
-void TFrmTavix::StepAngle(bool) {}
-void TFrmTavix::RotateLayer(TImage*, double) {}
+namespace {
+
+const QString kClockwise = QStringLiteral("顺时针");
+const QString kCounterClockwise = QStringLiteral("逆时针");
+const QColor kClRed(255, 0, 0);
+const QColor kClGreen(0, 128, 0);
+
+constexpr int kAngleLimit = 90;
+constexpr int kLabelLeftOneDigit = 362;
+constexpr int kLabelLeftTwoDigits = 359;
+
+// Where the angle control shows, in button coordinates (inclusive).
+constexpr int kControlFirstX = 33;
+constexpr int kControlLastX = 50;
+// The hot zone, exclusive on both ends, relative to the button's current left edge. It reaches
+// one pixel further than the control shows.
+constexpr int kHotZoneAfter = 32;
+constexpr int kHotZoneBefore = 52;
+
+// True when the pointer's screen x lies over the right-hand part of the rotate button, where
+// presses and clicks belong to the angle control. The window has no frame, so its position on
+// screen is that of its client area: mapToGlobal of the client origin. The button's Left is read
+// at the time of the test; the pressed look shifts it by one pixel while it is held.
+bool PointerInTurnHotZone(const TFrmTavix& w) {
+    const int x = platform().cursorPos().x();
+    const int buttonLeft = w.mapToGlobal(QPoint(0, 0)).x() + w.ImgBtTurn->Left();
+    return buttonLeft + kHotZoneAfter < x && x < buttonLeft + kHotZoneBefore;
+}
+
+void SetAngleControlVisible(TFrmTavix& w, bool on) {
+    w.ImgAngUp->setVisibleFlag(on);
+    w.ImgAngDown->setVisibleFlag(on);
+    w.LabAngle->setVisible(on);
+}
+
+LayerGeometry GeometryOf(const TImage* image) {
+    return {image->Left(), image->Top(), image->Width(), image->Height()};
+}
+
+void CopyGeometry(TImage* to, const TImage* from) {
+    to->setWidth(from->Width());
+    to->setHeight(from->Height());
+    to->setLeft(from->Left());
+    to->setTop(from->Top());
+}
+
+} // namespace
+
+void TFrmTavix::ImgBtTurnMouseMove(QPoint pos) {
+    SetAngleControlVisible(*this, pos.x() >= kControlFirstX && pos.x() <= kControlLastX);
+}
+
+void TFrmTavix::ImgBtTurnMouseDown(Qt::MouseButton, QPoint) {
+    if (!PointerInTurnHotZone(*this))
+        PressButton(ImgBtTurn);
+}
+
+void TFrmTavix::ImgBtTurnMouseUp(Qt::MouseButton, QPoint) {
+    if (!PointerInTurnHotZone(*this))
+        ReleaseButton(ImgBtTurn);
+}
+
+void TFrmTavix::ImgAngUpMouseDown(Qt::MouseButton, QPoint) {
+    PressButton(ImgAngUp);
+    State.TimerMode = 1;
+    State.AngleStepUp = true;
+    TimerSetAngle->start();
+}
+
+void TFrmTavix::ImgAngUpMouseUp(Qt::MouseButton, QPoint) {
+    TimerSetAngle->stop();
+    ReleaseButton(ImgAngUp);
+}
+
+void TFrmTavix::ImgAngDownMouseDown(Qt::MouseButton, QPoint) {
+    PressButton(ImgAngDown);
+    State.TimerMode = 1;
+    State.AngleStepUp = false;
+    TimerSetAngle->start();
+}
+
+void TFrmTavix::ImgAngDownMouseUp(Qt::MouseButton, QPoint) {
+    TimerSetAngle->stop();
+    ReleaseButton(ImgAngDown);
+}
+
+void TFrmTavix::TimerSetAngleTimer() {
+    if (State.TimerMode == 1)
+        StepAngle(State.AngleStepUp);
+}
+
+void TFrmTavix::StepAngle(bool up) {
+    const QString& word = up ? kCounterClockwise : kClockwise;
+    const int step = up ? -1 : 1;
+    const int n = LabAngle->text().toInt();
+    const QString hint = LabAngle->toolTip();
+    if (n >= kAngleLimit && hint == word)
+        return;
+    // Counter-clockwise counts positive here; any hint other than clockwise counts as that.
+    int s = hint == kClockwise ? -n : n;
+    s -= step;
+    QString caption;
+    QString newHint;
+    QPalette pal = LabAngle->palette();
+    if (s < 0) {
+        caption = QString::number(-s);
+        pal.setColor(QPalette::WindowText, kClRed);
+        newHint = kClockwise;
+    } else {
+        caption = QString::number(s);
+        pal.setColor(QPalette::WindowText, kClGreen);
+        newHint = kCounterClockwise;
+    }
+    LabAngle->setText(caption);
+    LabAngle->setPalette(pal);
+    // The label sizes itself to its caption; two digits start three pixels further left.
+    LabAngle->move(caption.size() < 2 ? kLabelLeftOneDigit : kLabelLeftTwoDigits, LabAngle->y());
+    LabAngle->resize(LabAngle->sizeHint().width(), LabAngle->height());
+    LabAngle->setToolTip(newHint);
+}
+
+void TFrmTavix::ImgBtTurnClick() {
+    if (LabAngle->text() == QLatin1String("0"))
+        return;
+    TImage* layer = State.EditLayer;
+    if (layer == nullptr || !layer->Visible())
+        return;
+    if (PointerInTurnHotZone(*this))
+        return;
+    int angle = LabAngle->text().toInt();
+    if (LabAngle->toolTip() == kCounterClockwise)
+        angle = -angle;
+    if (layer == ImgGlasses) {
+        if (!GlassesBackup)
+            return;
+        // The unblended picture is the one rotated; the backup's geometry is scratch space.
+        CopyGeometry(GlassesBackup.get(), ImgGlasses);
+        RotateLayer(GlassesBackup.get(), angle);
+        RestoreGlasses(ImgGlasses);
+        CopyGeometry(ImgGlasses, GlassesBackup.get());
+    } else {
+        RotateLayer(layer, angle);
+    }
+}
+
+void TFrmTavix::RotateLayer(TImage* image, double angle) {
+    // An empty picture has no size to scale the display by: leave the layer as it is.
+    if (image == nullptr || image->PictureEmpty())
+        return;
+    const RotatedLayer r = RotateLayerPicture(image->Picture(), angle, GeometryOf(image));
+    image->setPicture(r.picture);
+    image->setGeometry(r.geometry.left, r.geometry.top, r.geometry.width, r.geometry.height);
+}
+
 } // namespace tavix

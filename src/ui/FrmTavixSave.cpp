@@ -1,8 +1,88 @@
+#include "catalog/Paths.h"
+#include "catalog/PubDef.h"
+#include "catalog/SaveFiles.h"
+#include "forms/Platform.h"
+#include "forms/TImage.h"
+#include "imaging/Composite.h"
+#include "imaging/Jpeg.h"
+#include "ui/FrmPreview.h"
 #include "ui/FrmTavix.h"
+
+#include <QPainter>
+#include <QSlider>
+#include <QUrl>
+#include <vector>
 
 namespace tavix {
 
-void TFrmTavix::ImgBtSavePhotoClick() {}
-void TFrmTavix::ImgBtPreviewClick() {}
-void TFrmTavix::TrackSizeNChange() {}
+namespace {
+
+// The save folder: searched and opened as "\Vorsel\", written as "\vorsel\"; both resolve to the
+// folder on disk whatever its case.
+QString SaveFolder(const QString& appDir) {
+    return ResolveAppPath(appDir, QStringLiteral("\\Vorsel\\"));
+}
+
+LayerGeometry GeometryOf(const TImage* image) {
+    return {image->Left(), image->Top(), image->Width(), image->Height()};
+}
+
+} // namespace
+
+QImage TFrmTavix::StageScreenCopy() {
+    // The stage as the window draws it, at one image pixel per window pixel.
+    QImage copy(ScoBxShow->size(), QImage::Format_RGB32);
+    copy.fill(Qt::white);
+    ScoBxShow->render(&copy, QPoint(), QRegion(),
+                      QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return copy;
+}
+
+QImage TFrmTavix::SaveComposite(int scale) {
+    const LayerGeometry photo = GeometryOf(ImgPhoto);
+    std::vector<CompositeLayer> layers;
+    // The fixed compositing order: the headdress covers the hair here, unlike on the stage.
+    for (TImage* layer : {ImgNecktie, ImgSpare, ImgNecklace, ImgBrooch, ImgEardrop, ImgEardrop2,
+                          ImgGlasses, ImgHair, ImgHeaddress}) {
+        if (layer->PictureEmpty() || !layer->Visible())
+            continue;
+        layers.push_back(
+            {layer->Picture(), GeometryOf(layer), layer == ImgNecklace || layer == ImgBrooch});
+    }
+    // The logo is hidden on the stage and stamped into every composite.
+    const QImage logo = ImgLogo->PictureEmpty() ? QImage() : ImgLogo->Picture();
+    return BuildComposite(ImgPhoto->Picture(), photo, layers, logo, ImgLogo->Width(),
+                          ImgLogo->Height(), scale);
+}
+
+void TFrmTavix::ImgBtSavePhotoClick() {
+    if (!ImgPhoto->Visible() || ImgPhoto->Left() > 300 || ImgPhoto->Top() > 300 ||
+        ImgPhoto->Left() + ImgPhoto->Width() < 300 || ImgPhoto->Top() + ImgPhoto->Height() < 300)
+        return;
+    const int scale = State.SaveScale;
+    const QImage bitmap = scale == 0 ? StageScreenCopy() : SaveComposite(scale);
+    const QByteArray jpeg = BitmapToJpeg(bitmap, 100);
+    const QString folder = SaveFolder(State.AppDir);
+    const QString name = SaveInSeries(folder, jpeg);
+    if (platform().askYesNo(this, QStringLiteral("相片保存成功，是否浏览？")))
+        platform().openUrl(QUrl::fromLocalFile(folder + name));
+}
+
+void TFrmTavix::ImgBtPreviewClick() {
+    const QString folder = SaveFolder(State.AppDir);
+    QString name;
+    FindNewestFile(folder, QStringLiteral("*.jpg"), name);
+    if (name.isEmpty())
+        return;
+    // The name comes back lower-cased; find the file's own spelling.
+    platform().openUrl(
+        QUrl::fromLocalFile(ResolveAppPath(State.AppDir, QStringLiteral("\\Vorsel\\") + name)));
+}
+
+void TFrmTavix::TrackSizeNChange() {
+    State.SaveScale = TrackSizeN->maximum() - TrackSizeN->value();
+    TrackSizeN->setToolTip(State.SaveScale == 0 ? QStringLiteral("局部")
+                                                : QStringLiteral("x%1").arg(State.SaveScale));
+}
+
 } // namespace tavix

@@ -1,6 +1,169 @@
+#include "catalog/Paths.h"
+#include "catalog/PubDef.h"
+#include "catalog/ResourceModule.h"
+#include "forms/ErrorReport.h"
+#include "forms/TImage.h"
+#include "ui/FrmAbout.h"
 #include "ui/FrmTavix.h"
+
+#include <QLineEdit>
+#include <QSlider>
+#include <exception>
+#include <functional>
+#include <vector>
 
 namespace tavix {
 
-void TFrmTavix::FormShow() {}
+namespace {
+
+QString& ApplicationDirectoryOverride() {
+    static QString dir;
+    return dir;
+}
+
+// The folders listed once at start-up, with the spelling of the scan.
+struct ListedFolder {
+    const char* folder;
+    std::optional<QStringList> MainState::*list;
+};
+
+constexpr ListedFolder kListedFolders[] = {
+    {"\\photo\\", &MainState::PhotoFiles},
+    {"\\pic\\Headdress\\", &MainState::HeaddressFiles},
+    {"\\pic\\Hairstyle\\", &MainState::HairstyleFiles},
+    {"\\pic\\Glasses\\", &MainState::GlassesFiles},
+    {"\\pic\\Eardrop\\", &MainState::EardropFiles},
+    {"\\pic\\Necklace\\", &MainState::NecklaceFiles},
+    {"\\pic\\Brooch\\", &MainState::BroochFiles},
+    {"\\pic\\Necktie\\", &MainState::NecktieFiles},
+    {"\\pic\\Spare\\", &MainState::SpareFiles},
+    {"\\pic\\BackGround\\", &MainState::BackgroundFiles},
+};
+
+} // namespace
+
+QString TFrmTavix::applicationDirectory() {
+    const QString& chosen = ApplicationDirectoryOverride();
+    return chosen.isEmpty() ? ApplicationDirectory() : chosen;
+}
+
+void TFrmTavix::setApplicationDirectoryForTests(const QString& dir) {
+    ApplicationDirectoryOverride() = dir;
+}
+
+// The start-up sequence, run on the first showing only (AppDir is empty until then).
+//
+// Every step runs even when an earlier one failed: the later handlers need the hidden images,
+// the edit target and the browse layer of steps 12 to 14, and the album photo should reach the
+// stage even when, say, the settings folder cannot be written. Errors are collected and shown
+// through the general error report once the sequence has finished, in the order they arose.
+void TFrmTavix::FormShow() {
+    if (!State.AppDir.isEmpty())
+        return;
+
+    std::vector<std::exception_ptr> errors;
+    const auto step = [&errors](const std::function<void()>& body) {
+        try {
+            body();
+        } catch (...) {
+            errors.push_back(std::current_exception());
+        }
+    };
+
+    // 1. The executable's folder, whatever the executable is called.
+    State.AppDir = applicationDirectory();
+    if (State.AppDir.isEmpty())
+        State.AppDir = QStringLiteral(".");
+
+    // 2. Layer drags move the control by hand and never start a platform drag, so the pointer
+    // keeps the arrow: there is no no-drop cursor to remove.
+
+    // 3. The package's about picture, when it has one.
+    step([this] {
+        const auto package =
+            OpenPackage(ResolveAppPath(State.AppDir, QStringLiteral("\\dat\\pic.dat")));
+        if (!package || FrmAbout == nullptr)
+            return;
+        if (std::optional<QImage> about = package->bitmap(QStringLiteral("ABOUT"));
+            about && !about->isNull())
+            FrmAbout->ImgAbout->setPicture(*about);
+    });
+
+    // 4, 5.
+    State.SaveScale = TrackSizeN->maximum() - TrackSizeN->value();
+    State.PageStart = 1;
+    State.PageSize = 5;
+    State.BackgroundIndex = 0;
+
+    // 6. The unblended glasses, owned here and never shown.
+    GlassesBackup = std::make_unique<TImage>();
+    GlassesBackup->setPicture(ImgGlasses->Picture());
+    setGlassesBlended(false);
+
+    // 7. Every list exists afterwards, also for a missing folder; BMP names before JPEG names.
+    for (const ListedFolder& f : kListedFolders) {
+        std::optional<QStringList>& list = State.*(f.list);
+        step([&] {
+            const QString folder = ResolveAppPath(State.AppDir, QString::fromLatin1(f.folder));
+            ListFiles(folder, QStringLiteral("*.bmp"), list);
+            ListFiles(folder, QStringLiteral("*.jpg"), list);
+        });
+        if (!list)
+            list.emplace();
+    }
+
+    // 8. Slots 20 pixels apart; the fifth reaches past the strip's lower edge.
+    const int top = ImgScobox1->Top();
+    ImgScobox2->setTop(top + 130);
+    ImgScobox3->setTop(top + 260);
+    ImgScobox4->setTop(top + 390);
+    ImgScobox5->setTop(top + 520);
+
+    // 9. The strip's background covers the whole strip.
+    ImgBackGrd->setGeometry(0, 0, ScoBxImgList->width(), ScoBxImgList->height());
+
+    // 10. The banner's picture is the logo until the package offers its own.
+    ImgLogo->setPicture(ImgAD->Picture());
+
+    // 11. The remembered background, or the first one (which is then remembered).
+    step([this] {
+        State.BackgroundFile =
+            IniReadString(ResolveAppPath(State.AppDir, QStringLiteral("\\sys\\config.ini")),
+                          QStringLiteral("sys"), QStringLiteral("backgrd"), QString());
+        if (!State.BackgroundFile.isEmpty())
+            TileBackground(ImgBackGrd, QStringLiteral("\\pic\\BackGround\\"), State.BackgroundFile,
+                           State.BackgroundFiles, -1);
+        else
+            ImgBtChgBgClick();
+    });
+
+    // 12. The item images behind the slots, owned here and never shown.
+    SlotItemImage1 = std::make_unique<TImage>();
+    SlotItemImage2 = std::make_unique<TImage>();
+    SlotItemImage3 = std::make_unique<TImage>();
+    SlotItemImage4 = std::make_unique<TImage>();
+    SlotItemImage5 = std::make_unique<TImage>();
+
+    // 13, 14. The photo is both the edit target and the browse layer; the strip shows the album.
+    step([this] { MItemPhotoClick(); });
+    step([this] { ImgBtAlmbClick(); });
+    // Whatever happened above, the two references must hold a layer for every later handler.
+    if (State.EditLayer == nullptr)
+        State.EditLayer = ImgPhoto;
+    if (State.BrowseLayer == nullptr)
+        State.BrowseLayer = ImgPhoto;
+
+    // 15. The first album photo onto the stage (nothing when the album is empty).
+    step([this] { ImgScobox1Click(); });
+
+    // 16. The member name from the first album entry, also when its picture failed to load.
+    step([this] {
+        if (State.PhotoFiles && !State.PhotoFiles->isEmpty())
+            ShowMemberName(State.PhotoFiles->first());
+    });
+
+    for (const std::exception_ptr& error : errors)
+        ReportException(error);
+}
+
 } // namespace tavix

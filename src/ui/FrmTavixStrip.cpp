@@ -1,27 +1,162 @@
+#include "catalog/PageLoaders.h"
+#include "catalog/Paths.h"
+#include "catalog/PubDef.h"
+#include "forms/TImage.h"
 #include "ui/FrmTavix.h"
+
+#include <algorithm>
 
 namespace tavix {
 
-void TFrmTavix::ImgBtHairStyleClick() {}
-void TFrmTavix::ImgBtHeaddressClick() {}
-void TFrmTavix::ImgBtGlasClick() {}
-void TFrmTavix::ImgBtEardropClick() {}
-void TFrmTavix::ImgBtNeckClick() {}
-void TFrmTavix::ImgBtBroochClick() {}
-void TFrmTavix::ImgBtNecktieClick() {}
-void TFrmTavix::ImgBtSpareClick() {}
-void TFrmTavix::ImgBtAlmbClick() {}
-void TFrmTavix::ImgBtMovDnClick() {}
-void TFrmTavix::ImgBtMovUpClick() {}
-void TFrmTavix::ImgBtPagDnClick() {}
-void TFrmTavix::ImgBtPagUpClick() {}
-void TFrmTavix::TileBackground(TImage*, const QString&, const QString&,
-                               const std::optional<QStringList>&, int) {}
-void TFrmTavix::ImgBtChgBgClick() {}
-bool TFrmTavix::LoadPackagePage(const QString&, const QString&, int) {
-    return false;
+namespace {
+
+const QString kBackgroundFolder = QStringLiteral("\\pic\\BackGround\\");
+const QString kPhotoFolder = QStringLiteral("\\photo\\");
+
+// One category button: package page first, then the category folder's first page takes it over
+// when the folder holds any picture, and the category's layer becomes the browse layer.
+void CategoryClick(TFrmTavix& w, const QString& prefix, const QString& folderAtClick,
+                   const std::optional<QStringList>& list, TImage* layer) {
+    w.State.PageStart = 1;
+    w.State.CatalogPrefix = prefix;
+    w.State.CatalogPackagePath =
+        ResolveAppPath(w.State.AppDir, QStringLiteral("\\dat\\") + QStringLiteral("pic.dat"));
+    w.LoadPackagePage(w.State.CatalogPrefix, w.State.CatalogPackagePath, w.State.PageStart);
+    w.LoadFolderPage(folderAtClick, list, 1);
+    w.State.BrowseLayer = layer;
 }
-bool TFrmTavix::LoadFolderPage(const QString&, const std::optional<QStringList>&, int) {
-    return false;
+
+// The page at `start` of whatever the strip shows: the album while the photo is the browse
+// layer, the current category's package pages otherwise.
+bool LoadStripPage(TFrmTavix& w, int start) {
+    if (w.State.BrowseLayer == w.ImgPhoto)
+        return w.LoadFolderPage(kPhotoFolder, w.State.PhotoFiles, start);
+    return w.LoadPackagePage(w.State.CatalogPrefix, w.State.CatalogPackagePath, start);
 }
+
+} // namespace
+
+void TFrmTavix::ImgBtHairStyleClick() {
+    CategoryClick(*this, QStringLiteral("HS"), QStringLiteral("\\pic\\hairstyle\\"),
+                  State.HairstyleFiles, ImgHair);
+}
+
+void TFrmTavix::ImgBtHeaddressClick() {
+    CategoryClick(*this, QStringLiteral("HD"), QStringLiteral("\\pic\\Headdress\\"),
+                  State.HeaddressFiles, ImgHeaddress);
+}
+
+void TFrmTavix::ImgBtGlasClick() {
+    CategoryClick(*this, QStringLiteral("GL"), QStringLiteral("\\pic\\glasses\\"),
+                  State.GlassesFiles, ImgGlasses);
+}
+
+void TFrmTavix::ImgBtEardropClick() {
+    CategoryClick(*this, QStringLiteral("ED"), QStringLiteral("\\pic\\eardrop\\"),
+                  State.EardropFiles, ImgEardrop);
+}
+
+void TFrmTavix::ImgBtNeckClick() {
+    CategoryClick(*this, QStringLiteral("NL"), QStringLiteral("\\pic\\Necklace\\"),
+                  State.NecklaceFiles, ImgNecklace);
+}
+
+void TFrmTavix::ImgBtBroochClick() {
+    CategoryClick(*this, QStringLiteral("BC"), QStringLiteral("\\pic\\Brooch\\"), State.BroochFiles,
+                  ImgBrooch);
+}
+
+void TFrmTavix::ImgBtNecktieClick() {
+    CategoryClick(*this, QStringLiteral("NT"), QStringLiteral("\\pic\\Necktie\\"),
+                  State.NecktieFiles, ImgNecktie);
+}
+
+void TFrmTavix::ImgBtSpareClick() {
+    CategoryClick(*this, QStringLiteral("SP"), QStringLiteral("\\pic\\Spare\\"), State.SpareFiles,
+                  ImgSpare);
+}
+
+void TFrmTavix::ImgBtAlmbClick() {
+    State.PageStart = 1;
+    LoadFolderPage(kPhotoFolder, State.PhotoFiles, State.PageStart);
+    State.BrowseLayer = ImgPhoto;
+}
+
+// Downwards the start moves only onto a complete page; upwards it always moves (not below 1).
+// A page step is PageSize - 1, so the last item of the old page heads the new one.
+void TFrmTavix::ImgBtMovDnClick() {
+    const int p = State.PageStart + 1;
+    if (LoadStripPage(*this, p))
+        State.PageStart = p;
+}
+
+void TFrmTavix::ImgBtPagDnClick() {
+    const int p = State.PageStart + State.PageSize - 1;
+    if (LoadStripPage(*this, p))
+        State.PageStart = p;
+}
+
+void TFrmTavix::ImgBtMovUpClick() {
+    const int p = std::max(State.PageStart - 1, 1);
+    LoadStripPage(*this, p);
+    State.PageStart = p;
+}
+
+void TFrmTavix::ImgBtPagUpClick() {
+    const int p = std::max(State.PageStart - (State.PageSize - 1), 1);
+    LoadStripPage(*this, p);
+    State.PageStart = p;
+}
+
+bool TFrmTavix::LoadPackagePage(const QString& prefix, const QString& packagePath, int start) {
+    SlotPage page = currentPage();
+    PackagePageExtras extras;
+    const bool complete = tavix::LoadPackagePage(page, extras, prefix, packagePath, start);
+    showPage(page);
+    if (extras.logo)
+        ImgLogo->setPicture(*extras.logo); // ImgLogo sizes itself to the picture
+    if (extras.showAd)
+        ImgAD->setVisibleFlag(true); // nothing ever hides the banner again
+    return complete;
+}
+
+bool TFrmTavix::LoadFolderPage(const QString& folder, const std::optional<QStringList>& list,
+                               int start) {
+    // An absent list is an empty one: the gate keeps the previous page.
+    if (!list)
+        return false;
+    SlotPage page = currentPage();
+    const bool complete = tavix::LoadFolderPage(page, State.AppDir, folder, *list, start);
+    showPage(page);
+    return complete;
+}
+
+void TFrmTavix::TileBackground(TImage* image, const QString& folder, const QString& fileName,
+                               const std::optional<QStringList>& list, int index) {
+    QImage picture = image->Picture();
+    if (tavix::TileBackground(picture, image->size(), State.AppDir, folder, fileName,
+                              list ? *list : QStringList(), index))
+        image->setPicture(picture);
+}
+
+// Tiles the next background and remembers it. When the settings cannot be written the error
+// ends the click before the index moves, so the next click applies the same background again.
+void TFrmTavix::ImgBtChgBgClick() {
+    if (!State.BackgroundFiles || State.BackgroundFiles->isEmpty())
+        return;
+    const QStringList& files = *State.BackgroundFiles;
+    if (State.BackgroundIndex < 0 || State.BackgroundIndex >= files.size())
+        State.BackgroundIndex = 0;
+    TileBackground(ImgBackGrd, kBackgroundFolder, QString(), State.BackgroundFiles,
+                   State.BackgroundIndex);
+    State.BackgroundFile = files[State.BackgroundIndex];
+    IniWriteString(
+        ResolveAppPath(State.AppDir, QStringLiteral("\\sys\\") + QStringLiteral("config.ini")),
+        QStringLiteral("sys"), QStringLiteral("backgrd"), State.BackgroundFile);
+    if (State.BackgroundIndex < files.size() - 1)
+        ++State.BackgroundIndex;
+    else
+        State.BackgroundIndex = 0;
+}
+
 } // namespace tavix

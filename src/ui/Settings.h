@@ -15,15 +15,23 @@ inline QString ForumUrl() {
 inline QString WebSiteUrl() {
     return QStringLiteral("http://") + kWebSiteHost + QStringLiteral("/");
 }
+// The web address as printed on the windows.
+inline QString WebAddress() {
+    return kWebSiteHost;
+}
 inline const QString kProductSlogan = QStringLiteral("Tavix 形象设计 — 先试戴，再选购");
 inline const QString kAdBrand = QStringLiteral("Tavix 精品饰品");
 inline const QString kAdSlogan = QStringLiteral("Tavix 精品饰品 — 每一件都为你而选");
 inline QString AdHint() {
     return kAdSlogan + QStringLiteral("\r\n") + WebSiteUrl();
 }
+inline const QString kMakerName = QStringLiteral("Tavix 形象设计工作室");
+inline const QString kMakerEmail = QStringLiteral("info@example.com");
+inline const QString kMakerTelephone = QStringLiteral("电话：010-5555-0100");
+// Four lines: the maker, the web address, the e-mail address and the telephone number.
 inline QString ContactText() {
-    return QStringLiteral("Tavix 形象设计工作室\r\n") + WebSiteUrl() +
-           QStringLiteral("\r\ninfo@example.com\r\n电话：010-5555-0100");
+    const QString crlf = QStringLiteral("\r\n");
+    return kMakerName + crlf + WebAddress() + crlf + kMakerEmail + crlf + kMakerTelephone;
 }
 
 } // namespace tavix::settings

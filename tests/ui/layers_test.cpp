@@ -1,0 +1,219 @@
+// The edit target: the layer menu, the eye button with the glasses blend, and RestoreGlasses.
+
+#include "forms/TImage.h"
+#include "support/AppDirFixture.h"
+#include "support/UiTestSupport.h"
+#include "ui/FrmTavix.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+
+using namespace tavix;
+using namespace tavix::test;
+
+namespace {
+
+struct LayerState {
+    QRect geometry;
+    bool visible;
+    friend bool operator==(const LayerState&, const LayerState&) = default;
+};
+
+QList<LayerState> Snapshot(const TFrmTavix& w) {
+    QList<LayerState> states;
+    for (TImage* l : w.stageLayers())
+        states.append({l->geometry(), l->Visible()});
+    return states;
+}
+
+// Opens the layer menu with the button and clicks one of its items.
+void ChooseLayer(TFrmTavix& w, QAction* item) {
+    ClickControl(w.ImgBtSelLayer);
+    QTRY_VERIFY(w.PopMeuSelLayer->isVisible());
+    QTest::mouseClick(w.PopMeuSelLayer, Qt::LeftButton, {},
+                      w.PopMeuSelLayer->actionGeometry(item).center());
+    QTRY_VERIFY(!w.PopMeuSelLayer->isVisible());
+}
+
+// A photo whose left half is red and right half blue, and black glasses with a white frame
+// column on the left.
+QImage TwoHalves() {
+    QImage photo = SolidPicture(100, 100, Qt::red);
+    for (int y = 0; y < 100; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(photo.scanLine(y));
+        for (int x = 50; x < 100; ++x)
+            row[x] = qRgb(0, 0, 255);
+    }
+    return photo;
+}
+
+QImage Glasses() {
+    QImage glasses = SolidPicture(60, 20, Qt::black);
+    for (int y = 0; y < 20; ++y)
+        reinterpret_cast<QRgb*>(glasses.scanLine(y))[0] = qRgb(255, 255, 255);
+    return glasses;
+}
+
+// A program with the two-halves photo on the stage and the black glasses applied.
+struct GlassesOnPhoto {
+    AppDirFixture dir;
+    std::unique_ptr<StartedProgram> program;
+    GlassesOnPhoto() {
+        AppDirFixture::Package package;
+        package.bitmaps.append({QStringLiteral("GL1"), SolidPicture(60, 20, Qt::gray)});
+        package.bitmaps.append({QStringLiteral("GL1_1"), Glasses()});
+        package.bitmaps.append({QStringLiteral("ED1"), SolidPicture(10, 20, Qt::gray)});
+        package.bitmaps.append({QStringLiteral("ED1_1"), SolidPicture(10, 20, Qt::darkBlue)});
+        package.bitmaps.append({QStringLiteral("HS1"), SolidPicture(60, 20, Qt::gray)});
+        package.bitmaps.append({QStringLiteral("HS1_1"), SolidPicture(60, 20, Qt::darkRed)});
+        package.goodsinfo = QStringLiteral("GL1=g\nED1=e\nHS1=h\n");
+        if (!dir.writePackage(package))
+            qFatal("no package");
+        dir.writePicture(QStringLiteral("photo/p.bmp"), TwoHalves());
+        program = std::make_unique<StartedProgram>(dir.path());
+        TFrmTavix& w = program->w();
+        ClickControl(w.ImgBtGlas);
+        ClickControl(w.ImgScobox1);
+    }
+};
+
+} // namespace
+
+class LayersTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // The menu opens 44 px left of the button and 34 px below its top; each item makes its
+    // layer the edit target, shows the item's picture and changes nothing else.
+    void layerMenu() {
+        AppDirFixture dir;
+        dir.writePicture(QStringLiteral("photo/p.bmp"), SolidPicture(40, 40, Qt::red));
+        StartedProgram program(dir.path());
+        TFrmTavix& w = program.w();
+        w.move(100, 50);
+        ClickControl(w.ImgBtGlas); // the strip's choice, which the menu must not touch
+        QCOMPARE(w.State.BrowseLayer, w.ImgGlasses);
+
+        ClickControl(w.ImgBtSelLayer);
+        QTRY_VERIFY(w.PopMeuSelLayer->isVisible());
+        QCOMPARE(w.PopMeuSelLayer->pos(), QPoint(100 + 55 - 44, 50 + 38 + 34));
+        w.PopMeuSelLayer->hide();
+
+        const QList<QPair<QAction*, TImage*>> items{
+            {w.MItemHeaddress, w.ImgHeaddress}, {w.MItemHair, w.ImgHair},
+            {w.MItemGlasses, w.ImgGlasses},     {w.MItemEardrop, w.ImgEardrop},
+            {w.MItemNecklace, w.ImgNecklace},   {w.MItemBrooch, w.ImgBrooch},
+            {w.MItemNecktie, w.ImgNecktie},     {w.MItemSpare, w.ImgSpare},
+            {w.MItemPhoto, w.ImgPhoto}};
+        const QList<LayerState> before = Snapshot(w);
+        for (const auto& [item, layer] : items) {
+            ChooseLayer(w, item);
+            QCOMPARE(w.State.EditLayer, layer);
+            QCOMPARE(w.State.BrowseLayer, w.ImgGlasses);
+            QCOMPARE(w.ImgActLayer->Picture(), LayerItemIcon(item->objectName()));
+            QCOMPARE(w.ImgActLayer->size(), QSize(32, 32));
+            QVERIFY(Snapshot(w) == before);
+        }
+        QCOMPARE(program.platform.errors, QStringList());
+    }
+
+    // Pressing the eye on visible, unblended glasses: blend; hide; show (still blended); hide.
+    void eyeBlendCycle() {
+        GlassesOnPhoto f;
+        TFrmTavix& w = f.program->w();
+        // Over the blue half of the photo, which is shown 489 wide for 100 picture pixels.
+        w.ImgGlasses->move(w.ImgPhoto->Left() + 300, w.ImgPhoto->Top() + 100);
+        const QRect place = w.ImgGlasses->geometry();
+        const QImage plain = w.ImgGlasses->Picture();
+        ChooseLayer(w, w.MItemGlasses);
+
+        ClickControl(w.ImgBtEye);
+        QVERIFY(w.GlassesBlended());
+        QVERIFY(w.ImgGlasses->Visible());
+        const QImage blended = w.ImgGlasses->Picture();
+        QCOMPARE(blended.size(), plain.size());
+        QCOMPARE(w.ImgGlasses->geometry(), place);
+        // Black at 220/255 over blue; the white frame column stays white.
+        const QColor mixed = PixelAt(blended, 30, 10);
+        QCOMPARE(mixed.red(), 0);
+        QCOMPARE(mixed.green(), 0);
+        QVERIFY2(std::abs(mixed.blue() - 35) <= 1, qPrintable(QString::number(mixed.blue())));
+        QCOMPARE(PixelAt(blended, 0, 10), QColor(Qt::white));
+        // The unblended picture is kept.
+        QCOMPARE(w.GlassesBackup->Picture(), plain);
+
+        ClickControl(w.ImgBtEye);
+        QVERIFY(!w.ImgGlasses->Visible());
+        QVERIFY(w.GlassesBlended());
+        ClickControl(w.ImgBtEye);
+        QVERIFY(w.ImgGlasses->Visible());
+        QVERIFY(w.GlassesBlended());
+        QCOMPARE(w.ImgGlasses->Picture(), blended);
+        ClickControl(w.ImgBtEye);
+        QVERIFY(!w.ImgGlasses->Visible());
+
+        // While the edit layer is hidden a new photo leaves the blend in place …
+        ClickControl(w.ImgBtAlmb);
+        ClickControl(w.ImgScobox1);
+        QCOMPARE(w.ImgGlasses->Picture(), blended);
+        QVERIFY(w.GlassesBlended());
+        // … and once it is visible the next photo puts the plain glasses back.
+        ClickControl(w.ImgBtEye);
+        ClickControl(w.ImgScobox1);
+        QCOMPARE(w.ImgGlasses->Picture(), plain);
+        QVERIFY(!w.GlassesBlended());
+        QCOMPARE(f.program->platform.errors, QStringList());
+    }
+
+    // Glasses over a hidden photo are simply hidden, never blended.
+    void glassesOverHiddenPhotoJustHide() {
+        GlassesOnPhoto f;
+        TFrmTavix& w = f.program->w();
+        ClickControl(w.ImgBtEye); // the edit layer is the photo
+        QVERIFY(!w.ImgPhoto->Visible());
+        const QImage plain = w.ImgGlasses->Picture();
+        ChooseLayer(w, w.MItemGlasses);
+        ClickControl(w.ImgBtEye);
+        QVERIFY(!w.ImgGlasses->Visible());
+        QVERIFY(!w.GlassesBlended());
+        QCOMPARE(w.ImgGlasses->Picture(), plain);
+    }
+
+    // The ear drop's twin follows the ear drop, and only the ear drop; a layer without a
+    // picture ignores the eye.
+    void eyeOnOtherLayers() {
+        GlassesOnPhoto f;
+        TFrmTavix& w = f.program->w();
+        ClickControl(w.ImgBtEardrop);
+        ClickControl(w.ImgScobox1);
+
+        ChooseLayer(w, w.MItemNecklace); // no picture
+        ClickControl(w.ImgBtEye);
+        QVERIFY(w.ImgNecklace->Visible());
+
+        ChooseLayer(w, w.MItemEardrop);
+        ClickControl(w.ImgBtEye);
+        QVERIFY(!w.ImgEardrop->Visible());
+        QVERIFY(!w.ImgEardrop2->Visible());
+        ClickControl(w.ImgBtEye);
+        QVERIFY(w.ImgEardrop->Visible());
+        QVERIFY(w.ImgEardrop2->Visible());
+
+        ClickControl(w.ImgBtHairStyle);
+        ClickControl(w.ImgScobox1);
+        ChooseLayer(w, w.MItemHair);
+        ClickControl(w.ImgBtEye);
+        QVERIFY(!w.ImgHair->Visible());
+        QVERIFY(w.ImgEardrop2->Visible());
+        QVERIFY(w.ImgEardrop->Visible());
+        // A thumbnail click fills the browse layer, whatever the edit layer.
+        QCOMPARE(w.State.BrowseLayer, w.ImgHair);
+        ClickControl(w.ImgBtEardrop);
+        ClickControl(w.ImgBtEye);
+        QVERIFY(w.ImgHair->Visible());
+        QVERIFY(w.ImgEardrop2->Visible());
+    }
+};
+
+QTEST_MAIN(LayersTest)
+#include "layers_test.moc"

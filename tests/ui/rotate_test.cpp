@@ -1,0 +1,445 @@
+// The rotate button and its angle control: showing the control, stepping the angle while an
+// arrow is held (through the timer), the hot zone, and the rotation of the edit layer.
+
+#include "forms/TImage.h"
+#include "imaging/Rotate.h"
+#include "support/EditFixture.h"
+#include "support/UiTestSupport.h"
+#include "ui/FrmTavix.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+#include <QTimerEvent>
+#include <cmath>
+
+using namespace tavix;
+using namespace tavix::test;
+
+namespace {
+
+const QString kClockwise = QStringLiteral("顺时针");
+const QString kCounterClockwise = QStringLiteral("逆时针");
+const QColor kRed(255, 0, 0);
+const QColor kGreen(0, 128, 0);
+
+// A pointer move without a button, delivered to the control as the window system would.
+void MovePointer(QWidget* control, QPoint local) {
+    QMouseEvent e(QEvent::MouseMove, local, control->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(control, &e);
+}
+
+// Holds an angle arrow for `ticks` intervals of the angle timer: a real press and release on the
+// arrow, with the timer's own events in between.
+void HoldArrow(TFrmTavix& w, bool up, int ticks) {
+    MovePointer(w.ImgBtTurn, QPoint(40, 10)); // the arrows show over the button's right part
+    TImage* arrow = up ? w.ImgAngUp : w.ImgAngDown;
+    QTest::mousePress(arrow, Qt::LeftButton, Qt::NoModifier, QPoint(3, 6));
+    QVERIFY(w.TimerSetAngle->isActive());
+    for (int i = 0; i < ticks; ++i) {
+        QTimerEvent tick(w.TimerSetAngle->timerId());
+        QCoreApplication::sendEvent(w.TimerSetAngle, &tick);
+    }
+    QTest::mouseRelease(arrow, Qt::LeftButton, Qt::NoModifier, QPoint(3, 6));
+    QVERIFY(!w.TimerSetAngle->isActive());
+}
+
+QColor LabelColour(const TFrmTavix& w) {
+    return w.LabAngle->palette().color(QPalette::WindowText);
+}
+
+// A picture with a filled, lopsided shape, so that every rotation drops, moves and fills pixels.
+QImage ShapePicture(int width, int height) {
+    QImage img(width, height, QImage::Format_RGB32);
+    img.fill(0xffffffffu);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            if (x > width / 5 && y > height / 4 && x + 2 * y < width + height)
+                row[x] = qRgb((x * 7) % 250, (y * 11) % 250, 40);
+    }
+    return img;
+}
+
+// The rotation written out plainly, per pixel, to compare the program's result with.
+struct Rotated {
+    QImage picture;
+    QRect geometry;
+};
+Rotated ReferenceRotate(const QImage& pic, double angle, QRect shown) {
+    const double theta = angle / 180 * 3.1415926;
+    const int w = pic.width();
+    const int h = pic.height();
+    const int hw = w / 2;
+    const int hh = h / 2;
+    const double a = w - hw;
+    const double b = h - hh;
+    const double c = std::cos(theta);
+    const double s = std::sin(theta);
+    const double mx = std::max(a * c - b * s, a * c + b * s);
+    const double my = std::max(-a * s + b * c, a * s + b * c);
+    QImage t(static_cast<int>(std::trunc(2 * mx)), static_cast<int>(std::trunc(2 * my)),
+             QImage::Format_RGB32);
+    t.fill(0xffffffffu);
+    const auto white = [&](int x, int y) {
+        return t.rect().contains(x, y) && (t.pixel(x, y) & 0xffffff) == 0xffffff;
+    };
+    for (int x = 5; x <= w - 6; ++x) {
+        for (int y = 5; y <= h - 6; ++y) {
+            const QRgb col = pic.pixel(x, y);
+            if ((col & 0xffffff) == 0xffffff)
+                continue;
+            const int tx = static_cast<int>(std::trunc(mx + ((x - hw) * c - (y - hh) * s)));
+            const int ty = static_cast<int>(std::trunc(my + ((x - hw) * s + (y - hh) * c)));
+            if (t.rect().contains(tx, ty))
+                t.setPixel(tx, ty, col);
+            if (white(tx - 1, ty) && !white(tx - 2, ty))
+                t.setPixel(tx - 1, ty, col);
+        }
+    }
+    const int nw = static_cast<int>(std::trunc(shown.width() * 2 * mx / w));
+    const int nh = static_cast<int>(std::trunc(shown.height() * 2 * my / h));
+    return {t, QRect(shown.x() - (nw - shown.width()) / 2, shown.y() - (nh - shown.height()) / 2,
+                     nw, nh)};
+}
+
+QRect Geometry(const TImage* l) {
+    return {l->Left(), l->Top(), l->Width(), l->Height()};
+}
+
+// Clicks the rotate button at button x `x`, with the pointer's screen position there too.
+void ClickTurn(EditFixture& f, int x) {
+    f.fake.cursor = ScreenPointOf(f.w().ImgBtTurn, QPoint(x, 10));
+    ClickControl(f.w().ImgBtTurn, QPoint(x, 10));
+}
+
+} // namespace
+
+class RotateTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // --- the angle control ---
+
+    void angleControlShowsOverTheButtonsRightPart_data() {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("left part") << 10 << false;
+        QTest::newRow("32") << 32 << false;
+        QTest::newRow("33") << 33 << true;
+        QTest::newRow("50") << 50 << true;
+        QTest::newRow("51") << 51 << false;
+    }
+    void angleControlShowsOverTheButtonsRightPart() {
+        QFETCH(int, x);
+        QFETCH(bool, shown);
+        EditFixture f;
+        TFrmTavix& w = f.w();
+        QVERIFY(!w.ImgAngUp->Visible());
+        QVERIFY(w.LabAngle->isHidden());
+        MovePointer(w.ImgBtTurn, QPoint(x, 16));
+        QCOMPARE(w.ImgAngUp->Visible(), shown);
+        QCOMPARE(w.ImgAngDown->Visible(), shown);
+        QCOMPARE(!w.LabAngle->isHidden(), shown);
+        // Moving on to the other part toggles it again.
+        MovePointer(w.ImgBtTurn, QPoint(shown ? 20 : 40, 16));
+        QCOMPARE(w.ImgAngUp->Visible(), !shown);
+        QCOMPARE(!w.LabAngle->isHidden(), !shown);
+    }
+
+    void firstStepFromTheStartState_data() {
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("up") << true << kCounterClockwise << kGreen;
+        QTest::newRow("down") << false << kClockwise << kRed;
+    }
+    void firstStepFromTheStartState() {
+        QFETCH(bool, up);
+        QFETCH(QString, hint);
+        QFETCH(QColor, colour);
+        EditFixture f;
+        TFrmTavix& w = f.w();
+        QCOMPARE(w.LabAngle->text(), QStringLiteral("0"));
+        QCOMPARE(w.LabAngle->toolTip(), kClockwise);
+        HoldArrow(w, up, 1);
+        QCOMPARE(w.LabAngle->text(), QStringLiteral("1"));
+        QCOMPARE(w.LabAngle->toolTip(), hint);
+        QCOMPARE(LabelColour(w), colour);
+        QCOMPARE(w.LabAngle->pos(), QPoint(362, 48));
+        QCOMPARE(w.State.TimerMode, 1);
+        QCOMPARE(w.State.AngleStepUp, up);
+    }
+
+    void angleRunsBetweenNinetyEitherWay() {
+        struct Row {
+            bool up;
+            int ticks;
+            const char* caption;
+            const QString& hint;
+            QColor colour;
+            int left;
+        };
+        const Row rows[] = {
+            {true, 1, "1", kCounterClockwise, kGreen, 362},
+            {true, 8, "9", kCounterClockwise, kGreen, 362},
+            {true, 1, "10", kCounterClockwise, kGreen, 359},
+            {true, 80, "90", kCounterClockwise, kGreen, 359},
+            {true, 5, "90", kCounterClockwise, kGreen, 359}, // at the limit
+            {false, 80, "10", kCounterClockwise, kGreen, 359},
+            {false, 1, "9", kCounterClockwise, kGreen, 362},
+            {false, 9, "0", kCounterClockwise, kGreen, 362}, // 0 reached by stepping is green
+            {false, 1, "1", kClockwise, kRed, 362},
+            {false, 9, "10", kClockwise, kRed, 359},
+            {false, 80, "90", kClockwise, kRed, 359},
+            {false, 3, "90", kClockwise, kRed, 359}, // at the other limit
+            {true, 89, "1", kClockwise, kRed, 362},
+            {true, 1, "0", kCounterClockwise, kGreen, 362},
+        };
+        EditFixture f;
+        TFrmTavix& w = f.w();
+        int step = 0;
+        for (const Row& r : rows) {
+            HoldArrow(w, r.up, r.ticks);
+            const QByteArray where = "row " + QByteArray::number(step++);
+            QVERIFY2(w.LabAngle->text() == QLatin1String(r.caption), where);
+            QVERIFY2(w.LabAngle->toolTip() == r.hint, where);
+            QVERIFY2(LabelColour(w) == r.colour, where);
+            QVERIFY2(w.LabAngle->pos() == QPoint(r.left, 48), where);
+        }
+    }
+
+    void holdingAnArrowStepsOncePerInterval() {
+        EditFixture f;
+        TFrmTavix& w = f.w();
+        MovePointer(w.ImgBtTurn, QPoint(40, 10));
+        QCOMPARE(w.TimerSetAngle->interval(), 100);
+        QTest::mousePress(w.ImgAngUp, Qt::LeftButton, Qt::NoModifier, QPoint(3, 6));
+        QTRY_COMPARE_WITH_TIMEOUT(w.LabAngle->text(), QStringLiteral("3"), 5000);
+        QTest::mouseRelease(w.ImgAngUp, Qt::LeftButton, Qt::NoModifier, QPoint(3, 6));
+        QTest::qWait(300);
+        QCOMPARE(w.LabAngle->text(), QStringLiteral("3"));
+        QCOMPARE(w.LabAngle->toolTip(), kCounterClockwise);
+        QCOMPARE(w.State.TimerMode, 1); // stays after the release
+    }
+
+    void aPressShorterThanAnIntervalDoesNotStep() {
+        EditFixture f;
+        TFrmTavix& w = f.w();
+        MovePointer(w.ImgBtTurn, QPoint(40, 10));
+        QTest::mousePress(w.ImgAngDown, Qt::LeftButton, Qt::NoModifier, QPoint(3, 6));
+        QTest::mouseRelease(w.ImgAngDown, Qt::LeftButton, Qt::NoModifier, QPoint(3, 6));
+        QTest::qWait(250);
+        QCOMPARE(w.LabAngle->text(), QStringLiteral("0"));
+        QCOMPARE(w.LabAngle->toolTip(), kClockwise);
+    }
+
+    // --- the rotate button ---
+
+    void clickRotatesOnlyOutsideTheHotZone_data() {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<bool>("rotates");
+        QTest::newRow("left part") << 10 << true;
+        QTest::newRow("32") << 32 << true;
+        QTest::newRow("33") << 33 << false;
+        QTest::newRow("45") << 45 << false;
+        QTest::newRow("51") << 51 << false;
+    }
+    void clickRotatesOnlyOutsideTheHotZone() {
+        QFETCH(int, x);
+        QFETCH(bool, rotates);
+        EditFixture f;
+        TFrmTavix& w = f.w();
+        w.move(120, 70); // the zone is measured on screen
+        w.ImgHair->setPicture(ShapePicture(100, 50));
+        w.ImgHair->setGeometry(200, 100, 100, 50);
+        w.State.EditLayer = w.ImgHair;
+        HoldArrow(w, false, 90);
+        MovePointer(w.ImgBtTurn, QPoint(x, 10));
+        ClickTurn(f, x);
+        QCOMPARE(Geometry(w.ImgHair), rotates ? QRect(225, 75, 50, 100) : QRect(200, 100, 100, 50));
+        QCOMPARE(w.ImgHair->Picture().size(), rotates ? QSize(50, 100) : QSize(100, 50));
+        QCOMPARE(w.ImgBtTurn->pos(), QPoint(325, 38));
+    }
+
+    void pressedLookOnlyOutsideTheHotZone_data() {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<bool>("pressed");
+        QTest::newRow("32") << 32 << true;
+        QTest::newRow("33") << 33 << false;
+        QTest::newRow("51") << 51 << false;
+    }
+    void pressedLookOnlyOutsideTheHotZone() {
+        QFETCH(int, x);
+        QFETCH(bool, pressed);
+        EditFixture f;
+        if (!f.pressedLookWorks())
+            QSKIP("PressButton is still a placeholder in this build");
+        TFrmTavix& w = f.w();
+        f.fake.cursor = ScreenPointOf(w.ImgBtTurn, QPoint(x, 10));
+        QTest::mousePress(w.ImgBtTurn, Qt::LeftButton, Qt::NoModifier, QPoint(x, 10));
+        QCOMPARE(w.ImgBtTurn->pos(), pressed ? QPoint(326, 39) : QPoint(325, 38));
+        QTest::mouseRelease(w.ImgBtTurn, Qt::LeftButton, Qt::NoModifier, QPoint(x, 10));
+        QCOMPARE(w.ImgBtTurn->pos(), QPoint(325, 38));
+    }
+
+    void clickFollowsTheLabelsDirection_data() {
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<double>("angle");
+        QTest::newRow("25 clockwise") << false << 25 << 25.0;
+        QTest::newRow("25 counter-clockwise") << true << 25 << -25.0;
+        QTest::newRow("90 counter-clockwise") << true << 90 << -90.0;
+    }
+    void clickFollowsTheLabelsDirection() {
+        QFETCH(bool, up);
+        QFETCH(int, ticks);
+        QFETCH(double, angle);
+        EditFixture f;
+        TFrmTavix& w = f.w();
+        const QImage pic = ShapePicture(60, 40);
+        const QRect shown(30, 40, 90, 60);
+        w.ImgNecklace->setPicture(pic);
+        w.ImgNecklace->setGeometry(shown);
+        w.State.EditLayer = w.ImgNecklace;
+        HoldArrow(w, up, ticks);
+        ClickTurn(f, 10);
+        const Rotated once = ReferenceRotate(pic, angle, shown);
+        QCOMPARE(w.ImgNecklace->Picture(), once.picture);
+        QCOMPARE(Geometry(w.ImgNecklace), once.geometry);
+        // The label keeps its value and a second click turns the turned picture again.
+        ClickTurn(f, 10);
+        const Rotated twice = ReferenceRotate(once.picture, angle, once.geometry);
+        QCOMPARE(w.ImgNecklace->Picture(), twice.picture);
+        QCOMPARE(Geometry(w.ImgNecklace), twice.geometry);
+    }
+
+    void clickDoesNothingAtZeroOrOnAHiddenLayer() {
+        EditFixture f;
+        TFrmTavix& w = f.w();
+        const QImage pic = ShapePicture(60, 40);
+        w.ImgBrooch->setPicture(pic);
+        w.State.EditLayer = w.ImgBrooch;
+        const QRect before = Geometry(w.ImgBrooch);
+        ClickTurn(f, 10); // caption "0"
+        QCOMPARE(w.ImgBrooch->Picture(), pic);
+        QCOMPARE(Geometry(w.ImgBrooch), before);
+        HoldArrow(w, true, 1);
+        HoldArrow(w, false, 1); // "0" reached by stepping, green
+        ClickTurn(f, 10);
+        QCOMPARE(w.ImgBrooch->Picture(), pic);
+        HoldArrow(w, false, 30);
+        w.ImgBrooch->setVisibleFlag(false);
+        ClickTurn(f, 10);
+        QCOMPARE(w.ImgBrooch->Picture(), pic);
+        QCOMPARE(Geometry(w.ImgBrooch), before);
+    }
+
+    // --- RotateLayer ---
+
+    void rotateLayerWorkedExamples_data() {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QRect>("shown");
+        QTest::addColumn<double>("angle");
+        QTest::addColumn<QSize>("newPicture");
+        QTest::addColumn<QRect>("newShown");
+        QTest::newRow("100 x 50 by 90 shown at its size")
+            << QSize(100, 50) << QRect(200, 100, 100, 50) << 90.0 << QSize(50, 100)
+            << QRect(225, 75, 50, 100);
+        QTest::newRow("100 x 50 by 30 shown at twice its size")
+            << QSize(100, 50) << QRect(200, 100, 200, 100) << 30.0 << QSize(111, 93)
+            << QRect(189, 57, 223, 186);
+        QTest::newRow("10 x 10 copies nothing but still grows")
+            << QSize(10, 10) << QRect(0, 0, 10, 10) << 45.0 << QSize(14, 14)
+            << QRect(-2, -2, 14, 14);
+    }
+    void rotateLayerWorkedExamples() {
+        QFETCH(QSize, picture);
+        QFETCH(QRect, shown);
+        QFETCH(double, angle);
+        QFETCH(QSize, newPicture);
+        QFETCH(QRect, newShown);
+        EditFixture f;
+        TImage* layer = f.w().ImgHair;
+        QImage pic = SolidPicture(picture.width(), picture.height(), qRgb(0, 0, 200));
+        pic.setPixel(5, 5, qRgb(255, 0, 0));
+        layer->setPicture(pic);
+        layer->setGeometry(shown);
+        f.w().RotateLayer(layer, angle);
+        QCOMPARE(layer->Picture().size(), newPicture);
+        QCOMPARE(Geometry(layer), newShown);
+        QCOMPARE(layer->Picture(), ReferenceRotate(pic, angle, shown).picture);
+        if (angle == 90.0)
+            QCOMPARE(layer->Picture().pixel(45, 5), qRgb(255, 0, 0));
+        if (picture.width() < 11)
+            QCOMPARE(layer->Picture(),
+                     SolidPicture(newPicture.width(), newPicture.height(), qRgb(255, 255, 255)));
+    }
+
+    void rotateLeavesAnEmptyLayerAlone() {
+        EditFixture f;
+        TFrmTavix& w = f.w();
+        w.State.EditLayer = w.ImgSpare;
+        HoldArrow(w, false, 30);
+        ClickTurn(f, 10);
+        QVERIFY(w.ImgSpare->PictureEmpty());
+        QCOMPARE(Geometry(w.ImgSpare), QRect(0, 330, 71, 73));
+    }
+
+    void rotatingTheEardropLeavesItsTwin() {
+        EditFixture f;
+        TFrmTavix& w = f.w();
+        const QImage pic = ShapePicture(22, 72);
+        w.ImgEardrop->setPicture(pic);
+        w.ImgEardrop2->setPicture(pic);
+        w.State.EditLayer = w.ImgEardrop;
+        HoldArrow(w, true, 20);
+        ClickTurn(f, 10);
+        QVERIFY(w.ImgEardrop->Picture() != pic);
+        QCOMPARE(w.ImgEardrop2->Picture(), pic);
+        QCOMPARE(Geometry(w.ImgEardrop2), QRect(0, 101, 22, 72));
+    }
+
+    void glassesRotateThroughTheirBackup() {
+        EditFixture f;
+        TFrmTavix& w = f.w();
+        const QImage unblended = ShapePicture(40, 30);
+        w.GlassesBackup->setPicture(unblended);
+        w.ImgGlasses->setPicture(SolidPicture(40, 30, qRgb(90, 90, 90)));
+        w.setGlassesBlended(true);
+        const QRect shown(10, 20, 80, 60);
+        w.ImgGlasses->setGeometry(shown);
+        w.State.EditLayer = w.ImgGlasses;
+        HoldArrow(w, false, 90);
+        ClickTurn(f, 10);
+        const Rotated r = ReferenceRotate(unblended, 90, shown);
+        QCOMPARE(Geometry(w.ImgGlasses), r.geometry);
+        QCOMPARE(Geometry(w.GlassesBackup.get()), r.geometry);
+        QCOMPARE(w.GlassesBackup->Picture(), r.picture);
+        if (!f.restoreGlassesWorks())
+            QSKIP("RestoreGlasses is still a placeholder in this build");
+        QCOMPARE(w.ImgGlasses->Picture(), r.picture);
+        QVERIFY(!w.GlassesBlended());
+    }
+
+    void rotatingThePhotoKeepsTheGlassesBlended() {
+        EditFixture f;
+        TFrmTavix& w = f.w();
+        if (!f.restoreGlassesWorks())
+            QSKIP("RestoreGlasses is still a placeholder in this build");
+        f.blendGlasses();
+        const QImage blended = w.ImgGlasses->Picture();
+        w.ImgPhoto->setPicture(ShapePicture(80, 90));
+        w.State.EditLayer = w.ImgPhoto;
+        HoldArrow(w, true, 10);
+        ClickTurn(f, 10);
+        QCOMPARE(w.ImgPhoto->Picture().size(),
+                 ReferenceRotate(ShapePicture(80, 90), -10, QRect(88, 7, 489, 506)).picture.size());
+        QVERIFY(w.GlassesBlended());
+        QCOMPARE(w.ImgGlasses->Picture(), blended);
+    }
+};
+
+QTEST_MAIN(RotateTest)
+#include "rotate_test.moc"

@@ -1,0 +1,197 @@
+// The start-up sequence on small application directories: an album, an empty one, a missing
+// package, a package with its own about picture, an unwritable settings folder.
+
+#include "catalog/PageLoaders.h"
+#include "forms/TImage.h"
+#include "support/AppDirFixture.h"
+#include "support/UiTestSupport.h"
+#include "ui/FrmAbout.h"
+#include "ui/FrmTavix.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace tavix;
+using namespace tavix::test;
+
+class StartupTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void albumComesUpOnTheStage() {
+        AppDirFixture dir;
+        dir.writePicture(QStringLiteral("photo/bob.bmp"), SolidPicture(320, 240, Qt::red));
+        dir.writePicture(QStringLiteral("photo/anna.jpg"), SolidPicture(64, 64, Qt::blue));
+        StartedProgram program(dir.path());
+        TFrmTavix& w = program.w();
+
+        QCOMPARE(program.platform.errors, QStringList());
+        QCOMPARE(w.State.AppDir, dir.path());
+        QCOMPARE(*w.State.PhotoFiles, (QStringList{"bob.bmp", "anna.jpg"}));
+        QCOMPARE(SlotHints(w), (QStringList{"bob.bmp", "anna.jpg", kNoImage, kNoImage, kNoImage}));
+        // The first photo on the stage at the photo layer's width, in its own proportions.
+        QVERIFY(AllPixelsNear(w.ImgPhoto->Picture(), Qt::red));
+        QCOMPARE(w.ImgPhoto->Picture().size(), QSize(320, 240));
+        QCOMPARE(w.ImgPhoto->size(), QSize(489, 367));
+        QCOMPARE(w.ImgPhoto->Hint(), w.SlotItemImage1->Hint());
+        QCOMPARE(w.EdMembName->text(), QStringLiteral("bob"));
+        QCOMPARE(w.EdMembName->toolTip(), QStringLiteral("bob.bmp"));
+
+        QCOMPARE(w.State.EditLayer, w.ImgPhoto);
+        QCOMPARE(w.State.BrowseLayer, w.ImgPhoto);
+        QCOMPARE(w.ImgActLayer->Picture(), LayerItemIcon(QStringLiteral("MItemPhoto")));
+        QCOMPARE(w.State.PageStart, 1);
+        QCOMPARE(w.State.PageSize, 5);
+        QCOMPARE(w.State.SaveScale, 2);
+        QVERIFY(w.GlassesBackup);
+        QVERIFY(!w.GlassesBlended());
+        for (int i = 1; i <= 5; ++i)
+            QVERIFY(w.slotItemImage(i) != nullptr);
+
+        const QList<int> tops{10, 140, 270, 400, 530};
+        for (int i = 1; i <= 5; ++i)
+            QCOMPARE(w.slotControl(i)->Top(), tops[i - 1]);
+        QCOMPARE(w.ImgBackGrd->geometry(), QRect(0, 0, 145, 561));
+        // The hidden logo starts as a copy of the banner's picture.
+        QCOMPARE(w.ImgLogo->Picture(), w.ImgAD->Picture());
+        QVERIFY(!w.ImgLogo->Visible());
+    }
+
+    // Showing the window again (back from the tray) runs nothing a second time.
+    void laterShowingsChangeNothing() {
+        AppDirFixture dir;
+        for (int n = 1; n <= 7; ++n)
+            dir.writePicture(QStringLiteral("photo/p%1.bmp").arg(n), SolidPicture(20, 20, Qt::red));
+        StartedProgram program(dir.path());
+        TFrmTavix& w = program.w();
+        ClickControl(w.ImgBtMovDn);
+        QCOMPARE(w.State.PageStart, 2);
+        w.EdMembName->setText(QStringLiteral("carol"));
+        // A photo added now is not seen until the next start.
+        dir.writePicture(QStringLiteral("photo/p8.bmp"), SolidPicture(20, 20, Qt::red));
+
+        w.hide();
+        w.show();
+        QCOMPARE(w.State.PageStart, 2);
+        QCOMPARE(w.State.PhotoFiles->size(), 7);
+        QCOMPARE(w.slotControl(1)->Hint(), QStringLiteral("p2.bmp"));
+        QCOMPARE(w.EdMembName->text(), QStringLiteral("carol"));
+        QCOMPARE(program.platform.errors, QStringList());
+    }
+
+    // No album, no package, no folders: the window still opens, every list exists and the
+    // first slot's click applies nothing.
+    void emptyTreeOpensQuietly() {
+        AppDirFixture dir;
+        StartedProgram program(dir.path());
+        TFrmTavix& w = program.w();
+
+        QCOMPARE(program.platform.errors, QStringList());
+        QVERIFY(!w.State.AppDir.isEmpty());
+        for (const auto* list :
+             {&w.State.PhotoFiles, &w.State.HeaddressFiles, &w.State.HairstyleFiles,
+              &w.State.GlassesFiles, &w.State.EardropFiles, &w.State.NecklaceFiles,
+              &w.State.BroochFiles, &w.State.NecktieFiles, &w.State.SpareFiles,
+              &w.State.BackgroundFiles}) {
+            QVERIFY(list->has_value());
+            QVERIFY((*list)->isEmpty());
+        }
+        QVERIFY(w.ImgPhoto->PictureEmpty());
+        QCOMPARE(w.ImgPhoto->size(), QSize(489, 506));
+        QCOMPARE(w.EdMembName->text(), QStringLiteral("Mirel"));
+        QCOMPARE(w.EdMembName->toolTip(), QStringLiteral("Mirel"));
+        QCOMPARE(w.State.BrowseLayer, w.ImgPhoto);
+        QCOMPARE(w.State.EditLayer, w.ImgPhoto);
+        QVERIFY(w.ImgBackGrd->Picture().isNull());
+        // The slots were never filled, and clicking them stays harmless.
+        ClickControl(w.ImgScobox1);
+        QVERIFY(w.ImgPhoto->PictureEmpty());
+        // Without a package the about window keeps its built-in picture.
+        QCOMPARE(program.windows().FrmAbout->ImgAbout->artworkName(),
+                 QStringLiteral("AboutPicture"));
+    }
+
+    void packageAboutPictureReplacesTheBuiltInOne() {
+        AppDirFixture dir;
+        AppDirFixture::Package package = AppDirFixture::CategoryPackage(QStringLiteral("HS"), 1);
+        package.bitmaps.append({QStringLiteral("ABOUT"), SolidPicture(40, 30, Qt::green)});
+        QVERIFY(dir.writePackage(package));
+        StartedProgram program(dir.path());
+        const QImage about = program.windows().FrmAbout->ImgAbout->Picture();
+        QCOMPARE(about.size(), QSize(40, 30));
+        QVERIFY(AllPixelsNear(about, Qt::green));
+    }
+
+    // The member name follows the first album entry even when its picture cannot be read; a
+    // name holding both extensions loses only the first ".bmp".
+    void memberNameFromTheFirstEntry_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("onStage");
+        QTest::newRow("bmp") << "anna.bmp" << false << "anna" << true;
+        QTest::newRow("double extension") << "a.bmp.jpg" << false << "a.jpg" << true;
+        QTest::newRow("damaged first photo") << "bob.bmp" << true << "bob" << false;
+    }
+    void memberNameFromTheFirstEntry() {
+        QFETCH(QString, file);
+        QFETCH(bool, damaged);
+        QFETCH(QString, text);
+        QFETCH(bool, onStage);
+        AppDirFixture dir;
+        if (damaged)
+            dir.writeFile(QStringLiteral("photo/") + file, QByteArray("BM not a bitmap"));
+        else
+            dir.writePicture(QStringLiteral("photo/") + file, SolidPicture(30, 40, Qt::darkRed));
+        StartedProgram program(dir.path());
+        TFrmTavix& w = program.w();
+        QCOMPARE(program.platform.errors, QStringList());
+        QCOMPARE(w.EdMembName->toolTip(), file);
+        QCOMPARE(w.EdMembName->text(), text);
+        QCOMPARE(!w.ImgPhoto->PictureEmpty(), onStage);
+    }
+
+    // Backgrounds but no settings folder: the write fails and is reported once the sequence has
+    // finished; everything after step 11 still happened.
+    void unwritableSettingsAreReportedAndStartUpCompletes() {
+        AppDirFixture dir;
+        dir.writePicture(QStringLiteral("pic/BackGround/a.bmp"), SolidPicture(10, 10, Qt::yellow));
+        dir.writePicture(QStringLiteral("pic/BackGround/b.bmp"), SolidPicture(10, 10, Qt::cyan));
+        dir.writePicture(QStringLiteral("photo/bob.bmp"), SolidPicture(100, 100, Qt::red));
+        StartedProgram program(dir.path());
+        TFrmTavix& w = program.w();
+
+        QCOMPARE(program.platform.errors.size(), 1);
+        QVERIFY2(program.platform.errors[0].startsWith(QStringLiteral("Unable to write to ")),
+                 qPrintable(program.platform.errors[0]));
+        QVERIFY(program.platform.errors[0].contains(QStringLiteral("config.ini")));
+        // Tiled and named, but the index did not move.
+        QVERIFY(AllPixelsNear(w.ImgBackGrd->Picture(), Qt::yellow));
+        QCOMPARE(w.State.BackgroundFile, QStringLiteral("a.bmp"));
+        QCOMPARE(w.State.BackgroundIndex, 0);
+        // Steps 12 to 16.
+        for (int i = 1; i <= 5; ++i)
+            QVERIFY(w.slotItemImage(i) != nullptr);
+        QCOMPARE(w.State.EditLayer, w.ImgPhoto);
+        QCOMPARE(w.State.BrowseLayer, w.ImgPhoto);
+        QVERIFY(AllPixelsNear(w.ImgPhoto->Picture(), Qt::red));
+        QCOMPARE(w.EdMembName->text(), QStringLiteral("bob"));
+        QVERIFY(!QDir(dir.path() + QStringLiteral("/sys")).exists());
+    }
+
+    // Layers are moved by hand, so a drag never shows a drag-and-drop pointer.
+    void layerDragKeepsTheArrow() {
+        AppDirFixture dir;
+        dir.writePicture(QStringLiteral("photo/bob.bmp"), SolidPicture(100, 100, Qt::red));
+        StartedProgram program(dir.path());
+        TFrmTavix& w = program.w();
+        QTest::mousePress(w.ImgPhoto, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QCOMPARE(w.ImgPhoto->cursor().shape(), Qt::ArrowCursor);
+        QTest::mouseRelease(w.ImgPhoto, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "startup_test.moc"

@@ -1,0 +1,82 @@
+#include "support/EditFixture.h"
+
+#include <QTest>
+
+namespace tavix::test {
+
+EditFixture::EditFixture() {
+    platformGuard = std::make_unique<ScopedPlatform>(fake);
+    window = std::make_unique<TFrmTavix>();
+    if (!window->GlassesBackup)
+        window->GlassesBackup = std::make_unique<TImage>();
+    window->State.EditLayer = window->ImgHair;
+}
+
+EditFixture::~EditFixture() {
+    window.reset();
+    platformGuard.reset();
+}
+
+void EditFixture::blendGlasses() {
+    TFrmTavix& f = *window;
+    f.GlassesBackup->setPicture(MarkedPicture(40, 20));
+    f.ImgGlasses->setPicture(SolidPicture(40, 20, qRgb(90, 90, 90)));
+    f.setGlassesBlended(true);
+}
+
+bool EditFixture::restoreGlassesWorks() {
+    TFrmTavix& f = *window;
+    const QImage glasses = f.ImgGlasses->Picture();
+    const QImage backup = f.GlassesBackup->Picture();
+    const bool blended = f.GlassesBlended();
+    TImage* edit = f.State.EditLayer;
+    const bool editVisible = f.ImgHair->Visible();
+
+    f.State.EditLayer = f.ImgHair;
+    f.ImgHair->setVisibleFlag(true);
+    f.GlassesBackup->setPicture(SolidPicture(3, 3, qRgb(1, 2, 3)));
+    f.ImgGlasses->setPicture(SolidPicture(3, 3, qRgb(4, 5, 6)));
+    f.setGlassesBlended(true);
+    f.RestoreGlasses(f.ImgGlasses);
+    const bool works = !f.GlassesBlended() && f.ImgGlasses->Picture() == f.GlassesBackup->Picture();
+
+    f.ImgGlasses->setPicture(glasses);
+    f.GlassesBackup->setPicture(backup);
+    f.setGlassesBlended(blended);
+    f.State.EditLayer = edit;
+    f.ImgHair->setVisibleFlag(editVisible);
+    return works;
+}
+
+bool EditFixture::pressedLookWorks() {
+    TFrmTavix& f = *window;
+    const QPoint before = f.ImgBtF->pos();
+    f.PressButton(f.ImgBtF);
+    const bool moved = f.ImgBtF->pos() != before;
+    f.ReleaseButton(f.ImgBtF);
+    return moved;
+}
+
+QImage MarkedPicture(int width, int height) {
+    QImage img(width, height, QImage::Format_RGB32);
+    img.fill(0xffffffffu);
+    const int w = width - 1;
+    const int h = height - 1;
+    img.setPixel(0, 0, qRgb(255, 0, 0));
+    img.setPixel(w / 4, h / 3, qRgb(0, 0, 255));
+    img.setPixel(w, h / 2, qRgb(0, 160, 0));
+    img.setPixel(w / 2, h, qRgb(20, 20, 20));
+    return img;
+}
+
+QImage SolidPicture(int width, int height, QRgb colour) {
+    QImage img(width, height, QImage::Format_RGB32);
+    img.fill(colour);
+    return img;
+}
+
+QPoint ScreenPointOf(const QWidget* control, QPoint local) {
+    return control->mapToGlobal(local);
+}
+
+} // namespace tavix::test
