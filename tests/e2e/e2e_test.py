@@ -74,7 +74,7 @@ def wait_for_file(path, timeout=60):
 
 def save_and_answer_no(session, checks, path):
     session.click_control("ImgBtSavePhoto", pause=0.5)
-    others = session.wait_for_other_window(60)
+    others = session.wait_for_other_window(30)
     checks.expect(bool(others), "the save asks its question")
     checks.expect(wait_for_file(path, 10), "%s is written" % os.path.basename(path))
     checks.expect(session.dismiss_others(), "Escape answers the question")

@@ -108,57 +108,68 @@ class Runner:
 
     def click(self, x, y):
         if forbidden(x, y):
-            return
-        self.s.click(x, y, pause=0.05)
+            return []
+        return self.s.at(x, y) + ["click", 1]
+
+    def drag(self, x0, y0, x1, y1):
+        commands = self.s.at(x0, y0) + ["mousedown", 1]
+        for i in range(1, 5):
+            commands += self.s.at(x0 + (x1 - x0) * i // 4, y0 + (y1 - y0) * i // 4)
+        return commands + ["mouseup", 1]
 
     def action(self):
+        """One random action as a list of xdotool commands; returns the other windows open
+        after it."""
         r = self.rng.random()
+        band_drag = False
         if r < 0.45:
             name = self.rng.choice(CLICKABLE)
             self.count("control " + name)
-            self.click(*self.random_point_in(xs.CONTROLS[name]))
+            commands = self.click(*self.random_point_in(xs.CONTROLS[name]))
         elif r < 0.60:
-            n = self.rng.randrange(1, 6)
             self.count("slot")
-            self.click(*xs.slot_centre(n))
+            commands = self.click(*xs.slot_centre(self.rng.randrange(1, 6)))
         elif r < 0.68:
             self.count("anywhere")
-            self.click(self.rng.randrange(877), self.rng.randrange(711))
+            commands = self.click(self.rng.randrange(877), self.rng.randrange(711))
         elif r < 0.78:
             self.count("stage drag")
             x0, y0 = self.random_point_in(xs.STAGE)
-            self.s.drag(x0, y0, x0 + self.rng.randint(-200, 200), y0 + self.rng.randint(-200, 200),
-                        steps=4)
+            commands = self.drag(x0, y0, x0 + self.rng.randint(-200, 200),
+                                 y0 + self.rng.randint(-200, 200))
         elif r < 0.80:
             self.count("band drag")
             x0, y0 = self.rng.randrange(150, 800), self.rng.randrange(2, 30)
-            self.s.drag(x0, y0, x0 + self.rng.randint(-60, 60), y0 + self.rng.randint(-40, 40),
-                        steps=4)
-            self.recentre()
+            commands = self.drag(x0, y0, x0 + self.rng.randint(-60, 60),
+                                 y0 + self.rng.randint(-40, 40))
+            band_drag = True
         elif r < 0.84:
             self.count("angle hold")
-            self.s.move(*xs.centre("ImgBtTurn", dx=40))
             arrow = self.rng.choice(("ImgAngUp", "ImgAngDown"))
-            self.s.move(*xs.centre(arrow))
-            self.s.xdo("mousedown", 1)
-            time.sleep(self.rng.uniform(0.05, 1.0))
-            self.s.xdo("mouseup", 1)
+            commands = (self.s.at(*xs.centre("ImgBtTurn", dx=40)) + ["sleep", 0.1] +
+                        self.s.at(*xs.centre(arrow)) + ["mousedown", 1, "sleep",
+                                                        round(self.rng.uniform(0.05, 1.0), 2),
+                                                        "mouseup", 1])
         elif r < 0.86:
             self.count("layer menu")
-            self.s.click_control("ImgBtSelLayer", pause=0.3)
-            if self.s.other_windows():
-                self.s.key(*(["Down"] * self.rng.randint(1, 9)), "Return", pause=0.1)
+            commands = self.click(*xs.centre("ImgBtSelLayer")) + ["sleep", 0.3, "key", "--delay",
+                                                                   30] + ["Down"] * self.rng.randint(
+                                                                       1, 9) + ["Return"]
         elif r < 0.89:
             self.count("member name")
-            self.s.click_control("EdMembName", pause=0.05)
-            self.s.key("ctrl+a", pause=0.02)
-            self.s.type(self.rng.choice(["amy", "Bea", "zed", "x", "", " ", "astronaut", "a.b"]),
-                        pause=0.02)
+            commands = self.click(*xs.centre("EdMembName")) + ["key", "ctrl+a"]
+            text = self.rng.choice(["amy", "Bea", "zed", "x", "", " ", "astronaut", "a.b"])
+            if text:
+                commands += ["type", "--delay", 30, text]
             if self.rng.random() < 0.5:
-                self.s.key("Return", pause=0.05)
+                commands += ["key", "Return"]
         else:
             self.count("key")
-            self.s.key(self.rng.choice(KEYS), pause=0.05)
+            commands = ["key", self.rng.choice(KEYS)]
+        others = self.s.chain(commands + ["sleep", 0.05])
+        if band_drag:
+            self.recentre()
+        return others
 
     def recentre(self):
         geometry = self.s.geometry(self.s.wid)
@@ -170,12 +181,15 @@ class Runner:
             geometry = self.s.geometry(self.s.wid) or geometry
         self.s.origin = geometry[:2]
 
-    def dismiss(self):
+    def dismiss(self, others):
         """Closes whatever opened besides the main window: Escape first, then a click inside
         (the about and detail windows close on a click on their picture)."""
         for attempt in range(6):
-            others = self.s.other_windows()
+            if attempt:
+                others = self.s.other_windows()
             if not others:
+                if attempt:
+                    self.s.focus_main()
                 return
             self.count("dismissed")
             for wid in others:
@@ -230,10 +244,14 @@ def run(args):
     samples = []  # (action number, RSS in MB)
     failures = []
     began = time.time()
+    done = 0
     try:
         for i in range(1, args.actions + 1):
-            runner.action()
-            runner.dismiss()
+            if args.max_seconds and time.time() - began > args.max_seconds:
+                log("time is up after %d actions" % done)
+                break
+            done = i
+            runner.dismiss(runner.action())
             if not session.alive():
                 failures.append("the program ended by itself after action %d (code %s)" %
                                 (i, session.process.returncode))
@@ -242,7 +260,6 @@ def run(args):
                 kb = resident_kb(session.process.pid)
                 if kb is not None:
                     samples.append((i, kb / 1024.0))
-                runner.recentre()
             if i % 50 == 0:
                 # Saves pile up: keep the folder small, the names are taken again.
                 for f in glob.glob(os.path.join(tree, "Vorsel", "*")):
@@ -268,12 +285,13 @@ def run(args):
         print(err[-8000:])
 
     # Memory: the second half must not keep climbing.
-    half = [p for p in samples if p[0] > args.actions / 2]
+    half = [p for p in samples if p[0] > done / 2]
     slope = linear_slope(half)
     growth = slope * (half[-1][0] - half[0][0]) if len(half) > 1 else 0.0
     curve = " ".join("%d:%.0f" % p for p in samples)
     lines = [
-        "actions: %d (seed %d), %.0f s" % (args.actions, args.seed, time.time() - began),
+        "actions: %d of %d (seed %d), %.0f s" % (done, args.actions, args.seed,
+                                                  time.time() - began),
         "RSS MB by action: %s" % curve,
         "RSS min %.0f max %.0f MB; trend over the second half %+.1f MB" % (
             min((p[1] for p in samples), default=0), max((p[1] for p in samples), default=0),
@@ -307,6 +325,8 @@ def main():
     parser.add_argument("--sanitized", default="ON")
     parser.add_argument("--any-build", action="store_true")
     parser.add_argument("--report")
+    parser.add_argument("--max-seconds", type=float, default=0,
+                        help="stop starting actions after this many seconds; 0: no limit")
     parser.add_argument("--timeout", type=float, default=0, help="seconds; 0: 2 s an action")
     args = parser.parse_args()
     limit = args.timeout or 120 + 2.0 * args.actions

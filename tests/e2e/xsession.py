@@ -230,8 +230,23 @@ class Session:
         except KeyError:
             return None
 
+    def chain(self, commands):
+        """Runs xdotool commands (window coordinates already turned into screen ones) in one
+        call, followed by a search of the program's visible windows; returns the windows other
+        than the main one. One process per action keeps a run fast on a busy machine."""
+        out = self.xdo(*commands, "search", "--onlyvisible", "--pid", self.process.pid,
+                       check=False, timeout=60)
+        return [w for w in out.split() if w and w != self.wid]
+
+    def at(self, x, y):
+        return ["mousemove", "--sync", self.origin[0] + x, self.origin[1] + y]
+
     def other_windows(self):
         return [w for w in self.windows() if w != self.wid]
+
+    def focus_main(self):
+        # Without a window manager the keyboard focus does not come back by itself.
+        self.xdo("windowfocus", "--sync", self.wid, check=False, timeout=10)
 
     def alive(self):
         return self.process is not None and self.process.poll() is None
@@ -281,6 +296,7 @@ class Session:
         while time.time() < deadline:
             others = self.other_windows()
             if not others:
+                self.focus_main()
                 return True
             for wid in others:
                 self.xdo("windowfocus", "--sync", wid, check=False, timeout=10)
