@@ -255,8 +255,7 @@ class Session:
         self.xdo("mousemove", "--sync", self.origin[0] + x, self.origin[1] + y)
 
     def click(self, x, y, pause=0.25):
-        self.move(x, y)
-        self.xdo("click", 1)
+        self.xdo("mousemove", "--sync", self.origin[0] + x, self.origin[1] + y, "click", 1)
         time.sleep(pause)
 
     def click_control(self, name, dx=None, dy=None, pause=0.3):

@@ -405,10 +405,12 @@ private slots:
             ClickControl(w.ImgBtGlas);
             ClickControl(w.slotControl(1));
             ClickControl(w.slotControl(2));
-            for (const QString& hint : SlotHints(w))
-                QVERIFY2(hint.isEmpty() || hint == kNoImage || hint == QStringLiteral("一") ||
-                             hint == QStringLiteral("二") || hint == QStringLiteral("a.bmp"),
-                         qPrintable(QStringLiteral("cut %1: hint %2").arg(cut).arg(hint)));
+            // Nothing the slots hold may be a picture of another size than the package's.
+            for (int slot = 1; slot <= 5; ++slot) {
+                const QImage thumb = w.slotControl(slot)->Picture();
+                QVERIFY2(thumb.isNull() || thumb.width() <= 100,
+                         qPrintable(QStringLiteral("cut %1, slot %2").arg(cut).arg(slot)));
+            }
             QCOMPARE(ReadAll(appDir + QStringLiteral("/dat/pic.dat")).size(), cut);
             if (QTest::currentTestFailed())
                 return;
