@@ -53,6 +53,20 @@ def lay_out_tree(tree, packer):
     os.makedirs(os.path.join(tree, "Vorsel"), exist_ok=True)
 
 
+def rounded(value):
+    """Nearest whole number, halves away from zero."""
+    return int(math.floor(abs(value) + 0.5)) * (1 if value >= 0 else -1)
+
+
+def quick_zoom_in(geometry, limit):
+    left, top, width, height = geometry
+    if width > limit:
+        return geometry
+    width += rounded(width / 10)
+    height += rounded(height / 10)
+    return [left - rounded(width / 20), top - rounded(height / 20), width, height]
+
+
 class Checks:
     def __init__(self):
         self.failures = []
@@ -92,23 +106,23 @@ def check_composite(checks, picture, name, origin, scale, photo_colour, item_cen
 
     cx, cy = item_centre
     photo_points = [(PHOTO_AT[0] + 30, PHOTO_AT[1] + 30), (PHOTO_AT[0] + 450, PHOTO_AT[1] + 250),
-                    (cx, cy + 45), (cx - 90, cy)]
+                    (cx, cy + 70), (cx - 100, cy)]
     for sx, sy in photo_points:
         px, py = to_picture(sx, sy)
         got = picture.mean(px, py)
         checks.expect(xs.near(got, photo_colour),
                       "%s: photo at (%d, %d) is %s, found %s" % (name, px, py, photo_colour, got))
-    # Flipped: yellow left of the centre, magenta right; +-40 lies beyond the unzoomed half
-    # width (36), so these points also show the zoom.
-    for dx, colour in ((-40, YELLOW), (-20, YELLOW), (20, MAGENTA), (40, MAGENTA)):
+    # Flipped: yellow left of the centre, magenta right; +-45 lies beyond the unzoomed half
+    # width (36.5), so these points also show the zoom.
+    for dx, colour in ((-45, YELLOW), (-20, YELLOW), (20, MAGENTA), (45, MAGENTA)):
         px, py = to_picture(cx + dx, cy)
         got = picture.mean(px, py, 1)
         checks.expect(xs.near(got, colour),
                       "%s: item at (%d, %d) is %s, found %s" % (name, px, py, colour, got))
     # Turned: of two corners of the unturned item, one now lies outside it.
     corners = []
-    for dy in (-14, 14):
-        px, py = to_picture(cx + 40, cy + dy)
+    for dy in (-19, 19):
+        px, py = to_picture(cx + 55, cy + dy)
         corners.append(xs.near(picture.mean(px, py, 1), photo_colour))
     checks.expect(corners.count(True) == 1,
                   "%s: exactly one corner of the unturned item shows the photo %s" % (name, corners))
@@ -149,7 +163,8 @@ def run(args):
         travel = (250, 150)
         start = (xs.STAGE[0] + 300, xs.STAGE[1] + 300)
         session.drag(*start, start[0] + travel[0], start[1] + travel[1])
-        for _ in range(3):
+        # Quick zoom up to the picture's width: 73 x 24 grows to 130 x 43 in six steps.
+        for _ in range(7):
             session.click_control("ImgBtZoomInQ")
         session.click_control("ImgBtOver")
         # The angle: hover the rotate button's right part, hold the up arrow, then rotate.
@@ -157,12 +172,17 @@ def run(args):
         time.sleep(0.5)
         session.move(*xs.centre("ImgAngUp"))
         session.xdo("mousedown", 1)
-        time.sleep(1.5)
+        time.sleep(1.2)
         session.xdo("mouseup", 1)
         time.sleep(0.3)
         session.click_control("ImgBtTurn", dx=12, pause=1.0)
-        # Glasses 73 x 24 at (0, 73), dragged by the travel; zoom keeps the centre.
-        item_centre = (0 + 36.5 + travel[0], 73 + 12 + travel[1])
+        # Glasses 73 x 24 at (0, 73), dragged by the travel, zoomed about the centre; the
+        # rotation keeps the centre too.
+        geometry = [0 + travel[0], 73 + travel[1], 73, 24]
+        for _ in range(7):
+            geometry = quick_zoom_in(geometry, 120)
+        item_centre = (geometry[0] + geometry[2] / 2, geometry[1] + geometry[3] / 2)
+        log("glasses before the turn: %s" % geometry)
 
         # Save at the starting scale 2, then at scale 0 (the track bar's end).
         save_and_answer_no(session, checks, os.path.join(vorsel, "Vorsel_1.jpg"))
