@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMap>
 #include <QProcess>
 #include <QSlider>
@@ -61,7 +62,8 @@ public:
             ::umount2(folder_.constData(), MNT_DETACH);
     }
     bool setReadOnly(bool readOnly) {
-        const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0UL);
+        const unsigned long flags =
+            readOnly ? (MS_REMOUNT | MS_RDONLY) : static_cast<unsigned long>(MS_REMOUNT);
         return ::mount("tmpfs", folder_.constData(), "tmpfs", flags, nullptr) == 0;
     }
     QString reason() const { return reason_; }
