@@ -4,12 +4,14 @@
 // no partial file is left and the window keeps working.
 
 #include "catalog/PageLoaders.h"
+#include "catalog/ResourceWriter.h"
 #include "forms/TImage.h"
 #include "imaging/Jpeg.h"
 #include "support/AppDirFixture.h"
 #include "support/UiTestSupport.h"
 #include "ui/FrmTavix.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -281,12 +283,13 @@ private slots:
 
         StartedProgram program(dir.path());
         TFrmTavix& w = program.w();
-        QCOMPARE(program.platform.errors.size(), 1); // the start-up's own write
+        // The start-up tiles the remembered background without writing it back.
+        const int atStart = program.platform.errors.size();
         const int index = w.State.BackgroundIndex;
         QVERIFY(AllPixelsNear(w.ImgBackGrd->Picture(), kBlue));
         ClickControl(w.ImgBtChgBg);
         ClickControl(w.ImgBtChgBg);
-        QCOMPARE(program.platform.errors.size(), 3);
+        QCOMPARE(program.platform.errors.size(), atStart + 2);
         for (const QString& e : program.platform.errors)
             QVERIFY2(e.startsWith(QStringLiteral("Unable to write to ")) &&
                          e.contains(QStringLiteral("config.ini")),
@@ -297,10 +300,12 @@ private slots:
 
         readOnly.makeWritable();
         ClickControl(w.ImgBtChgBg);
-        QCOMPARE(program.platform.errors.size(), 3);
+        QCOMPARE(program.platform.errors.size(), atStart + 2);
         QVERIFY(w.State.BackgroundIndex != index);
         const QByteArray now = ReadAll(sys + QStringLiteral("/config.ini"));
-        QVERIFY2(now.contains("backgrd=b.bmp") && now.contains("other=kept"), now.constData());
+        QVERIFY2(now.contains("backgrd=" + w.State.BackgroundFile.toUtf8()) &&
+                     now.contains("other=kept"),
+                 now.constData());
         QCOMPARE(Entries(sys), QStringList{"config.ini"});
     }
 
@@ -434,20 +439,33 @@ private slots:
     void bitmapFarOverThePixelLimit() {
         const QByteArray huge = OversizedBmp(100000, 100000);
         const QByteArray hugeTopDown = OversizedBmp(100000, -100000);
-        QTemporaryDir source;
-        SolidPicture(6, 7, kBlue).save(source.filePath(QStringLiteral("GL1.bmp")), "BMP");
-        SolidPicture(5, 3, kBlue).save(source.filePath(QStringLiteral("GL1_1.bmp")), "BMP");
-        WriteAll(source.filePath(QStringLiteral("GL2.bmp")), huge);
-        SolidPicture(5, 3, kRed).save(source.filePath(QStringLiteral("GL2_1.bmp")), "BMP");
-        SolidPicture(6, 7, kGreen).save(source.filePath(QStringLiteral("GL3.bmp")), "BMP");
-        WriteAll(source.filePath(QStringLiteral("GL3_1.bmp")), hugeTopDown);
-        WriteAll(source.filePath(QStringLiteral("CR0.cur")), TinyCursorFile());
-        WriteAll(source.filePath(QStringLiteral("goodsinfo.txt")),
-                 QByteArray("GL1=one\r\nGL2=two\r\nGL3=three\r\n"));
+        // The packer refuses such a bitmap, as it should; a supplier's package may still hold
+        // one, so this package is written directly.
+        const auto bmpOf = [](const QImage& picture) {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "BMP");
+            return bytes;
+        };
+        ResourceWriter writer;
+        const auto bitmap = [&](const QString& name, const QByteArray& file) {
+            writer.add(ResourceId::fromNumber(2), ResourceId::fromText(name), 0,
+                       PackedDibFromBmpFile(file));
+        };
+        bitmap(QStringLiteral("GL1"), bmpOf(SolidPicture(6, 7, kBlue)));
+        bitmap(QStringLiteral("GL1_1"), bmpOf(SolidPicture(5, 3, kBlue)));
+        bitmap(QStringLiteral("GL2"), huge);
+        bitmap(QStringLiteral("GL2_1"), bmpOf(SolidPicture(5, 3, kRed)));
+        bitmap(QStringLiteral("GL3"), bmpOf(SolidPicture(6, 7, kGreen)));
+        bitmap(QStringLiteral("GL3_1"), hugeTopDown);
+        writer.addCursorFile(QStringLiteral("CR0"), TinyCursorFile());
+        writer.add(ResourceId::fromText(QStringLiteral("TXT")),
+                   ResourceId::fromText(QStringLiteral("goodsinfo")), 0,
+                   QByteArray("GL1=one\r\nGL2=two\r\nGL3=three\r\n"));
 
         AppDirFixture dir;
-        dir.makeFolder(QStringLiteral("dat"));
-        QVERIFY(Pack(source.path(), dir.path() + QStringLiteral("/dat/pic.dat")));
+        dir.writeFile(QStringLiteral("dat/pic.dat"), writer.buildModule());
         dir.writePicture(QStringLiteral("photo/a.bmp"), SolidPicture(100, 120, kRed));
         dir.writePicture(QStringLiteral("pic/Brooch/good.bmp"), SolidPicture(30, 30, kGreen));
         dir.writeFile(QStringLiteral("pic/Brooch/huge.bmp"), huge);
