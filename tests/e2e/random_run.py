@@ -273,7 +273,13 @@ def run(args):
         code = session.stop()
     log("program ended with %s after %.0f s" % (code, time.time() - began))
 
-    reports = [p for p in glob.glob(asan_log + "*") if os.path.getsize(p) > 0]
+    def is_report(path):
+        # A file with only the list of suppressions used is not a finding.
+        with open(path, errors="replace") as f:
+            text = f.read()
+        return "ERROR:" in text or "runtime error" in text or "leak of" in text
+
+    reports = [p for p in glob.glob(asan_log + "*") if is_report(p)]
     for p in reports:
         failures.append("sanitizer report %s" % p)
         with open(p, errors="replace") as f:
