@@ -8,6 +8,8 @@
 #include "imaging/Rounding.h"
 #include "ui/FrmTavix.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 
 namespace tavix {
@@ -93,6 +95,18 @@ void TFrmTavix::ImgRenameClick() {
     if (!RenameWithoutReplacing(folder, oldName, newName))
         return;
     EdMembName->setToolTip(newName);
+    // Slots that show the photo in reduced form decode the full picture from its file on a
+    // click: let them follow the file to its new name.
+    const QDir album(folder);
+    for (int i = 1; i <= 5; ++i) {
+        TImage* item = slotItemImage(i);
+        if (item == nullptr || item->sourceFile().isEmpty())
+            continue;
+        const QFileInfo source(item->sourceFile());
+        if (QDir(source.absolutePath()) == album &&
+            source.fileName().compare(oldName, Qt::CaseInsensitive) == 0)
+            item->setSourceFile(album.filePath(newName));
+    }
     if (State.PhotoFiles) {
         for (QString& entry : *State.PhotoFiles) {
             if (entry == oldName)

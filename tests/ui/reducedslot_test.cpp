@@ -7,6 +7,7 @@
 #include "ui/FrmTavix.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
 
@@ -52,6 +53,22 @@ private Q_SLOTS:
         QCOMPARE(w.ImgPhoto->Picture(), big->Picture());
         QCOMPARE(w.ImgPhoto->size(), QSize(489, 367));
         QCOMPARE(w.EdMembName->text(), QStringLiteral("big"));
+    }
+
+    // Renaming the photo keeps its slot decoding the full picture from the renamed file.
+    void renamedPhotoStillAppliesInFull() {
+        AppDirFixture dir;
+        dir.writePicture(QStringLiteral("photo/big.jpg"), SolidPicture(1600, 1200, Qt::blue));
+        StartedProgram program(dir.path());
+        TFrmTavix& w = program.w();
+        QCOMPARE(w.EdMembName->toolTip(), QStringLiteral("big.jpg"));
+        w.EdMembName->setText(QStringLiteral("Big"));
+        QTest::mouseClick(w.ImgRename, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(QFile::exists(dir.path() + QStringLiteral("/photo/Big.jpg")));
+        QCOMPARE(QFileInfo(w.SlotItemImage1->sourceFile()).fileName(), QStringLiteral("Big.jpg"));
+        w.ImgPhoto->clearPicture();
+        QTest::mouseClick(w.ImgScobox1, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(w.ImgPhoto->Picture().size(), QSize(1600, 1200));
     }
 
     // A package page after an album page: no slot goes on standing for an album file.
