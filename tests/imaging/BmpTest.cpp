@@ -28,7 +28,7 @@ void Put32(Bytes& b, std::uint32_t v) {
 }
 
 // Describes a bitmap to build byte by byte, so that every header form can be produced.
-struct DibSpec {
+struct DibLayout {
     std::uint32_t headerSize = 40;
     std::int32_t width = 0;
     std::int32_t height = 0;
@@ -40,7 +40,7 @@ struct DibSpec {
     Bytes pixels;
 };
 
-Bytes BuildDibBytes(const DibSpec& s) {
+Bytes BuildDibBytes(const DibLayout& s) {
     Bytes b;
     if (s.headerSize == 12) {
         Put32(b, 12);
@@ -87,12 +87,12 @@ QByteArray ToQ(const Bytes& b) {
     return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
 }
 
-QByteArray BuildDib(const DibSpec& s) {
+QByteArray BuildDib(const DibLayout& s) {
     return ToQ(BuildDibBytes(s));
 }
 
 // The whole file: file header, then the DIB; the pixel offset skips header, masks and table.
-QByteArray BuildBmp(const DibSpec& s) {
+QByteArray BuildBmp(const DibLayout& s) {
     const Bytes dib = BuildDibBytes(s);
     Bytes b{'B', 'M'};
     Put32(b, static_cast<std::uint32_t>(14 + dib.size()));
@@ -142,7 +142,7 @@ constexpr std::uint32_t R = 0xff0000, G = 0x00ff00, B = 0x0000ff, K = 0x000000, 
 
 struct DecodeCase {
     const char* name;
-    DibSpec spec;
+    DibLayout layout;
     Rows expected;
 };
 
@@ -150,7 +150,7 @@ std::vector<DecodeCase> DepthCases() {
     std::vector<DecodeCase> cases;
     {
         // 1 bit, 10 wide: crosses a byte boundary.
-        DibSpec s{40, 10, 2, 1};
+        DibLayout s{40, 10, 2, 1};
         s.palette = {R, B};
         s.pixels = PackRows({{0b10100000, 0b01000000}, {0b11111111, 0b11000000}});
         cases.push_back(
@@ -158,14 +158,14 @@ std::vector<DecodeCase> DepthCases() {
     }
     {
         // 4 bits with a short table (3 colours): index 9 has no colour and comes out black.
-        DibSpec s{40, 3, 2, 4};
+        DibLayout s{40, 3, 2, 4};
         s.colorsUsed = 3;
         s.palette = {W, R, G};
         s.pixels = PackRows({{0x12, 0x00}, {0x09, 0x10}});
         cases.push_back({"4 bits short table", s, {{R, G, W}, {W, K, R}}});
     }
     {
-        DibSpec s{40, 3, 2, 8};
+        DibLayout s{40, 3, 2, 8};
         s.colorsUsed = 2;
         s.palette = {G, B};
         s.pixels = PackRows({{1, 0, 1}, {0, 200, 1}});
@@ -173,59 +173,59 @@ std::vector<DecodeCase> DepthCases() {
     }
     {
         // 16 bits default 5-5-5; 5-bit 16 scales to 132.
-        DibSpec s{40, 2, 2, 16};
+        DibLayout s{40, 2, 2, 16};
         s.pixels =
             PackRows({Le16({0x7c00, 0x03e0}), Le16({0x001f, (16u << 10) | (16u << 5) | 16u})});
         cases.push_back({"16 bits 555", s, {{R, G}, {B, 0x848484}}});
     }
     {
-        DibSpec s{40, 2, 1, 16, 3};
+        DibLayout s{40, 2, 1, 16, 3};
         s.masks = {0xf800, 0x07e0, 0x001f};
         s.pixels = PackRows({Le16({0xf800 | 0x001f, 0x07e0})});
         cases.push_back({"16 bits 565 bit fields", s, {{0xff00ff, G}}});
     }
     {
-        DibSpec s{40, 3, 2, 24};
+        DibLayout s{40, 3, 2, 24};
         s.pixels = PackRows({Bgr({R, G, B}), Bgr({0x123456, W, K})});
         cases.push_back({"24 bits", s, {{R, G, B}, {0x123456, W, K}}});
     }
     {
-        DibSpec s{40, 3, -2, 24};
+        DibLayout s{40, 3, -2, 24};
         s.pixels = PackRows({Bgr({R, G, B}), Bgr({0x123456, W, K})}, true);
         cases.push_back({"24 bits top-down", s, {{R, G, B}, {0x123456, W, K}}});
     }
     {
         // The unused fourth byte must not leak into the colour.
-        DibSpec s{40, 2, 1, 32};
+        DibLayout s{40, 2, 1, 32};
         s.pixels = PackRows({Le32({0xab123456, 0x00fedcba})});
         cases.push_back({"32 bits", s, {{0x123456, 0xfedcba}}});
     }
     {
-        DibSpec s{40, 2, 1, 32, 3};
+        DibLayout s{40, 2, 1, 32, 3};
         s.masks = {0xff000000, 0x00ff0000, 0x0000ff00};
         s.pixels = PackRows({Le32({0x11223300, 0xffee0000})});
         cases.push_back({"32 bits bit fields", s, {{0x112233, 0xffee00}}});
     }
     {
-        DibSpec s{40, 1, 1, 32, 6};
+        DibLayout s{40, 1, 1, 32, 6};
         s.masks = {0x000003ff, 0x000ffc00, 0x3ff00000, 0xc0000000}; // 10-10-10-2
         s.pixels = PackRows({Le32({0x3ff | (0x200u << 10) | (0u << 20)})});
         cases.push_back({"32 bits alpha bit fields", s, {{0xff8000}}});
     }
     {
-        DibSpec s{108, 2, 1, 16, 3};
+        DibLayout s{108, 2, 1, 16, 3};
         s.masks = {0xf800, 0x07e0, 0x001f, 0};
         s.pixels = PackRows({Le16({0xf800, 0x001f})});
         cases.push_back({"V4 header 565", s, {{R, B}}});
     }
     {
-        DibSpec s{124, 2, -2, 32};
+        DibLayout s{124, 2, -2, 32};
         s.masks = {0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000};
         s.pixels = PackRows({Le32({0x00010203, 0x00a0b0c0}), Le32({0xffffffff, 0})}, true);
         cases.push_back({"V5 header top-down", s, {{0x010203, 0xa0b0c0}, {W, K}}});
     }
     {
-        DibSpec s{12, 3, 2, 8};
+        DibLayout s{12, 3, 2, 8};
         s.palette.assign(256, 0);
         s.palette[0] = W;
         s.palette[1] = R;
@@ -234,7 +234,7 @@ std::vector<DecodeCase> DepthCases() {
         cases.push_back({"OS/2 8 bits", s, {{G, R, W}, {W, W, G}}});
     }
     {
-        DibSpec s{12, 2, 2, 24};
+        DibLayout s{12, 2, 2, 24};
         s.pixels = PackRows({Bgr({R, G}), Bgr({B, W})});
         cases.push_back({"OS/2 24 bits", s, {{R, G}, {B, W}}});
     }
@@ -244,17 +244,17 @@ std::vector<DecodeCase> DepthCases() {
 TEST(Bmp, DecodesEveryDepthAndHeaderFormAsFileAndAsResource) {
     for (const DecodeCase& c : DepthCases()) {
         SCOPED_TRACE(c.name);
-        const QImage fromFile = DecodeBmp(BuildBmp(c.spec));
+        const QImage fromFile = DecodeBmp(BuildBmp(c.layout));
         EXPECT_EQ(fromFile.format(), QImage::Format_RGB32);
         EXPECT_EQ(ToRows(fromFile), c.expected);
-        EXPECT_EQ(ToRows(DecodeDib(BuildDib(c.spec))), c.expected);
+        EXPECT_EQ(ToRows(DecodeDib(BuildDib(c.layout))), c.expected);
     }
 }
 
 TEST(Bmp, ResourceWithMasksAfterPlainHeaderFindsItsPixels) {
     // In a packed DIB nothing says where the pixels start: they follow the header, the three
     // masks and any colour table entries that biClrUsed announces.
-    DibSpec s{40, 2, 1, 16, 3};
+    DibLayout s{40, 2, 1, 16, 3};
     s.masks = {0xf800, 0x07e0, 0x001f};
     s.colorsUsed = 2;
     s.palette = {0x010101, 0x020202};
@@ -263,7 +263,7 @@ TEST(Bmp, ResourceWithMasksAfterPlainHeaderFindsItsPixels) {
 }
 
 TEST(Bmp, LastRowMayLackItsPadding) {
-    DibSpec s{40, 1, 2, 24};
+    DibLayout s{40, 1, 2, 24};
     s.pixels = PackRows({Bgr({R}), Bgr({B})});
     s.pixels.pop_back(); // the final pad byte
     EXPECT_EQ(ToRows(DecodeBmp(BuildBmp(s))), (Rows{{R}, {B}}));
@@ -319,7 +319,7 @@ TEST(Bmp, DecodesRunLengthCodes) {
     };
     for (const RleCase& c : cases) {
         SCOPED_TRACE(c.name);
-        DibSpec s{40, c.width, c.height, static_cast<std::uint16_t>(c.compression == 1 ? 8 : 4),
+        DibLayout s{40, c.width, c.height, static_cast<std::uint16_t>(c.compression == 1 ? 8 : 4),
                   c.compression};
         s.palette = palette;
         s.colorsUsed = static_cast<std::uint32_t>(palette.size());
@@ -343,17 +343,17 @@ QByteArray Patched(QByteArray data, int offset, std::uint32_t value) {
 }
 
 TEST(Bmp, RefusesEveryKindOfDamageWithItsOwnMessage) {
-    DibSpec good{40, 2, 2, 24};
+    DibLayout good{40, 2, 2, 24};
     good.pixels = PackRows({Bgr({R, G}), Bgr({B, W})});
     const QByteArray file = BuildBmp(good);
     ASSERT_NO_THROW(DecodeBmp(file));
     auto with = [&](auto change) {
-        DibSpec s = good;
+        DibLayout s = good;
         change(s);
         return BuildBmp(s);
     };
     auto rle8 = [&](Bytes pixels) {
-        return with([&](DibSpec& s) {
+        return with([&](DibLayout& s) {
             s.bitCount = 8, s.compression = 1, s.colorsUsed = 1, s.palette = {R};
             s.pixels = pixels;
         });
@@ -365,26 +365,26 @@ TEST(Bmp, RefusesEveryKindOfDamageWithItsOwnMessage) {
         {"header size unknown", Patched(file, 14, 20), "header size 20"},
         {"header cut short", file.left(30), "header is truncated"},
         {"no info header", file.left(15), "header is missing"},
-        {"width zero", with([](DibSpec& s) { s.width = 0; }), "width 0"},
-        {"width negative", with([](DibSpec& s) { s.width = -4; }), "width -4"},
-        {"height zero", with([](DibSpec& s) { s.height = 0; }), "height is zero"},
-        {"too many pixels", with([](DibSpec& s) { s.width = 20000, s.height = 20000; }),
+        {"width zero", with([](DibLayout& s) { s.width = 0; }), "width 0"},
+        {"width negative", with([](DibLayout& s) { s.width = -4; }), "width -4"},
+        {"height zero", with([](DibLayout& s) { s.height = 0; }), "height is zero"},
+        {"too many pixels", with([](DibLayout& s) { s.width = 20000, s.height = 20000; }),
          "too large"},
-        {"most negative height", with([](DibSpec& s) { s.height = INT32_MIN; }), "too large"},
-        {"depth 7", with([](DibSpec& s) { s.bitCount = 7; }), "bit depth 7"},
-        {"depth 0", with([](DibSpec& s) { s.bitCount = 0; }), "bit depth 0"},
-        {"RLE8 at 4 bits", with([](DibSpec& s) { s.bitCount = 4, s.compression = 1; }), "RLE8"},
-        {"RLE4 at 8 bits", with([](DibSpec& s) { s.bitCount = 8, s.compression = 2; }), "RLE4"},
-        {"bit fields at 24 bits", with([](DibSpec& s) { s.compression = 3; }), "bit field"},
-        {"embedded JPEG", with([](DibSpec& s) { s.compression = 4; }), "JPEG or PNG"},
-        {"unknown compression", with([](DibSpec& s) { s.compression = 9; }), "compression 9"},
-        {"top-down RLE", with([](DibSpec& s) { s.bitCount = 8, s.compression = 1, s.height = -2; }),
+        {"most negative height", with([](DibLayout& s) { s.height = INT32_MIN; }), "too large"},
+        {"depth 7", with([](DibLayout& s) { s.bitCount = 7; }), "bit depth 7"},
+        {"depth 0", with([](DibLayout& s) { s.bitCount = 0; }), "bit depth 0"},
+        {"RLE8 at 4 bits", with([](DibLayout& s) { s.bitCount = 4, s.compression = 1; }), "RLE8"},
+        {"RLE4 at 8 bits", with([](DibLayout& s) { s.bitCount = 8, s.compression = 2; }), "RLE4"},
+        {"bit fields at 24 bits", with([](DibLayout& s) { s.compression = 3; }), "bit field"},
+        {"embedded JPEG", with([](DibLayout& s) { s.compression = 4; }), "JPEG or PNG"},
+        {"unknown compression", with([](DibLayout& s) { s.compression = 9; }), "compression 9"},
+        {"top-down RLE", with([](DibLayout& s) { s.bitCount = 8, s.compression = 1, s.height = -2; }),
          "top-down"},
-        {"mask not one run", with([](DibSpec& s) {
+        {"mask not one run", with([](DibLayout& s) {
              s.bitCount = 32, s.compression = 3, s.masks = {0xff00ff, 0xff00, 0xff};
          }),
          "one run"},
-        {"colour table cut short", with([](DibSpec& s) {
+        {"colour table cut short", with([](DibLayout& s) {
              s.bitCount = 8, s.colorsUsed = 256, s.palette = {R}, s.pixels = {};
          }),
          "colour table"},
@@ -407,10 +407,10 @@ TEST(Bmp, RefusesEveryKindOfDamageWithItsOwnMessage) {
 }
 
 TEST(Bmp, ResourceFormRefusesTableOrMasksBeyondTheData) {
-    DibSpec masks{40, 1, 1, 16, 3};
+    DibLayout masks{40, 1, 1, 16, 3};
     masks.masks = {0xf800, 0x07e0};
     EXPECT_THROW(DecodeDib(BuildDib(masks)), ImageError);
-    DibSpec table{40, 1, 1, 24};
+    DibLayout table{40, 1, 1, 24};
     table.colorsUsed = 1000;
     table.pixels = Bgr({R});
     EXPECT_THROW(DecodeDib(BuildDib(table)), ImageError);
@@ -421,9 +421,9 @@ TEST(Bmp, DamagedBytesNeverCrash) {
     // Random corruption of valid files of several kinds: each must decode or throw ImageError.
     std::vector<QByteArray> seeds;
     for (const DecodeCase& c : DepthCases()) {
-        seeds.push_back(BuildBmp(c.spec));
+        seeds.push_back(BuildBmp(c.layout));
     }
-    DibSpec rle{40, 4, 3, 8, 1};
+    DibLayout rle{40, 4, 3, 8, 1};
     rle.palette = {W, R};
     rle.pixels = {3, 1, 0, 0, 0, 3, 1, 0, 1, 0, 0, 2, 1, 1, 0, 1};
     seeds.push_back(BuildBmp(rle));
