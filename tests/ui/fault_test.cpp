@@ -20,8 +20,8 @@
 #include <QProcess>
 #include <QSlider>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QtEndian>
+#include <QTest>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -166,8 +166,12 @@ bool Pack(const QString& sourceFolder, const QString& package) {
 
 // The file range of the .rsrc section of a module built by tavix-pack.
 QPair<qint64, qint64> ResourceSection(const QByteArray& module) {
-    const auto u16 = [&](qint64 at) { return qFromLittleEndian<quint16>(module.constData() + at); };
-    const auto u32 = [&](qint64 at) { return qFromLittleEndian<quint32>(module.constData() + at); };
+    // Bounds-checked little-endian reads: a short module reads as zeros.
+    const auto byteAt = [&](qint64 at) -> quint32 {
+        return at >= 0 && at < module.size() ? quint8(module.at(at)) : 0u;
+    };
+    const auto u16 = [&](qint64 at) { return byteAt(at) | byteAt(at + 1) << 8; };
+    const auto u32 = [&](qint64 at) { return u16(at) | u16(at + 2) << 16; };
     const qint64 pe = u32(0x3c);
     const int sections = u16(pe + 6);
     const qint64 table = pe + 24 + u16(pe + 20);
