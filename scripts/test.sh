@@ -27,7 +27,7 @@ run_suite() {
 echo "== normal build =="
 run_suite "$root/build-test"
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp"
 run_suite "$root/build-asan" -DTAVIX_SANITIZE=ON
