@@ -13,28 +13,25 @@ using namespace tavix;
 class AboutTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TavixWindows> windows_;
-    std::unique_ptr<FakePlatform> fake_;
-    std::unique_ptr<ScopedPlatform> scoped_;
+    std::unique_ptr<test::WindowsOnFakePlatform> setup_;
+    FakePlatform* fake_ = nullptr;
     TFrmTavix* w_ = nullptr;
     TFrmAbout* about_ = nullptr;
 
 private Q_SLOTS:
     void init() {
-        fake_ = std::make_unique<FakePlatform>();
-        scoped_ = std::make_unique<ScopedPlatform>(*fake_);
-        windows_ = std::make_unique<TavixWindows>();
-        w_ = windows_->FrmTavix.get();
-        about_ = windows_->FrmAbout.get();
+        setup_ = std::make_unique<test::WindowsOnFakePlatform>();
+        fake_ = &setup_->fake;
+        w_ = setup_->windows.FrmTavix.get();
+        about_ = setup_->windows.FrmAbout.get();
         w_->show();
         QVERIFY(QTest::qWaitForWindowExposed(w_));
         w_->move(112, 9);
     }
 
     void cleanup() {
-        windows_.reset();
-        scoped_.reset();
-        fake_.reset();
+        setup_.reset();
+        fake_ = nullptr;
     }
 
     void createdWithVersionAndContactText() {

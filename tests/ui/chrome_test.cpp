@@ -34,26 +34,23 @@ void SendMouseMove(QWidget* target, QPoint pos) {
 class ChromeTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TavixWindows> windows_;
-    std::unique_ptr<FakePlatform> fake_;
-    std::unique_ptr<ScopedPlatform> scoped_;
+    std::unique_ptr<test::WindowsOnFakePlatform> setup_;
+    FakePlatform* fake_ = nullptr;
     TFrmTavix* w_ = nullptr;
 
 private Q_SLOTS:
     void init() {
-        fake_ = std::make_unique<FakePlatform>();
-        scoped_ = std::make_unique<ScopedPlatform>(*fake_);
-        windows_ = std::make_unique<TavixWindows>();
-        w_ = windows_->FrmTavix.get();
+        setup_ = std::make_unique<test::WindowsOnFakePlatform>();
+        fake_ = &setup_->fake;
+        w_ = setup_->windows.FrmTavix.get();
         w_->show();
         QVERIFY(QTest::qWaitForWindowExposed(w_));
         w_->move(120, 40);
     }
 
     void cleanup() {
-        windows_.reset();
-        scoped_.reset();
-        fake_.reset();
+        setup_.reset();
+        fake_ = nullptr;
     }
 
     void bandDragsWindowOnlyInsideItsBounds_data() {

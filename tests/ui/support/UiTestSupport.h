@@ -13,6 +13,13 @@ namespace tavix::test {
 // Presses and releases the left button over a control, as a user's click.
 void ClickControl(QWidget* control, QPoint pos = QPoint(-1, -1));
 
+// The program's four windows on a fake platform, torn down in the reverse order.
+struct WindowsOnFakePlatform {
+    FakePlatform fake;
+    ScopedPlatform scoped{fake};
+    TavixWindows windows;
+};
+
 // A picture of one flat colour.
 QImage SolidPicture(int width, int height, const QColor& colour);
 
