@@ -7,27 +7,97 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <sys/mman.h>
+#include <utility>
 #include <vector>
 
 namespace tavix {
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// The memory of the last large picture given back, kept for the next one of about its size:
+// repeated edits of a big layer (rotation steps, zooms, saves) would otherwise have the system
+// find and zero tens of megabytes of fresh pages every time. One block at most, and none over
+// kMaxKept, so what it holds back stays small beside the pictures themselves.
+class SpareBlock {
+public:
+    static constexpr std::size_t kMaxKept = std::size_t{64} << 20;
+
+    // A block of at least `bytes` and not much more (its size in `size`), or null.
+    void* take(std::size_t bytes, std::size_t& size) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (block_ == nullptr || size_ < bytes || size_ - bytes > bytes / 4) {
+            return nullptr;
+        }
+        size = size_;
+        return std::exchange(block_, nullptr);
+    }
+    void give(void* block, std::size_t size) {
+        void* old = block;
+        if (size <= kMaxKept) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            old = std::exchange(block_, block);
+            size_ = size;
+        }
+        std::free(old);
+    }
+
+private:
+    std::mutex mutex_;
+    void* block_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// Never destroyed: pictures held in static variables may die after it at exit.
+SpareBlock& Spare() {
+    static SpareBlock* const spare = new SpareBlock;
+    return *spare;
+}
+
+// What a large picture's memory is, so it can go back to the spare block when the picture dies.
+struct LargeBlock {
+    void* memory;
+    std::size_t size;
+};
+
+void ReleaseLargeBlock(void* info) {
+    auto* block = static_cast<LargeBlock*>(info);
+    Spare().give(block->memory, block->size);
+    delete block;
+}
+
+} // namespace
 
 QImage NewRgb32(int width, int height) {
     if (width <= 0 || height <= 0) {
         return {};
     }
-    constexpr std::size_t kHugePage = std::size_t{2} << 20;
     const std::size_t stride = static_cast<std::size_t>(width) * 4;
     const std::size_t bytes = stride * static_cast<std::size_t>(height);
     if (bytes >= 4 * kHugePage) {
         const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        if (void* memory = std::aligned_alloc(kHugePage, rounded)) {
-            madvise(memory, rounded, MADV_HUGEPAGE); // only advice: ignored where unsupported
-            QImage picture(
-                static_cast<uchar*>(memory), width, height, static_cast<qsizetype>(stride),
-                QImage::Format_RGB32, [](void* m) { std::free(m); }, memory);
-            if (!picture.isNull()) {
-                return picture;
+        std::size_t size = rounded;
+        void* memory = Spare().take(rounded, size);
+        if (memory == nullptr) {
+            memory = std::aligned_alloc(kHugePage, rounded);
+            if (memory != nullptr) {
+                madvise(memory, rounded, MADV_HUGEPAGE); // only advice: ignored where unsupported
+            }
+        }
+        if (memory != nullptr) {
+            auto* block = new (std::nothrow) LargeBlock{memory, size};
+            if (block != nullptr) {
+                QImage picture(static_cast<uchar*>(memory), width, height,
+                               static_cast<qsizetype>(stride), QImage::Format_RGB32,
+                               ReleaseLargeBlock, block);
+                if (!picture.isNull()) {
+                    return picture;
+                }
+                delete block;
             }
             std::free(memory);
         }

@@ -171,3 +171,31 @@ TEST(Pixels, MirrorMovesXToWidthMinusOneMinusX) {
 }
 
 } // namespace
+
+// Large pictures get their memory back from the last one given up: never while any copy of
+// that picture is still alive, and never shared by two living pictures.
+TEST(Pixels, LargePictureMemoryIsReusedOnlyWhenFree) {
+    constexpr int kSide = 2000; // 16 MB, well past the size that takes the large-picture path
+    QImage first = NewRgb32(kSide, kSide);
+    ASSERT_FALSE(first.isNull());
+    first.fill(0xff102030u);
+    QImage stillShown = first; // another holder of the same pixels
+    const uchar* firstBits = stillShown.constBits();
+    first = QImage();
+    QImage second = NewRgb32(kSide, kSide);
+    ASSERT_FALSE(second.isNull());
+    EXPECT_NE(second.constBits(), firstBits);
+    second.fill(0xff405060u);
+    EXPECT_EQ(stillShown.pixel(kSide - 1, kSide - 1), 0xff102030u);
+
+    stillShown = QImage();
+    second = QImage();
+    // Memory that comes back is handed out again with the right size and is fully usable.
+    const QImage white = MakeWhite(kSide - 10, kSide);
+    ASSERT_EQ(white.size(), QSize(kSide - 10, kSide));
+    EXPECT_EQ(white.pixel(0, 0), 0xffffffffu);
+    EXPECT_EQ(white.pixel(kSide - 11, kSide - 1), 0xffffffffu);
+    QImage third = NewRgb32(kSide, kSide);
+    ASSERT_FALSE(third.isNull());
+    EXPECT_NE(third.constBits(), white.constBits());
+}
