@@ -6,8 +6,12 @@
 #include "imaging/Rounding.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace tavix {
@@ -21,6 +25,177 @@ constexpr int kMargin = 5;
 
 inline bool IsWhite(std::uint32_t p) {
     return (p & kRgbMask) == kRgbMask;
+}
+
+// The source area of a rotation with the terms of the formula worked out once per row and per
+// column, so a pixel costs two additions and the same doubles come out as from the plain formula.
+struct Rotation {
+    const uchar* bits = nullptr;
+    qsizetype stride = 0;
+    int x0 = 0;
+    int y0 = 0;
+    int columns = 0;
+    int rows = 0;
+    double mx = 0;
+    double my = 0;
+    std::vector<double> colCos, colSin; // by column - x0
+    std::vector<double> rowSin, rowCos; // by row - y0
+    bool rowsGrowDown = true;           // a column's target row grows with y (cos >= 0)
+
+    int TargetRow(int i, int j) const {
+        // Finite and far inside the int range: the conversion truncates toward zero.
+        return static_cast<int>(my +
+                                (colSin[static_cast<size_t>(i)] + rowCos[static_cast<size_t>(j)]));
+    }
+    int TargetColumn(int i, int j) const {
+        return static_cast<int>(mx +
+                                (colCos[static_cast<size_t>(i)] - rowSin[static_cast<size_t>(j)]));
+    }
+    const std::uint32_t& PixelRef(int i, int j) const {
+        return reinterpret_cast<const std::uint32_t*>(bits + (y0 + j) * stride)[x0 + i];
+    }
+    // Orders target rows the way a column meets them, so that order is always ascending.
+    int Key(int targetRow) const { return rowsGrowDown ? targetRow : -targetRow; }
+};
+
+// The target's pixels, taken once: QImage's own accessors are not for several threads at once.
+struct TargetRows {
+    uchar* bits = nullptr;
+    qsizetype stride = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The first source row (counted from y0) of column i whose target row comes at or after `key` in
+// the order the column meets its target rows. A column's target rows never turn back, so this
+// is a plain binary search.
+int FirstRowReaching(const Rotation& rot, int i, int key) {
+    int lo = 0;
+    int hi = rot.rows;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (rot.Key(rot.TargetRow(i, mid)) < key) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
+}
+
+// Writes target rows [from, to) of the rotation. A pixel only ever touches its own target row,
+// so rows are independent of each other, and within a row the gap filling depends only on the
+// order the pixels arrive in: columns ascending, y ascending within a column. Each column
+// places just its pixels that land in these rows (one stretch of y, as its target rows never
+// turn back), so a band gives the same rows as the whole walk.
+void RotateRows(const Rotation& rot, const TargetRows& target, int from, int to) {
+    const int width = target.width;
+    const auto rowAt = [&](int r) {
+        return reinterpret_cast<std::uint32_t*>(target.bits + r * target.stride);
+    };
+    for (int r = from; r < to; ++r) {
+        std::fill(rowAt(r), rowAt(r) + width, kWhitePixel);
+    }
+    const int firstKey = rot.Key(rot.rowsGrowDown ? from : to - 1);
+    const int endKey = firstKey + (to - from);
+    // The source is read a band of columns at a time into contiguous column buffers, so the
+    // reads walk along rows; the buffers' spacing is kept off multiples of 4 KB, where every
+    // column would fall on the same cache sets.
+    constexpr int kBand = 16;
+    std::vector<std::uint32_t> band;
+    std::array<int, kBand> begin{};
+    std::array<int, kBand> end{};
+    for (int b0 = 0; b0 < rot.columns; b0 += kBand) {
+        const int bandWidth = std::min(kBand, rot.columns - b0);
+        int j0 = rot.rows;
+        int j1 = 0;
+        for (int k = 0; k < bandWidth; ++k) {
+            begin[static_cast<size_t>(k)] = FirstRowReaching(rot, b0 + k, firstKey);
+            end[static_cast<size_t>(k)] = FirstRowReaching(rot, b0 + k, endKey);
+            if (begin[static_cast<size_t>(k)] < end[static_cast<size_t>(k)]) {
+                j0 = std::min(j0, begin[static_cast<size_t>(k)]);
+                j1 = std::max(j1, end[static_cast<size_t>(k)]);
+            }
+        }
+        if (j0 >= j1) {
+            continue;
+        }
+        std::size_t spacing = (static_cast<std::size_t>(j1 - j0) + 31) / 16 * 16;
+        if (spacing % 1024 == 0) {
+            spacing += 16;
+        }
+        band.resize(spacing * kBand);
+        for (int j = j0; j < j1; ++j) {
+            const std::uint32_t* srow = &rot.PixelRef(b0, j);
+            for (int k = 0; k < bandWidth; ++k) {
+                band[static_cast<size_t>(k) * spacing + static_cast<size_t>(j - j0)] = srow[k];
+            }
+        }
+        for (int k = 0; k < bandWidth; ++k) {
+            const int i = b0 + k;
+            const std::uint32_t* column = band.data() + static_cast<size_t>(k) * spacing;
+            for (int j = begin[static_cast<size_t>(k)]; j < end[static_cast<size_t>(k)]; ++j) {
+                const std::uint32_t pixel = column[j - j0];
+                if (IsWhite(pixel)) {
+                    continue;
+                }
+                const int ty = rot.TargetRow(i, j);
+                // Inside the band by the searches above; checked anyway so that no write can
+                // ever leave it.
+                if (static_cast<unsigned>(ty - from) >= static_cast<unsigned>(to - from)) {
+                    continue;
+                }
+                std::uint32_t* row = rowAt(ty);
+                const auto isWhiteAt = [&](int x) {
+                    return x >= 0 && x < width && IsWhite(row[x]);
+                };
+                const int tx = rot.TargetColumn(i, j);
+                if (tx >= 0 && tx < width) {
+                    row[tx] = pixel;
+                }
+                if (isWhiteAt(tx - 1) && !isWhiteAt(tx - 2)) {
+                    row[tx - 1] = pixel;
+                }
+            }
+        }
+    }
+}
+
+// Large pictures are shared out in bands of target rows to the cores; the bands cannot touch
+// each other's pixels, so the result does not depend on who does which.
+void RotateInBands(const Rotation& rot, QImage& picture) {
+    const TargetRows target{picture.bits(), picture.bytesPerLine(), picture.width(),
+                            picture.height()};
+    const int height = target.height;
+    const std::int64_t pixels = static_cast<std::int64_t>(target.width) * height;
+    constexpr std::int64_t kWorthAThread = 1 << 20;
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int workers = pixels < kWorthAThread ? 1 : std::min(cores, 8);
+    if (workers == 1) {
+        RotateRows(rot, target, 0, height);
+        return;
+    }
+    // A few bands per core, so a core slowed by other work takes fewer of them.
+    const int bands = std::min(height, 3 * workers);
+    std::atomic<int> nextBand{0};
+    const auto work = [&] {
+        for (int b = nextBand++; b < bands; b = nextBand++) {
+            RotateRows(rot, target, static_cast<int>(std::int64_t{height} * b / bands),
+                       static_cast<int>(std::int64_t{height} * (b + 1) / bands));
+        }
+    };
+    std::vector<std::thread> threads;
+    try {
+        for (int t = 1; t < workers; ++t) {
+            threads.emplace_back(work);
+        }
+    } catch (const std::system_error&) {
+        // No thread to spare: this one does the rest.
+    }
+    work();
+    for (std::thread& t : threads) {
+        t.join();
+    }
 }
 
 } // namespace
@@ -52,81 +227,38 @@ RotatedLayer RotateLayerPicture(const QImage& picture, double angleDegrees,
     }
     const int targetW = std::max(0, static_cast<int>(tw));
     const int targetH = std::max(0, static_cast<int>(th));
-    QImage target = MakeWhite(targetW, targetH);
+    // Every row is painted white just before its pixels land, while it is in the cache.
+    QImage target = AllocateRgb32(targetW, targetH);
 
-    if (!target.isNull() && w > 2 * kMargin && h > 2 * kMargin) {
+    if (!target.isNull()) {
         const double theta = angleDegrees / 180 * kPi;
         const double c = std::cos(theta);
         const double s = std::sin(theta);
         const int hw = w / 2;
         const int hh = h / 2;
-        // The per-row terms are the same for every column: work them out once, so the inner loop
-        // is two subtractions/additions per pixel and gives the same doubles as the plain formula.
-        std::vector<double> rowSin(static_cast<size_t>(h));
-        std::vector<double> rowCos(static_cast<size_t>(h));
-        std::vector<const std::uint32_t*> rows(static_cast<size_t>(h));
-        for (int y = 0; y < h; ++y) {
-            const double dy = y - hh;
-            rowSin[static_cast<size_t>(y)] = dy * s;
-            rowCos[static_cast<size_t>(y)] = dy * c;
-            rows[static_cast<size_t>(y)] =
-                reinterpret_cast<const std::uint32_t*>(src.constScanLine(y));
-        }
-        std::vector<std::uint32_t*> out(static_cast<size_t>(targetH));
-        for (int y = 0; y < targetH; ++y) {
-            out[static_cast<size_t>(y)] = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
-        }
-        const auto isWhiteAt = [&](int x, const std::uint32_t* row) {
-            return x >= 0 && x < targetW && IsWhite(row[x]);
-        };
-        // Columns are visited in order (the gap filling depends on it), but the source is read a
-        // band of columns at a time into contiguous column buffers, so the reads walk rows.
-        constexpr int kBand = 16;
-        const int x0 = kMargin;
-        const int x1 = w - 1 - kMargin; // inclusive
-        const int y0 = kMargin;
-        const int y1 = h - 1 - kMargin;
-        const std::size_t columnLength = static_cast<std::size_t>(y1 - y0 + 1);
-        std::vector<std::uint32_t> band(columnLength * kBand);
-        for (int bx = x0; bx <= x1; bx += kBand) {
-            const int bandWidth = std::min(kBand, x1 - bx + 1);
-            for (int y = y0; y <= y1; ++y) {
-                const std::uint32_t* srow = rows[static_cast<size_t>(y)] + bx;
-                const std::size_t at = static_cast<std::size_t>(y - y0);
-                for (int k = 0; k < bandWidth; ++k)
-                    band[static_cast<std::size_t>(k) * columnLength + at] = srow[k];
-            }
-            for (int k = 0; k < bandWidth; ++k) {
-                const int x = bx + k;
+        Rotation rot;
+        rot.bits = src.constBits();
+        rot.stride = src.bytesPerLine();
+        rot.x0 = kMargin;
+        rot.y0 = kMargin;
+        rot.columns = std::max(0, w - 2 * kMargin);
+        rot.rows = std::max(0, h - 2 * kMargin);
+        rot.mx = box.mx;
+        rot.my = box.my;
+        rot.rowsGrowDown = c >= 0;
+        if (rot.columns > 0 && rot.rows > 0) {
+            for (int x = rot.x0; x < rot.x0 + rot.columns; ++x) {
                 const double dx = x - hw;
-                const double colCos = dx * c;
-                const double colSin = dx * s;
-                const std::uint32_t* column =
-                    band.data() + static_cast<std::size_t>(k) * columnLength;
-                for (int y = y0; y <= y1; ++y) {
-                    const std::uint32_t pixel = column[y - y0];
-                    if (IsWhite(pixel)) {
-                        continue;
-                    }
-                    // Both values are finite and far inside the int range, where a plain
-                    // conversion truncates toward zero exactly like TruncateTowardZero.
-                    const int tx =
-                        static_cast<int>(box.mx + (colCos - rowSin[static_cast<size_t>(y)]));
-                    const int ty =
-                        static_cast<int>(box.my + (colSin + rowCos[static_cast<size_t>(y)]));
-                    if (ty < 0 || ty >= targetH) {
-                        continue;
-                    }
-                    std::uint32_t* row = out[static_cast<size_t>(ty)];
-                    if (tx >= 0 && tx < targetW) {
-                        row[tx] = pixel;
-                    }
-                    if (isWhiteAt(tx - 1, row) && !isWhiteAt(tx - 2, row)) {
-                        row[tx - 1] = pixel;
-                    }
-                }
+                rot.colCos.push_back(dx * c);
+                rot.colSin.push_back(dx * s);
+            }
+            for (int y = rot.y0; y < rot.y0 + rot.rows; ++y) {
+                const double dy = y - hh;
+                rot.rowSin.push_back(dy * s);
+                rot.rowCos.push_back(dy * c);
             }
         }
+        RotateInBands(rot, target);
     }
 
     LayerGeometry g = shown;

@@ -113,19 +113,25 @@ TEST(Rotate, MatchesThePlainFormulaExactly) {
     }
 }
 
-// A rotated picture of many megabytes is allocated differently from a small one; its pixels
-// must come out the same.
-TEST(Rotate, LargePictureMatchesThePlainFormula) {
-    const QImage pic = tavix::test::Sprinkled(1500, 1500, 77, 3);
-    const RotatedLayer fast = RotateLayerPicture(pic, 30, {0, 0, 300, 300});
-    const RotatedLayer ref = ReferenceRotate(pic, 30, {0, 0, 300, 300});
-    EXPECT_EQ(fast.geometry, ref.geometry);
-    ASSERT_EQ(fast.picture.size(), ref.picture.size());
-    EXPECT_TRUE(fast.picture == ref.picture);
+// A rotated picture of many megabytes is allocated differently from a small one and shared out
+// to several threads in bands of rows; its pixels must come out the same whichever way the
+// rows and columns of the source run in the target.
+TEST(Rotate, LargePicturesMatchThePlainFormula) {
+    const QImage pic = tavix::test::Sprinkled(1600, 1500, 77, 3);
+    for (double angle : {30.0, 90.0, 95.0, 100.0, 280.0, 301.0}) {
+        SCOPED_TRACE(angle);
+        const RotatedLayer fast = RotateLayerPicture(pic, angle, {0, 0, 300, 300});
+        const RotatedLayer ref = ReferenceRotate(pic, angle, {0, 0, 300, 300});
+        ASSERT_GT(static_cast<qint64>(fast.picture.width()) * fast.picture.height(), 1 << 20);
+        EXPECT_EQ(fast.geometry, ref.geometry);
+        ASSERT_EQ(fast.picture.size(), ref.picture.size());
+        EXPECT_TRUE(fast.picture == ref.picture);
+    }
     // The picture owns its memory like any other: a copy detaches, the original stays.
-    QImage copy = fast.picture;
+    const RotatedLayer r = RotateLayerPicture(pic, 30, {0, 0, 300, 300});
+    QImage copy = r.picture;
     copy.setPixel(0, 0, qRgb(1, 2, 3));
-    EXPECT_NE(copy.pixel(0, 0), fast.picture.pixel(0, 0));
+    EXPECT_NE(copy.pixel(0, 0), r.picture.pixel(0, 0));
 }
 
 TEST(Rotate, MarginAndTinyPictures) {
