@@ -67,9 +67,10 @@ inline const std::uint32_t* SourceRow(const PlacedPicture& p, int destRow) {
 }
 
 // Pastes the non-white pixels of `p` over rows [first, last) of the composite, whose row
-// `first` starts at `bits`. A source row sampled by several destination rows in a row (an
-// enlarged picture) is stretched once into `scratch`; pasting from there is a plain select that
-// the compiler vectorises.
+// `first` starts at `bits`. Each source row is trimmed of its white margins first (item
+// pictures are mostly white around the item), and one sampled by several destination rows in a
+// row (an enlarged picture) is stretched only once into `scratch`; pasting from there is a
+// plain select that the compiler vectorises.
 void PasteRows(const PlacedPicture& p, int first, int last, uchar* bits, qsizetype stride,
                std::vector<std::uint32_t>& scratch) {
     const int from = std::max(first, p.y0);
@@ -81,16 +82,27 @@ void PasteRows(const PlacedPicture& p, int first, int last, uchar* bits, qsizety
     std::uint32_t* stretched = scratch.data();
     const int* xmap = p.xmap.data();
     int stretchedRow = -1;
+    int i0 = 0; // the stretched row's non-white part: [i0, i1)
+    int i1 = 0;
     for (int y = from; y < to; ++y) {
         const int sy = p.ymap[static_cast<std::size_t>(y - p.y0)];
         if (sy != stretchedRow) {
-            const std::uint32_t* s = SourceRow(p, y);
-            for (int i = 0; i < n; ++i)
-                stretched[i] = s[xmap[i]];
             stretchedRow = sy;
+            const std::uint32_t* s = SourceRow(p, y);
+            // xmap never decreases, so the sampled columns lie in [xmap[0], xmap[n - 1]].
+            int lo = xmap[0];
+            int hi = xmap[n - 1];
+            while (lo <= hi && (s[lo] & kRgbMask) == kRgbMask)
+                ++lo;
+            while (hi >= lo && (s[hi] & kRgbMask) == kRgbMask)
+                --hi;
+            i0 = static_cast<int>(std::lower_bound(xmap, xmap + n, lo) - xmap);
+            i1 = static_cast<int>(std::upper_bound(xmap, xmap + n, hi) - xmap);
+            for (int i = i0; i < i1; ++i)
+                stretched[i] = s[xmap[i]];
         }
         auto* d = reinterpret_cast<std::uint32_t*>(bits + stride * (y - first)) + p.x0;
-        for (int i = 0; i < n; ++i) {
+        for (int i = i0; i < i1; ++i) {
             const std::uint32_t v = stretched[i];
             d[i] = (v & kRgbMask) == kRgbMask ? d[i] : v;
         }
