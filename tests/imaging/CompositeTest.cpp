@@ -208,6 +208,13 @@ struct Scene {
     QImage logo;
 };
 
+// An item on a white margin, with white rows above and below it.
+QImage Framed(int w, int h, std::uint64_t seed) {
+    QImage item = MakeWhite(w, h);
+    CopyNonWhitePixels(item, tavix::test::Sprinkled(w / 2, h / 3, seed, 1), w / 3, h / 3);
+    return item;
+}
+
 std::vector<Scene> Scenes() {
     using tavix::test::Sprinkled;
     const LayerGeometry shown{20, 10, 43, 37};
@@ -227,6 +234,8 @@ std::vector<Scene> Scenes() {
              {Sprinkled(17, 13, 4, 3), {50, 35, 20, 19}, true},  // clipped bottom right
              {Sprinkled(80, 10, 6, 2), {22, 30, 41, 3}, false},  // reduced
              {Sprinkled(9, 9, 7, 1), {200, 200, 9, 9}, false},   // outside
+             {Framed(30, 24, 8), {24, 14, 45, 36}, true},        // white margins and rows
+             {MakeWhite(10, 10), {30, 20, 10, 10}, false},       // white only
          },
          Pattern(14, 6)},
     };
