@@ -175,7 +175,20 @@ public:
             }
             const std::uint32_t* s = SourceRow(*photo_, y);
             const int* xmap = photo_->xmap.data();
-            for (int x = 0; x < width_; ++x) {
+            // A reduced photo is read in scattered rows, which the processor does not foresee:
+            // the next row is fetched while this one is copied.
+            const std::uint32_t* next = y + 1 < height_ ? SourceRow(*photo_, y + 1) : s;
+            constexpr int kChunk = 16;
+            int x = 0;
+            for (; x + kChunk <= width_; x += kChunk) {
+                __builtin_prefetch(next + xmap[x]);
+                __builtin_prefetch(next + xmap[x + kChunk / 2]);
+                for (int i = x; i < x + kChunk; ++i) {
+                    const std::uint32_t p = s[xmap[i]];
+                    d[i] = (p & kRgbMask) == kRgbMask ? kWhitePixel : p;
+                }
+            }
+            for (; x < width_; ++x) {
                 const std::uint32_t p = s[xmap[x]];
                 d[x] = (p & kRgbMask) == kRgbMask ? kWhitePixel : p;
             }

@@ -358,10 +358,12 @@ private:
 };
 
 // Rows this many at a time go from the band source to the encoder: a multiple of the 16 rows the
-// encoder works in, and small enough for a few bands to stay in the processor's cache.
+// encoder works in, and small enough for the bands in flight to stay in the processor's cache.
 constexpr int kBandRows = 32;
-// Bands in flight: one being encoded, one being filled, one ready in between.
-constexpr int kBandSlots = 3;
+// Bands in flight. The filling thread, usually the faster, runs ahead until all are full and then
+// sleeps until half are free again, so the threads wake each other a few times per picture
+// rather than once per band (a wake-up costs far more than a band on a busy or virtual machine).
+constexpr int kBandSlots = 6;
 
 // Fills bands on a worker thread ahead of the encoder. The worker fills band i into slot
 // i % slots once band i - slots has been released; the counters are guarded by the mutex, whose
@@ -402,7 +404,11 @@ public:
             return rows;
         }
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return produced_ > band || error_; });
+        if (produced_ <= band && !error_) {
+            consumerWaiting_ = true;
+            bandReady_.wait(lock, [&] { return produced_ > band || error_; });
+            consumerWaiting_ = false;
+        }
         if (produced_ <= band) {
             lock.unlock();
             Stop();
@@ -416,11 +422,15 @@ public:
         if (!worker_.joinable()) {
             return;
         }
+        bool wake = false;
         {
             std::lock_guard lock(mutex_);
             consumed_ = band + 1;
+            wake = producerWaiting_ && consumed_ >= resumeAt_;
         }
-        changed_.notify_all();
+        if (wake) {
+            spaceFree_.notify_one();
+        }
     }
 
 private:
@@ -434,24 +444,33 @@ private:
             for (int band = 0; band < bands_; ++band) {
                 {
                     std::unique_lock lock(mutex_);
-                    changed_.wait(lock, [&] { return stop_ || band - consumed_ < slots_; });
+                    if (band - consumed_ >= slots_ && !stop_) {
+                        resumeAt_ = band - slots_ / 2;
+                        producerWaiting_ = true;
+                        spaceFree_.wait(lock, [&] { return stop_ || consumed_ >= resumeAt_; });
+                        producerWaiting_ = false;
+                    }
                     if (stop_) {
                         return;
                     }
                 }
                 source_(band * kBandRows, rows(band), Slot(band), stride_);
+                bool wake = false;
                 {
                     std::lock_guard lock(mutex_);
                     produced_ = band + 1;
+                    wake = consumerWaiting_;
                 }
-                changed_.notify_all();
+                if (wake) {
+                    bandReady_.notify_one();
+                }
             }
         } catch (...) {
             {
                 std::lock_guard lock(mutex_);
                 error_ = std::current_exception();
             }
-            changed_.notify_all();
+            bandReady_.notify_one();
         }
     }
 
@@ -463,7 +482,7 @@ private:
             std::lock_guard lock(mutex_);
             stop_ = true;
         }
-        changed_.notify_all();
+        spaceFree_.notify_one();
         worker_.join();
     }
 
@@ -474,9 +493,13 @@ private:
     const qsizetype stride_;
     std::unique_ptr<uchar[]> buffer_;
     std::mutex mutex_;
-    std::condition_variable changed_;
-    int produced_ = 0; // bands filled
-    int consumed_ = 0; // bands released by the encoder
+    std::condition_variable bandReady_; // the encoder waits here for a band
+    std::condition_variable spaceFree_; // the worker waits here for free slots
+    int produced_ = 0;                  // bands filled
+    int consumed_ = 0;                  // bands released by the encoder
+    int resumeAt_ = 0;                  // the worker sleeps until this many are released
+    bool producerWaiting_ = false;
+    bool consumerWaiting_ = false;
     bool stop_ = false;
     std::exception_ptr error_;
     std::thread worker_;
