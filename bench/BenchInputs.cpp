@@ -131,6 +131,11 @@ QImage SceneComposite(const SaveScene& scene, int scale) {
     return BuildComposite(scene.photo, scene.photoShown, scene.layers, scene.logo, 120, 36, scale);
 }
 
+QByteArray SceneJpeg(const SaveScene& scene, int scale, int quality) {
+    return CompositeToJpeg(scene.photo, scene.photoShown, scene.layers, scene.logo, 120, 36, scale,
+                           quality);
+}
+
 bool MakeInputs(const QString& dir, const QString& sample) {
     namespace fs = std::filesystem;
     QDir root(dir);

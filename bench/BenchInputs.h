@@ -31,6 +31,9 @@ SaveScene MakeSaveScene(const QImage& photo);
 // The composite of the scene at `scale`.
 QImage SceneComposite(const SaveScene& scene, int scale);
 
+// The scene saved at `scale` as the program saves it: composed and encoded in one pass.
+QByteArray SceneJpeg(const SaveScene& scene, int scale, int quality);
+
 // Lays out everything the benchmarks read under `dir` (see the script for the layout). `sample`
 // is the ready tree with the sample catalog. Returns false with a message on stderr on failure.
 bool MakeInputs(const QString& dir, const QString& sample);

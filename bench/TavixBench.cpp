@@ -193,7 +193,7 @@ void BM_SaveScale4(benchmark::State& state) {
     const SaveScene& scene = Scene();
     const QString out = QDir::temp().filePath(QStringLiteral("tavix-bench-save.jpg"));
     for (auto _ : state) {
-        const QByteArray jpeg = BitmapToJpeg(SceneComposite(scene, 4), 100);
+        const QByteArray jpeg = SceneJpeg(scene, 4, 100);
         QFile file(out);
         if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size())
             state.SkipWithError("cannot write the saved picture");

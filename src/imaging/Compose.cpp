@@ -4,6 +4,7 @@
 #include "imaging/Rounding.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace tavix {
 
@@ -75,11 +76,18 @@ QImage DropShadowShades(const QImage& layerPic, int count, std::uint32_t step) {
     const int w = layer.width();
     const int h = layer.height();
     QImage shadow = MakeWhite(w, h);
+    const uchar* layerBits = layer.constBits();
+    const qsizetype layerStride = layer.bytesPerLine();
+    uchar* shadowBits = shadow.bits();
+    const qsizetype shadowStride = shadow.bytesPerLine();
+    const auto layerRow = [&](int y) {
+        return reinterpret_cast<const std::uint32_t*>(layerBits + layerStride * y);
+    };
     // Every pixel a run reaches lies on the run's diagonal, and along a diagonal x and y grow
     // together, so walking rows top to bottom gives the same overwrites as walking columns.
     for (int y = 0; y + 1 < h; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(layer.constScanLine(y));
-        const auto* below = reinterpret_cast<const std::uint32_t*>(layer.constScanLine(y + 1));
+        const std::uint32_t* row = layerRow(y);
+        const std::uint32_t* below = layerRow(y + 1);
         for (int x = 0; x + 1 < w; ++x) {
             if (IsWhite(row[x]) || !IsWhite(below[x + 1])) {
                 continue;
@@ -89,9 +97,8 @@ QImage DropShadowShades(const QImage& layerPic, int count, std::uint32_t step) {
             for (int k = 1; k <= steps; ++k) {
                 const int px = x + k;
                 const int py = y + k;
-                const auto* lrow = reinterpret_cast<const std::uint32_t*>(layer.constScanLine(py));
-                if (IsWhite(lrow[px])) {
-                    reinterpret_cast<std::uint32_t*>(shadow.scanLine(py))[px] =
+                if (IsWhite(layerRow(py)[px])) {
+                    reinterpret_cast<std::uint32_t*>(shadowBits + shadowStride * py)[px] =
                         ColorRefToRgb32(shade & kRgbMask);
                 }
                 shade += step;
@@ -107,8 +114,50 @@ void DrawDropShadow(const QImage& layerPic, const QImage& photoPic, const Pictur
         return;
     }
     const QImage shades = DropShadowShades(layerPic, count, step);
-    const QImage blended = BlendOverBase(shades, photoPic, rectOnPhoto, 90);
-    CopyNonWhitePixels(target, blended, 0, 0);
+    // What BlendOverBase(shades, photo, rect, 90) pasted with CopyNonWhitePixels gives, worked
+    // out only where there is a shade: everywhere else that blend is white and pastes nothing.
+    if (target.format() != QImage::Format_RGB32) {
+        target = target.convertToFormat(QImage::Format_RGB32);
+    }
+    const QImage base = AsRgb32(photoPic);
+    const int pw = shades.width();
+    const int ph = shades.height();
+    const int sw = rectOnPhoto.x2 - rectOnPhoto.x1;
+    const int sh = rectOnPhoto.y2 - rectOnPhoto.y1;
+    const bool hasBase = !base.isNull() && sw > 0 && sh > 0;
+    const std::vector<int> xmap = hasBase ? NearestMap(rectOnPhoto.x1, sw, pw, 0, pw)
+                                          : std::vector<int>(static_cast<size_t>(pw), -1);
+    const std::vector<int> ymap = hasBase ? NearestMap(rectOnPhoto.y1, sh, ph, 0, ph)
+                                          : std::vector<int>(static_cast<size_t>(ph), -1);
+    constexpr std::uint32_t a = 90;
+    constexpr std::uint32_t na = 255 - a;
+    const int w = std::min(target.width(), pw);
+    const int h = std::min(target.height(), ph);
+    for (int y = 0; y < h; ++y) {
+        const auto* s = reinterpret_cast<const std::uint32_t*>(shades.constScanLine(y));
+        auto* d = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
+        const int sy = ymap[static_cast<size_t>(y)];
+        const auto* b = sy >= 0 && sy < base.height()
+                            ? reinterpret_cast<const std::uint32_t*>(base.constScanLine(sy))
+                            : nullptr;
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t shade = s[x];
+            if (IsWhite(shade)) {
+                continue;
+            }
+            const int sx = xmap[static_cast<size_t>(x)];
+            const std::uint32_t under =
+                b != nullptr && sx >= 0 && sx < base.width() ? b[sx] : kWhitePixel;
+            const std::uint32_t r =
+                (((shade >> 16) & 0xff) * a + ((under >> 16) & 0xff) * na) / 255;
+            const std::uint32_t g = (((shade >> 8) & 0xff) * a + ((under >> 8) & 0xff) * na) / 255;
+            const std::uint32_t bl = ((shade & 0xff) * a + (under & 0xff) * na) / 255;
+            const std::uint32_t blended = 0xff000000u | (r << 16) | (g << 8) | bl;
+            if (!IsWhite(blended)) {
+                d[x] = blended;
+            }
+        }
+    }
 }
 
 QImage BlendLayerOntoBase(const QImage& layerPic, const LayerGeometry& layerShown,

@@ -2,6 +2,7 @@
 
 #include "imaging/Compose.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <vector>
 
@@ -38,5 +39,12 @@ void CopyStretchedNonWhite(QImage& dest, const QImage& src, int x, int y, int wi
 QImage BuildComposite(const QImage& photoPicture, const LayerGeometry& photo,
                       const std::vector<CompositeLayer>& layers, const QImage& logoPicture,
                       int logoWidth, int logoHeight, int scale);
+
+// The JPEG BitmapToJpeg(BuildComposite(...), quality) gives, byte for byte, made without the
+// whole composite in memory: bands of rows are composed on a second thread while this one
+// encodes the band before. Throws ImageError as both of those do.
+QByteArray CompositeToJpeg(const QImage& photoPicture, const LayerGeometry& photo,
+                           const std::vector<CompositeLayer>& layers, const QImage& logoPicture,
+                           int logoWidth, int logoHeight, int scale, int quality);
 
 } // namespace tavix

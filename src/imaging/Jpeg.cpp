@@ -14,10 +14,20 @@
 // clang-format on
 
 #include <algorithm>
+#include <condition_variable>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace tavix {
 
@@ -200,34 +210,300 @@ QImage Decode(const QByteArray& bytes, const QString& fileName, int minWidth, in
     throw ImageError(QStringLiteral("Cannot decode %1: not enough memory").arg(what).toStdString());
 }
 
-struct EncodeOutput {
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
+// The encoder writes straight into the QByteArray handed back: it grows by reallocation, which
+// large blocks get without a copy, where libjpeg's own memory destination copies everything
+// into a new buffer each time it doubles and the result would then be copied once more.
+struct ByteArrayDestination {
+    jpeg_destination_mgr pub;
+    QByteArray* bytes = nullptr;
+    qsizetype initialSize = 0;
 };
 
-bool RunEncode(jpeg_compress_struct* cinfo, JpegErrorManager* err, const QImage* image, int quality,
-               EncodeOutput* out) {
+// An allocation failure inside a libjpeg callback must leave as a libjpeg error: a C++
+// exception cannot travel through the library's C frames.
+bool ResizeBytes(QByteArray& bytes, qsizetype size) {
+    try {
+        bytes.resize(size);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+void InitDestination(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<ByteArrayDestination*>(cinfo->dest);
+    if (!ResizeBytes(*dest->bytes, dest->initialSize)) {
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+    }
+    dest->pub.next_output_byte = reinterpret_cast<JOCTET*>(dest->bytes->data());
+    dest->pub.free_in_buffer = static_cast<std::size_t>(dest->bytes->size());
+}
+
+boolean GrowDestination(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<ByteArrayDestination*>(cinfo->dest);
+    // libjpeg calls this only with the whole buffer full.
+    const qsizetype used = dest->bytes->size();
+    if (used > std::numeric_limits<qsizetype>::max() / 2 || !ResizeBytes(*dest->bytes, used * 2)) {
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
+    }
+    dest->pub.next_output_byte = reinterpret_cast<JOCTET*>(dest->bytes->data()) + used;
+    dest->pub.free_in_buffer = static_cast<std::size_t>(dest->bytes->size() - used);
+    return TRUE;
+}
+
+void TermDestination(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<ByteArrayDestination*>(cinfo->dest);
+    dest->bytes->truncate(dest->bytes->size() - static_cast<qsizetype>(dest->pub.free_in_buffer));
+}
+
+// Each libjpeg call runs between its own setjmp and the library; only plain values live in these
+// frames, so a jump back skips no destructor.
+bool StartEncode(jpeg_compress_struct* cinfo, JpegErrorManager* err, ByteArrayDestination* dest,
+                 int width, int height, int quality) {
     if (setjmp(err->jump)) {
         return false;
     }
     jpeg_create_compress(cinfo);
-    jpeg_mem_dest(cinfo, &out->buffer, &out->size);
-    cinfo->image_width = static_cast<JDIMENSION>(image->width());
-    cinfo->image_height = static_cast<JDIMENSION>(image->height());
+    cinfo->dest = &dest->pub;
+    cinfo->image_width = static_cast<JDIMENSION>(width);
+    cinfo->image_height = static_cast<JDIMENSION>(height);
     cinfo->input_components = 4;
     cinfo->in_color_space = JCS_EXT_BGRX;
     jpeg_set_defaults(cinfo);
     jpeg_set_quality(cinfo, quality, TRUE);
     jpeg_start_compress(cinfo, TRUE);
-    while (cinfo->next_scanline < cinfo->image_height) {
-        // libjpeg only reads input rows; the cast drops const for its C interface.
-        JSAMPROW row = const_cast<unsigned char*>(
-            image->constScanLine(static_cast<int>(cinfo->next_scanline)));
-        jpeg_write_scanlines(cinfo, &row, 1);
+    return true;
+}
+
+bool WriteRows(jpeg_compress_struct* cinfo, JpegErrorManager* err, JSAMPARRAY rows, int count) {
+    if (setjmp(err->jump)) {
+        return false;
+    }
+    int done = 0;
+    while (done < count) {
+        const JDIMENSION written =
+            jpeg_write_scanlines(cinfo, rows + done, static_cast<JDIMENSION>(count - done));
+        if (written == 0) {
+            return false; // only a suspending destination stops early, and ours never does
+        }
+        done += static_cast<int>(written);
+    }
+    return true;
+}
+
+bool FinishEncode(jpeg_compress_struct* cinfo, JpegErrorManager* err) {
+    if (setjmp(err->jump)) {
+        return false;
     }
     jpeg_finish_compress(cinfo);
     return true;
 }
+
+// One JPEG being written, rows top to bottom; every failure throws ImageError.
+class RowEncoder {
+public:
+    RowEncoder(int width, int height, int quality) {
+        std::memset(&cinfo_, 0, sizeof cinfo_);
+        InstallErrorManager(err_);
+        cinfo_.err = &err_.pub;
+        dest_.pub.init_destination = InitDestination;
+        dest_.pub.empty_output_buffer = GrowDestination;
+        dest_.pub.term_destination = TermDestination;
+        dest_.bytes = &bytes_;
+        // About what a photo takes at the highest quality, so that one usually needs no growth.
+        dest_.initialSize = static_cast<qsizetype>(
+            std::clamp<std::int64_t>(static_cast<std::int64_t>(width) * height, 4096, 64 << 20));
+        if (!StartEncode(&cinfo_, &err_, &dest_, width, height, std::clamp(quality, 0, 100))) {
+            Fail();
+        }
+    }
+    RowEncoder(const RowEncoder&) = delete;
+    RowEncoder& operator=(const RowEncoder&) = delete;
+    ~RowEncoder() { jpeg_destroy_compress(&cinfo_); }
+
+    // The next `count` rows, `stride` bytes apart from `first` on.
+    void write(const uchar* first, int count, qsizetype stride) {
+        constexpr int kChunk = 32;
+        JSAMPROW rows[kChunk];
+        for (int done = 0; done < count; done += kChunk) {
+            const int n = std::min(kChunk, count - done);
+            for (int i = 0; i < n; ++i) {
+                // libjpeg only reads input rows; the cast drops const for its C interface.
+                rows[i] = const_cast<uchar*>(first + stride * (done + i));
+            }
+            if (!WriteRows(&cinfo_, &err_, rows, n)) {
+                Fail();
+            }
+        }
+    }
+
+    QByteArray finish() {
+        if (!FinishEncode(&cinfo_, &err_)) {
+            Fail();
+        }
+        bytes_.squeeze(); // the first guess at the size may have been far too large
+        return std::move(bytes_);
+    }
+
+private:
+    [[noreturn]] void Fail() {
+        throw ImageError(std::string("Cannot encode the picture as JPEG: ") +
+                         (err_.message[0] != '\0' ? err_.message : "the library stopped early"));
+    }
+
+    jpeg_compress_struct cinfo_;
+    JpegErrorManager err_;
+    ByteArrayDestination dest_;
+    QByteArray bytes_;
+};
+
+// Rows this many at a time go from the band source to the encoder: a multiple of the 16 rows the
+// encoder works in, and small enough for the bands in flight to stay in the processor's cache.
+constexpr int kBandRows = 32;
+// Bands in flight. The filling thread, usually the faster, runs ahead until all are full and then
+// sleeps until half are free again, so the threads wake each other a few times per picture
+// rather than once per band (a wake-up costs far more than a band on a busy or virtual machine).
+constexpr int kBandSlots = 6;
+
+// Fills bands on a worker thread ahead of the encoder. The worker fills band i into slot
+// i % slots once band i - slots has been released; the counters are guarded by the mutex, whose
+// hand-over also publishes the band's pixels to the other thread.
+class BandPipeline {
+public:
+    BandPipeline(int width, int height, const JpegBandSource& source)
+        : source_(source), height_(height), bands_((height + kBandRows - 1) / kBandRows),
+          slots_(std::min(kBandSlots, bands_)), stride_(static_cast<qsizetype>(width) * 4) {
+        try {
+            buffer_ = std::make_unique_for_overwrite<uchar[]>(
+                static_cast<std::size_t>(stride_) * kBandRows * static_cast<std::size_t>(slots_));
+        } catch (const std::bad_alloc&) {
+            throw ImageError("Not enough memory to encode a picture of " + std::to_string(width) +
+                             " x " + std::to_string(height) + " pixels");
+        }
+        if (bands_ > 1) {
+            try {
+                worker_ = std::thread([this] { Run(); });
+            } catch (const std::system_error&) {
+                // No second thread to be had: each band is filled when it is asked for.
+            }
+        }
+    }
+    BandPipeline(const BandPipeline&) = delete;
+    BandPipeline& operator=(const BandPipeline&) = delete;
+    ~BandPipeline() { Stop(); }
+
+    int bands() const { return bands_; }
+    int rows(int band) const { return std::min(kBandRows, height_ - band * kBandRows); }
+    qsizetype stride() const { return stride_; }
+
+    // The rows of `band`, filled; rethrows what the source threw.
+    const uchar* acquire(int band) {
+        if (!worker_.joinable()) {
+            uchar* rows = Slot(band);
+            source_(band * kBandRows, this->rows(band), rows, stride_);
+            return rows;
+        }
+        std::unique_lock lock(mutex_);
+        if (produced_ <= band && !error_) {
+            consumerWaiting_ = true;
+            bandReady_.wait(lock, [&] { return produced_ > band || error_; });
+            consumerWaiting_ = false;
+        }
+        if (produced_ <= band) {
+            lock.unlock();
+            Stop();
+            std::rethrow_exception(error_);
+        }
+        return Slot(band);
+    }
+
+    // The encoder is done with `band`: its slot may be filled again.
+    void release(int band) {
+        if (!worker_.joinable()) {
+            return;
+        }
+        bool wake = false;
+        {
+            std::lock_guard lock(mutex_);
+            consumed_ = band + 1;
+            wake = producerWaiting_ && consumed_ >= resumeAt_;
+        }
+        if (wake) {
+            spaceFree_.notify_one();
+        }
+    }
+
+private:
+    uchar* Slot(int band) {
+        return buffer_.get() + static_cast<std::size_t>(stride_) * kBandRows *
+                                   static_cast<std::size_t>(band % slots_);
+    }
+
+    void Run() {
+        try {
+            for (int band = 0; band < bands_; ++band) {
+                {
+                    std::unique_lock lock(mutex_);
+                    if (band - consumed_ >= slots_ && !stop_) {
+                        resumeAt_ = band - slots_ / 2;
+                        producerWaiting_ = true;
+                        spaceFree_.wait(lock, [&] { return stop_ || consumed_ >= resumeAt_; });
+                        producerWaiting_ = false;
+                    }
+                    if (stop_) {
+                        return;
+                    }
+                }
+                source_(band * kBandRows, rows(band), Slot(band), stride_);
+                bool wake = false;
+                {
+                    std::lock_guard lock(mutex_);
+                    produced_ = band + 1;
+                    wake = consumerWaiting_;
+                }
+                if (wake) {
+                    bandReady_.notify_one();
+                }
+            }
+        } catch (...) {
+            {
+                std::lock_guard lock(mutex_);
+                error_ = std::current_exception();
+            }
+            bandReady_.notify_one();
+        }
+    }
+
+    void Stop() {
+        if (!worker_.joinable()) {
+            return;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        spaceFree_.notify_one();
+        worker_.join();
+    }
+
+    const JpegBandSource& source_;
+    const int height_;
+    const int bands_;
+    const int slots_;
+    const qsizetype stride_;
+    std::unique_ptr<uchar[]> buffer_;
+    std::mutex mutex_;
+    std::condition_variable bandReady_; // the encoder waits here for a band
+    std::condition_variable spaceFree_; // the worker waits here for free slots
+    int produced_ = 0;                  // bands filled
+    int consumed_ = 0;                  // bands released by the encoder
+    int resumeAt_ = 0;                  // the worker sleeps until this many are released
+    bool producerWaiting_ = false;
+    bool consumerWaiting_ = false;
+    bool stop_ = false;
+    std::exception_ptr error_;
+    std::thread worker_;
+};
 
 } // namespace
 
@@ -249,24 +525,22 @@ QByteArray BitmapToJpeg(const QImage& bitmap, int quality) {
         throw ImageError("Cannot encode an empty picture as JPEG");
     }
     const QImage image = AsRgb32(bitmap);
-    jpeg_compress_struct cinfo;
-    std::memset(&cinfo, 0, sizeof cinfo);
-    JpegErrorManager err;
-    InstallErrorManager(err);
-    cinfo.err = &err.pub;
-    EncodeOutput out;
-    const bool ok = RunEncode(&cinfo, &err, &image, std::clamp(quality, 0, 100), &out);
-    jpeg_destroy_compress(&cinfo);
-    QByteArray result;
-    if (ok && out.buffer != nullptr) {
-        result =
-            QByteArray(reinterpret_cast<const char*>(out.buffer), static_cast<qsizetype>(out.size));
+    RowEncoder encoder(image.width(), image.height(), quality);
+    encoder.write(image.constBits(), image.height(), image.bytesPerLine());
+    return encoder.finish();
+}
+
+QByteArray BandsToJpeg(int width, int height, int quality, const JpegBandSource& source) {
+    if (width <= 0 || height <= 0) {
+        throw ImageError("Cannot encode an empty picture as JPEG");
     }
-    std::free(out.buffer);
-    if (!ok) {
-        throw ImageError(std::string("Cannot encode the picture as JPEG: ") + err.message);
+    RowEncoder encoder(width, height, quality);
+    BandPipeline pipeline(width, height, source);
+    for (int band = 0; band < pipeline.bands(); ++band) {
+        encoder.write(pipeline.acquire(band), pipeline.rows(band), pipeline.stride());
+        pipeline.release(band);
     }
-    return result;
+    return encoder.finish();
 }
 
 } // namespace tavix

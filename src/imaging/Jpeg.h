@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <functional>
 
 namespace tavix {
 
@@ -24,5 +25,16 @@ QImage LoadJpegFileScaled(const QString& path, int minWidth, int minHeight,
 
 // Baseline colour JPEG with the library defaults and jpeg_set_quality(quality, TRUE).
 QByteArray BitmapToJpeg(const QImage& bitmap, int quality);
+
+// Writes rows [firstRow, firstRow + rowCount) of a picture as RGB32 pixels into `rows`, one row
+// every `stride` bytes.
+using JpegBandSource =
+    std::function<void(int firstRow, int rowCount, uchar* rows, qsizetype stride)>;
+
+// The stream BitmapToJpeg writes for the width x height picture whose rows `source` produces,
+// without the whole picture in memory. `source` is called for consecutive bands, top to bottom,
+// on a second thread while this one encodes the band before (on this thread when no second one
+// can be started); whatever it throws is rethrown here once that thread has stopped.
+QByteArray BandsToJpeg(int width, int height, int quality, const JpegBandSource& source);
 
 } // namespace tavix

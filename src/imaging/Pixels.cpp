@@ -162,18 +162,18 @@ void BlitClipped(QImage& dst, const QImage& src, int x, int y) {
     }
 }
 
-// Nearest-pixel index table: destination i of n maps to source floor((i + 0.5) * span / n).
-std::vector<int> NearestMap(int srcStart, int srcSpan, int dstSpan) {
-    std::vector<int> map(static_cast<size_t>(dstSpan));
+} // namespace
+
+std::vector<int> NearestMap(int srcStart, int srcSpan, int dstSpan, int from, int to) {
+    std::vector<int> map;
+    map.reserve(static_cast<size_t>(std::max(0, to - from)));
     const std::int64_t twice = 2 * static_cast<std::int64_t>(dstSpan);
-    for (int i = 0; i < dstSpan; ++i) {
-        map[static_cast<size_t>(i)] =
-            srcStart + static_cast<int>(((2 * static_cast<std::int64_t>(i) + 1) * srcSpan) / twice);
+    for (int i = from; i < to; ++i) {
+        map.push_back(srcStart +
+                      static_cast<int>(((2 * static_cast<std::int64_t>(i) + 1) * srcSpan) / twice));
     }
     return map;
 }
-
-} // namespace
 
 QImage LetterboxThumbnail(const QImage& item) {
     if (item.isNull() || item.width() <= 0 || item.height() <= 0) {
@@ -227,8 +227,8 @@ void StretchNearest(QImage& dst, int dx1, int dy1, int dx2, int dy2, const QImag
         dst = dst.convertToFormat(QImage::Format_RGB32);
     }
     const QImage source = AsRgb32(src);
-    const std::vector<int> xmap = NearestMap(sx1, sw, dw);
-    const std::vector<int> ymap = NearestMap(sy1, sh, dh);
+    const std::vector<int> xmap = NearestMap(sx1, sw, dw, 0, dw);
+    const std::vector<int> ymap = NearestMap(sy1, sh, dh, 0, dh);
     // Only destination columns inside dst whose source column is inside src are written.
     const int cx0 = std::max(0, dx1);
     const int cx1 = std::min(dst.width(), dx2);

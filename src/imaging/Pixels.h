@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <vector>
 
 namespace tavix {
 
@@ -40,6 +41,10 @@ void TileOnto(QImage& target, const QImage& tile);
 // Rectangles are given as left, top, right, bottom (exclusive) like the Windows CopyRect.
 void StretchNearest(QImage& dst, int dx1, int dy1, int dx2, int dy2, const QImage& src, int sx1,
                     int sy1, int sx2, int sy2);
+
+// Nearest-pixel sampling table: destination i of dstSpan reads source
+// srcStart + floor((i + 0.5) * srcSpan / dstSpan), listed for i in [from, to).
+std::vector<int> NearestMap(int srcStart, int srcSpan, int dstSpan, int from, int to);
 
 // The picture stretched to width x height by nearest-pixel sampling, opaque: what the off-screen
 // preview surface shows when a picture is painted stretched onto it. Null for an empty picture or

@@ -27,6 +27,28 @@ LayerGeometry GeometryOf(const TImage* image) {
     return {image->Left(), image->Top(), image->Width(), image->Height()};
 }
 
+// The overlays of the composite in their fixed order, with the shadow flag, and the logo.
+struct SaveOverlays {
+    std::vector<CompositeLayer> layers;
+    QImage logo;
+};
+
+SaveOverlays CollectSaveOverlays(const TFrmTavix& w) {
+    SaveOverlays o;
+    // The fixed compositing order: the headdress covers the hair here, unlike on the stage.
+    for (TImage* layer : {w.ImgNecktie, w.ImgSpare, w.ImgNecklace, w.ImgBrooch, w.ImgEardrop,
+                          w.ImgEardrop2, w.ImgGlasses, w.ImgHair, w.ImgHeaddress}) {
+        if (layer->PictureEmpty() || !layer->Visible())
+            continue;
+        o.layers.push_back(
+            {layer->Picture(), GeometryOf(layer), layer == w.ImgNecklace || layer == w.ImgBrooch});
+    }
+    // The logo is hidden on the stage and stamped into every composite.
+    if (!w.ImgLogo->PictureEmpty())
+        o.logo = w.ImgLogo->Picture();
+    return o;
+}
+
 } // namespace
 
 QImage TFrmTavix::StageScreenCopy() {
@@ -39,20 +61,9 @@ QImage TFrmTavix::StageScreenCopy() {
 }
 
 QImage TFrmTavix::SaveComposite(int scale) {
-    const LayerGeometry photo = GeometryOf(ImgPhoto);
-    std::vector<CompositeLayer> layers;
-    // The fixed compositing order: the headdress covers the hair here, unlike on the stage.
-    for (TImage* layer : {ImgNecktie, ImgSpare, ImgNecklace, ImgBrooch, ImgEardrop, ImgEardrop2,
-                          ImgGlasses, ImgHair, ImgHeaddress}) {
-        if (layer->PictureEmpty() || !layer->Visible())
-            continue;
-        layers.push_back(
-            {layer->Picture(), GeometryOf(layer), layer == ImgNecklace || layer == ImgBrooch});
-    }
-    // The logo is hidden on the stage and stamped into every composite.
-    const QImage logo = ImgLogo->PictureEmpty() ? QImage() : ImgLogo->Picture();
-    return BuildComposite(ImgPhoto->Picture(), photo, layers, logo, ImgLogo->Width(),
-                          ImgLogo->Height(), scale);
+    const SaveOverlays o = CollectSaveOverlays(*this);
+    return BuildComposite(ImgPhoto->Picture(), GeometryOf(ImgPhoto), o.layers, o.logo,
+                          ImgLogo->Width(), ImgLogo->Height(), scale);
 }
 
 void TFrmTavix::ImgBtSavePhotoClick() {
@@ -60,8 +71,15 @@ void TFrmTavix::ImgBtSavePhotoClick() {
         ImgPhoto->Left() + ImgPhoto->Width() < 300 || ImgPhoto->Top() + ImgPhoto->Height() < 300)
         return;
     const int scale = State.SaveScale;
-    const QImage bitmap = scale == 0 ? StageScreenCopy() : SaveComposite(scale);
-    const QByteArray jpeg = BitmapToJpeg(bitmap, 100);
+    QByteArray jpeg;
+    if (scale == 0) {
+        jpeg = BitmapToJpeg(StageScreenCopy(), 100);
+    } else {
+        // Composed and encoded in one pass: the same bytes as encoding SaveComposite(scale).
+        const SaveOverlays o = CollectSaveOverlays(*this);
+        jpeg = CompositeToJpeg(ImgPhoto->Picture(), GeometryOf(ImgPhoto), o.layers, o.logo,
+                               ImgLogo->Width(), ImgLogo->Height(), scale, 100);
+    }
     const QString folder = SaveFolder(State.AppDir);
     const QString name = SaveInSeries(folder, jpeg);
     if (platform().askYesNo(this, QStringLiteral("相片保存成功，是否浏览？")))

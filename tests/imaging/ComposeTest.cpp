@@ -206,6 +206,33 @@ TEST(Compose, DropShadowBlendsOverThePhotoAndSparesTheItem) {
     EXPECT_NEAR(qRed(dark.pixel(17, 17)), 0x70 * 90 / 255, 1);
 }
 
+TEST(Compose, DropShadowIsTheBlendedShadesPastedOverTheTarget) {
+    // The shadow is worked out only where a shade falls; it must equal its long form: the shades
+    // blended over the photo crop and every non-white pixel pasted.
+    const QImage photo = tavix::test::Sprinkled(50, 40, 21, 1);
+    struct Case {
+        PictureRect rect;
+        QImage photo;
+    };
+    const std::vector<Case> cases = {
+        {{3, 4, 40, 33}, photo},    {{-20, -10, 30, 25}, photo}, // partly outside: over white
+        {{45, 35, 60, 50}, photo},  {{10, 10, 10, 20}, photo},   // empty rectangle
+        {{0, 0, 50, 40}, QImage()},                              // no photo picture
+    };
+    for (std::uint64_t seed : {3, 4}) {
+        const QImage layer = tavix::test::Sprinkled(37, 23, seed, 9);
+        for (const Case& c : cases) {
+            QImage expected = layer.copy();
+            CopyNonWhitePixels(
+                expected, BlendOverBase(DropShadowShades(layer, 15, 0x080808), c.photo, c.rect, 90),
+                0, 0);
+            QImage actual = layer.copy();
+            DrawDropShadow(layer, c.photo, c.rect, 15, 0x080808, actual);
+            EXPECT_EQ(ToRows(actual), ToRows(expected)) << seed << " " << c.rect.x1;
+        }
+    }
+}
+
 TEST(Compose, NonWhiteCopyNeverCopiesWhiteAndClipsAtTheEdges) {
     const QImage src = tavix::test::Sprinkled(9, 7, 5, 2);
     struct Case {

@@ -1,6 +1,8 @@
 #include "imaging/Composite.h"
 
+#include "TestImages.h"
 #include "imaging/Error.h"
+#include "imaging/Jpeg.h"
 #include "imaging/Pixels.h"
 
 #include <cstdint>
@@ -170,6 +172,101 @@ TEST(Composite, HugeZoomedLayerCostsOnlyItsVisiblePart) {
         {Solid(2, 2, qRgb(5, 6, 7)), {0, 0, 200000, 200000}, false}};
     const QImage c = BuildComposite(Solid(2, 2, 0), {0, 0, 50, 50}, layers, QImage(), 0, 0, 4);
     EXPECT_EQ(At(c, 199, 199), qRgb(5, 6, 7));
+}
+
+// The composite built the long way: a white picture, the photo stretched and pasted, then each
+// layer (shadowed on a copy first) and the logo stretched to full size and pasted.
+QImage ReferenceComposite(const QImage& photoPicture, const LayerGeometry& photo,
+                          const std::vector<CompositeLayer>& layers, const QImage& logo,
+                          int logoWidth, int logoHeight, int scale) {
+    const int w = photo.width * scale;
+    const int h = photo.height * scale;
+    QImage c = MakeWhite(w, h);
+    if (!photoPicture.isNull())
+        CopyNonWhitePixels(c, StretchToSize(photoPicture, w, h), 0, 0);
+    for (const CompositeLayer& l : layers) {
+        QImage picture = l.picture.copy();
+        if (l.dropShadow)
+            DrawDropShadow(l.picture, l.geometry, photoPicture, photo, 15, 0x080808, picture);
+        CopyNonWhitePixels(
+            c, StretchToSize(picture, l.geometry.width * scale, l.geometry.height * scale),
+            (l.geometry.left - photo.left) * scale, (l.geometry.top - photo.top) * scale);
+    }
+    if (!logo.isNull())
+        CopyNonWhitePixels(c, StretchToSize(logo, logoWidth, logoHeight), 5 * scale,
+                           (photo.height - 5) * scale - logoHeight);
+    return c;
+}
+
+// Scenes whose composites run over several bands of rows, with enlarged, reduced and clipped
+// layers, shadows and a logo.
+struct Scene {
+    const char* name;
+    QImage photo;
+    LayerGeometry shown;
+    std::vector<CompositeLayer> layers;
+    QImage logo;
+};
+
+// An item on a white margin, with white rows above and below it.
+QImage Framed(int w, int h, std::uint64_t seed) {
+    QImage item = MakeWhite(w, h);
+    CopyNonWhitePixels(item, tavix::test::Sprinkled(w / 2, h / 3, seed, 1), w / 3, h / 3);
+    return item;
+}
+
+std::vector<Scene> Scenes() {
+    using tavix::test::Sprinkled;
+    const LayerGeometry shown{20, 10, 43, 37};
+    return {
+        {"photo only", Pattern(61, 50), shown, {}, QImage()},
+        {"no photo picture",
+         QImage(),
+         shown,
+         {{Sprinkled(30, 20, 5, 2), {25, 12, 20, 15}, false}},
+         Pattern(12, 4)},
+        {"full look",
+         Sprinkled(90, 70, 1, 1),
+         shown,
+         {
+             {Sprinkled(40, 30, 2, 2), {30, 15, 20, 15}, false}, // enlarged
+             {Sprinkled(60, 60, 3, 2), {10, 5, 30, 30}, true},   // clipped top left, shadowed
+             {Sprinkled(17, 13, 4, 3), {50, 35, 20, 19}, true},  // clipped bottom right
+             {Sprinkled(80, 10, 6, 2), {22, 30, 41, 3}, false},  // reduced
+             {Sprinkled(9, 9, 7, 1), {200, 200, 9, 9}, false},   // outside
+             {Framed(30, 24, 8), {24, 14, 45, 36}, true},        // white margins and rows
+             {MakeWhite(10, 10), {30, 20, 10, 10}, false},       // white only
+         },
+         Pattern(14, 6)},
+    };
+}
+
+TEST(Composite, MatchesTheLayerByLayerPasting) {
+    for (const Scene& s : Scenes()) {
+        for (int scale = 1; scale <= 4; ++scale) {
+            const QImage expected =
+                ReferenceComposite(s.photo, s.shown, s.layers, s.logo, 13, 5, scale);
+            const QImage actual = BuildComposite(s.photo, s.shown, s.layers, s.logo, 13, 5, scale);
+            EXPECT_EQ(tavix::test::ToRows(actual), tavix::test::ToRows(expected))
+                << s.name << " at scale " << scale;
+        }
+    }
+}
+
+TEST(Composite, ItsJpegIsTheEncodedCompositeByteForByte) {
+    for (const Scene& s : Scenes()) {
+        for (int scale = 1; scale <= 4; ++scale) {
+            const QByteArray expected =
+                BitmapToJpeg(BuildComposite(s.photo, s.shown, s.layers, s.logo, 13, 5, scale), 100);
+            EXPECT_EQ(CompositeToJpeg(s.photo, s.shown, s.layers, s.logo, 13, 5, scale, 100),
+                      expected)
+                << s.name << " at scale " << scale;
+        }
+    }
+    EXPECT_THROW(CompositeToJpeg(Solid(2, 2, 0), {0, 0, 30000, 30000}, {}, QImage(), 0, 0, 4, 100),
+                 ImageError);
+    EXPECT_THROW(CompositeToJpeg(Solid(2, 2, 0), {0, 0, 0, 4}, {}, QImage(), 0, 0, 2, 100),
+                 ImageError);
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,53 @@ TEST(Jpeg, EncoderTakesOtherFormatsAndRefusesNothing) {
     EXPECT_LT(BitmapToJpeg(Gradient(64, 64), 10).size(),
               BitmapToJpeg(Gradient(64, 64), 100).size());
     EXPECT_THROW(BitmapToJpeg(QImage(), 100), ImageError);
+}
+
+TEST(Jpeg, BandedEncodeGivesTheSameBytesForAnyHeight) {
+    // Heights around the 16-row blocks of the encoder and the 32-row bands, and past many bands.
+    struct Case {
+        int w, h;
+    };
+    const std::vector<Case> cases = {{1, 1},   {17, 15}, {16, 16}, {33, 31}, {33, 32},  {33, 33},
+                                     {20, 95}, {20, 96}, {20, 97}, {7, 200}, {3, 1000}, {301, 64}};
+    for (const Case& c : cases) {
+        const QImage picture = tavix::test::Sprinkled(c.w, c.h, static_cast<std::uint64_t>(c.h), 2);
+        int nextRow = 0;
+        bool inOrder = true;
+        const QByteArray banded =
+            BandsToJpeg(c.w, c.h, 100, [&](int first, int count, uchar* rows, qsizetype stride) {
+                inOrder = inOrder && first == nextRow && count > 0;
+                nextRow = first + count;
+                for (int i = 0; i < count; ++i) {
+                    std::memcpy(rows + stride * i, picture.constScanLine(first + i),
+                                static_cast<std::size_t>(c.w) * 4);
+                }
+            });
+        EXPECT_EQ(banded, BitmapToJpeg(picture, 100)) << c.w << "x" << c.h;
+        EXPECT_TRUE(inOrder && nextRow == c.h) << c.w << "x" << c.h;
+    }
+}
+
+TEST(Jpeg, BandSourceFailureReachesTheCaller) {
+    // Thrown in the first, a middle and the last band; the encoder stops and rethrows it.
+    for (int failingRow : {0, 64, 160, 192}) {
+        const auto source = [&](int first, int count, uchar* rows, qsizetype stride) {
+            if (failingRow >= first && failingRow < first + count) {
+                throw std::runtime_error("band " + std::to_string(first));
+            }
+            for (int i = 0; i < count; ++i) {
+                std::memset(rows + stride * i, 0x40, 40 * 4);
+            }
+        };
+        try {
+            BandsToJpeg(40, 200, 90, source);
+            ADD_FAILURE() << "no error for row " << failingRow;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "band " + std::to_string(failingRow / 32 * 32));
+        }
+    }
+    EXPECT_THROW(BandsToJpeg(0, 10, 90, [](int, int, uchar*, qsizetype) {}), ImageError);
+    EXPECT_THROW(BandsToJpeg(10, -1, 90, [](int, int, uchar*, qsizetype) {}), ImageError);
 }
 
 TEST(Jpeg, DamagedStreamsThrow) {
