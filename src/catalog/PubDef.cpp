@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <dirent.h>
 #include <utility>
 #include <vector>
 
@@ -62,41 +63,84 @@ bool MaskMatches(const QString& foldedMask, const QString& name) {
 
 struct DirMatch {
     QString lowerName;
-    QByteArray sortKey;
-    QString path;
+    QString name; // as on disk
 };
 
-// Every entry of `folder` (files, folders, hidden and system entries; not "." and "..") whose
-// name matches `mask`, in the order the lists use: lower-cased names in byte order.
-std::vector<DirMatch> FindMatches(const QString& folder, const QString& mask) {
-    std::vector<DirMatch> matches;
+// Orders as the names' UTF-8 bytes would, that is by code point, without encoding them: UTF-16
+// differs only in putting U+E000..U+FFFF after the surrogates of the higher planes.
+bool CodePointLess(const QString& a, const QString& b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        int x = a[i].unicode();
+        int y = b[i].unicode();
+        if (x == y)
+            continue;
+        if (x >= 0xd800 && y >= 0xd800) {
+            x = x >= 0xe000 ? x - 0x800 : x + 0x2000;
+            y = y >= 0xe000 ? y - 0x800 : y + 0x2000;
+        }
+        return x < y;
+    }
+    return a.size() < b.size();
+}
+
+// A folder's entries (files, folders, hidden and system entries; not "." and ".."), read once
+// straight from the system: an album of thousands of photos must not cost a file information
+// object per entry.
+struct FolderEntries {
+    QString path; // resolved, '/' separated; empty when the folder does not exist
+    QStringList names;
+};
+
+FolderEntries ReadFolder(const QString& folder) {
+    FolderEntries entries;
     QString dirPath = folder;
     dirPath.replace(u'\\', u'/');
     if (dirPath.isEmpty())
         dirPath = QStringLiteral(".");
     dirPath = ResolveCaseInsensitive(dirPath);
-    const QDir dir(dirPath);
-    if (!dir.exists())
-        return matches;
-    const QString foldedMask = mask.toCaseFolded();
-    const QStringList entries = dir.entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-    for (const QString& entry : entries) {
-        if (!MaskMatches(foldedMask, entry))
+    DIR* dir = opendir(QFile::encodeName(dirPath).constData());
+    if (dir == nullptr)
+        return entries;
+    entries.path = dirPath;
+    while (const dirent* entry = readdir(dir)) {
+        const char* n = entry->d_name;
+        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
             continue;
-        DirMatch match;
-        match.lowerName = entry.toLower();
-        match.sortKey = match.lowerName.toUtf8();
-        match.path = dir.filePath(entry);
-        matches.push_back(std::move(match));
+        entries.names.append(QFile::decodeName(n));
+    }
+    closedir(dir);
+    return entries;
+}
+
+// The entries whose names match `mask`, in the order the lists use: lower-cased names in byte
+// order.
+std::vector<DirMatch> FindMatches(const FolderEntries& entries, const QString& mask) {
+    std::vector<DirMatch> matches;
+    const QString foldedMask = mask.toCaseFolded();
+    for (const QString& entry : entries.names) {
+        if (MaskMatches(foldedMask, entry))
+            matches.push_back({entry.toLower(), entry});
     }
     std::sort(matches.begin(), matches.end(), [](const DirMatch& a, const DirMatch& b) {
-        if (a.sortKey != b.sortKey)
-            return a.sortKey < b.sortKey;
+        if (a.lowerName != b.lowerName)
+            return CodePointLess(a.lowerName, b.lowerName);
         // Names equal but for case: keep a fixed order between runs.
-        return a.path.toUtf8() < b.path.toUtf8();
+        return CodePointLess(a.name, b.name);
     });
     return matches;
+}
+
+bool AppendMatches(const FolderEntries& entries, const QString& mask,
+                   std::optional<QStringList>& list) {
+    if (TrimControl(mask).isEmpty())
+        return false;
+    if (!list)
+        list.emplace();
+    const std::vector<DirMatch> matches = FindMatches(entries, mask);
+    for (const DirMatch& match : matches)
+        list->append(match.lowerName);
+    return !matches.empty();
 }
 
 } // namespace
@@ -104,23 +148,30 @@ std::vector<DirMatch> FindMatches(const QString& folder, const QString& mask) {
 bool ListFiles(const QString& folder, const QString& mask, std::optional<QStringList>& list) {
     if (TrimControl(mask).isEmpty())
         return false;
-    if (!list)
-        list.emplace();
-    const std::vector<DirMatch> matches = FindMatches(folder, mask);
-    for (const DirMatch& match : matches)
-        list->append(match.lowerName);
-    return !matches.empty();
+    return AppendMatches(ReadFolder(folder), mask, list);
+}
+
+bool ListFiles(const QString& folder, const QStringList& masks, std::optional<QStringList>& list) {
+    bool any = false;
+    if (std::none_of(masks.begin(), masks.end(),
+                     [](const QString& m) { return !TrimControl(m).isEmpty(); }))
+        return false;
+    const FolderEntries entries = ReadFolder(folder);
+    for (const QString& mask : masks)
+        any = AppendMatches(entries, mask, list) || any;
+    return any;
 }
 
 bool FindNewestFile(const QString& folder, const QString& mask, QString& name) {
     if (TrimControl(mask).isEmpty())
         return false;
-    const std::vector<DirMatch> matches = FindMatches(folder, mask);
+    const FolderEntries entries = ReadFolder(folder);
+    const std::vector<DirMatch> matches = FindMatches(entries, mask);
     if (matches.empty())
         return false;
     std::int32_t best = 0;
     for (const DirMatch& match : matches) {
-        const std::int32_t stamp = DosFileTime(match.path);
+        const std::int32_t stamp = DosFileTime(entries.path + u'/' + match.name);
         if (stamp > best) {
             best = stamp;
             name = match.lowerName;

@@ -19,6 +19,10 @@ namespace tavix {
 // matches.
 bool ListFiles(const QString& folder, const QString& mask, std::optional<QStringList>& list);
 
+// The same as ListFiles for each mask in turn, reading the folder only once. Returns false when
+// every trimmed mask is empty or nothing matches.
+bool ListFiles(const QString& folder, const QStringList& masks, std::optional<QStringList>& list);
+
 // The match with the greatest packed DOS time stamp (first one on ties; 0 or negative never
 // wins). Returns false and leaves `name` alone when the trimmed mask is empty or nothing matches.
 bool FindNewestFile(const QString& folder, const QString& mask, QString& name);

@@ -105,8 +105,7 @@ void TFrmTavix::FormShow() {
         std::optional<QStringList>& list = State.*(f.list);
         step([&] {
             const QString folder = ResolveAppPath(State.AppDir, QString::fromLatin1(f.folder));
-            ListFiles(folder, QStringLiteral("*.bmp"), list);
-            ListFiles(folder, QStringLiteral("*.jpg"), list);
+            ListFiles(folder, {QStringLiteral("*.bmp"), QStringLiteral("*.jpg")}, list);
         });
         if (!list)
             list.emplace();

@@ -63,6 +63,37 @@ TEST_F(ListFilesTest, BitmapsComeBeforeJpegsOverTwoCalls) {
     EXPECT_EQ(*list, (QStringList{"a.bmp", "c.bmp", "b.jpg", "a.bmp", "c.bmp"}));
 }
 
+TEST_F(ListFilesTest, SeveralMasksGiveWhatOneCallPerMaskGives) {
+    touch("b.jpg");
+    touch("c.bmp");
+    touch("Z.bmp");
+    touch("a.bmp");
+    // U+FB01 sorts before U+1F600 by code point and by UTF-8 bytes, after it in UTF-16 units.
+    touch("\uFB01.jpg");
+    touch("\U0001F600.jpg");
+    const QStringList both{QStringLiteral("*.bmp"), QStringLiteral("*.jpg")};
+    std::optional<QStringList> once;
+    EXPECT_TRUE(ListFiles(root() + u'/', both, once));
+    EXPECT_EQ(*once,
+              (QStringList{"a.bmp", "c.bmp", "z.bmp", "b.jpg", "\uFB01.jpg", "\U0001F600.jpg"}));
+    std::optional<QStringList> twice;
+    ListFiles(root() + u'/', both[0], twice);
+    ListFiles(root() + u'/', both[1], twice);
+    EXPECT_EQ(*once, *twice);
+
+    // Blank masks are skipped; all blank creates nothing.
+    std::optional<QStringList> absent;
+    EXPECT_FALSE(ListFiles(root() + u'/', QStringList{QString(), QStringLiteral(" ")}, absent));
+    EXPECT_FALSE(absent.has_value());
+    std::optional<QStringList> bitmaps;
+    EXPECT_TRUE(ListFiles(root() + u'/', QStringList{QString(), QStringLiteral("*.bmp")}, bitmaps));
+    EXPECT_EQ(*bitmaps, (QStringList{"a.bmp", "c.bmp", "z.bmp"}));
+    std::optional<QStringList> missing;
+    EXPECT_FALSE(ListFiles(path("nosuch/"), both, missing));
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_TRUE(missing->isEmpty());
+}
+
 TEST_F(ListFilesTest, NamesAreLowerCasedAndSortedByTheirLowerCaseBytes) {
     // Upper case 'Z' (0x5a) sorts before '_' (0x5f) but lower case 'z' (0x7a) after it.
     touch("Photo.JPG");
