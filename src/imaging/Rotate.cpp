@@ -67,14 +67,39 @@ struct TargetRows {
 };
 
 // The first source row (counted from y0) of column i whose target row comes at or after `key` in
-// the order the column meets its target rows. A column's target rows never turn back, so this
-// is a plain binary search.
+// the order the column meets its target rows. A column's target rows never turn back, so the
+// answer is where a predicate turns from false to true: it is looked for from where the straight
+// line puts it, a step or two away, and by halving when the line is too flat to say.
 int FirstRowReaching(const Rotation& rot, int i, int key) {
+    const auto reached = [&](int j) { return rot.Key(rot.TargetRow(i, j)) >= key; };
+    const double c = rot.rowCos.size() > 1 ? rot.rowCos[1] - rot.rowCos[0] : 0;
+    if (std::abs(c) >= 0.01) {
+        // Row j lands near my + colSin + rowCos[0] + j c on target row `key` (or -key).
+        const double target = rot.Key(key);
+        const double estimate =
+            (target - rot.my - rot.colSin[static_cast<size_t>(i)] - rot.rowCos[0]) / c;
+        int j = static_cast<int>(std::clamp(estimate, 0.0, static_cast<double>(rot.rows)));
+        constexpr int kSteps = 8;
+        int steps = 0;
+        if (j < rot.rows && reached(j)) {
+            while (j > 0 && reached(j - 1) && ++steps < kSteps) {
+                --j;
+            }
+        } else {
+            while (j < rot.rows && !reached(j) && ++steps < kSteps) {
+                ++j;
+            }
+        }
+        // Settled within a few steps: j is the answer exactly (reached(j), not reached(j - 1)).
+        if (steps < kSteps && (j == rot.rows || reached(j)) && (j == 0 || !reached(j - 1))) {
+            return j;
+        }
+    }
     int lo = 0;
     int hi = rot.rows;
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        if (rot.Key(rot.TargetRow(i, mid)) < key) {
+        if (!reached(mid)) {
             lo = mid + 1;
         } else {
             hi = mid;
@@ -131,29 +156,67 @@ void RotateRows(const Rotation& rot, const TargetRows& target, int from, int to)
                 band[static_cast<size_t>(k) * spacing + static_cast<size_t>(j - j0)] = srow[k];
             }
         }
+        // Everything the loop needs in locals: the compiler cannot otherwise tell that writing
+        // target pixels leaves the tables alone, and would load them again for every pixel.
+        const double mx = rot.mx;
+        const double my = rot.my;
+        const double* const rowSin = rot.rowSin.data();
+        const double* const rowCos = rot.rowCos.data();
+        uchar* const bits = target.bits;
+        const qsizetype stride = target.stride;
+        const unsigned bandRows = static_cast<unsigned>(to - from);
         for (int k = 0; k < bandWidth; ++k) {
             const int i = b0 + k;
-            const std::uint32_t* column = band.data() + static_cast<size_t>(k) * spacing;
-            for (int j = begin[static_cast<size_t>(k)]; j < end[static_cast<size_t>(k)]; ++j) {
-                const std::uint32_t pixel = column[j - j0];
+            const double colSin = rot.colSin[static_cast<size_t>(i)];
+            const double colCos = rot.colCos[static_cast<size_t>(i)];
+            const std::uint32_t* column = band.data() + static_cast<size_t>(k) * spacing - j0;
+            const int first = begin[static_cast<size_t>(k)];
+            const int last = end[static_cast<size_t>(k)];
+            if (first >= last) {
+                continue;
+            }
+            // tx runs one way down a column: when both ends land at 2 or more and inside the
+            // row, so does every pixel, and neither the pixel nor its two left neighbours need
+            // bounds checks; the gap filling is then a select, not a hard-to-foresee branch.
+            const int txFirst = static_cast<int>(mx + (colCos - rowSin[first]));
+            const int txLast = static_cast<int>(mx + (colCos - rowSin[last - 1]));
+            if (std::min(txFirst, txLast) >= 2 && std::max(txFirst, txLast) < width) {
+                for (int j = first; j < last; ++j) {
+                    const std::uint32_t pixel = column[j];
+                    if (IsWhite(pixel)) {
+                        continue;
+                    }
+                    const int ty = static_cast<int>(my + (colSin + rowCos[j]));
+                    if (static_cast<unsigned>(ty - from) >= bandRows) {
+                        continue;
+                    }
+                    auto* row = reinterpret_cast<std::uint32_t*>(bits + ty * stride);
+                    const int tx = static_cast<int>(mx + (colCos - rowSin[j]));
+                    row[tx] = pixel;
+                    const std::uint32_t left = row[tx - 1];
+                    row[tx - 1] = IsWhite(left) && !IsWhite(row[tx - 2]) ? pixel : left;
+                }
+                continue;
+            }
+            for (int j = first; j < last; ++j) {
+                const std::uint32_t pixel = column[j];
                 if (IsWhite(pixel)) {
                     continue;
                 }
-                const int ty = rot.TargetRow(i, j);
+                // The same sums as Rotation::TargetRow and TargetColumn.
+                const int ty = static_cast<int>(my + (colSin + rowCos[j]));
                 // Inside the band by the searches above; checked anyway so that no write can
                 // ever leave it.
-                if (static_cast<unsigned>(ty - from) >= static_cast<unsigned>(to - from)) {
+                if (static_cast<unsigned>(ty - from) >= bandRows) {
                     continue;
                 }
-                std::uint32_t* row = rowAt(ty);
-                const auto isWhiteAt = [&](int x) {
-                    return x >= 0 && x < width && IsWhite(row[x]);
-                };
-                const int tx = rot.TargetColumn(i, j);
+                auto* row = reinterpret_cast<std::uint32_t*>(bits + ty * stride);
+                const int tx = static_cast<int>(mx + (colCos - rowSin[j]));
                 if (tx >= 0 && tx < width) {
                     row[tx] = pixel;
                 }
-                if (isWhiteAt(tx - 1) && !isWhiteAt(tx - 2)) {
+                const bool leftWhite = tx - 1 >= 0 && tx - 1 < width && IsWhite(row[tx - 1]);
+                if (leftWhite && !(tx - 2 >= 0 && tx - 2 < width && IsWhite(row[tx - 2]))) {
                     row[tx - 1] = pixel;
                 }
             }
