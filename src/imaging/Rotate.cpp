@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace tavix {
@@ -175,50 +176,48 @@ void RotateRows(const Rotation& rot, const TargetRows& target, int from, int to)
             if (first >= last) {
                 continue;
             }
-            // tx runs one way down a column: when both ends land at 2 or more and inside the
-            // row, so does every pixel, and neither the pixel nor its two left neighbours need
-            // bounds checks; the gap filling is then a select, not a hard-to-foresee branch.
-            const int txFirst = static_cast<int>(mx + (colCos - rowSin[first]));
-            const int txLast = static_cast<int>(mx + (colCos - rowSin[last - 1]));
-            if (std::min(txFirst, txLast) >= 2 && std::max(txFirst, txLast) < width) {
+            // Places the column's pixels; `inside` says every tx is at 2 or more and inside the
+            // row, so that neither the pixel nor its two left neighbours need bounds checks and
+            // the gap filling can be a select instead of a hard-to-foresee branch.
+            const auto place = [&](auto inside) {
                 for (int j = first; j < last; ++j) {
                     const std::uint32_t pixel = column[j];
                     if (IsWhite(pixel)) {
                         continue;
                     }
+                    // The same sums as Rotation::TargetRow and TargetColumn.
                     const int ty = static_cast<int>(my + (colSin + rowCos[j]));
+                    // Inside the band by the searches above; checked anyway so that no write
+                    // can ever leave it.
                     if (static_cast<unsigned>(ty - from) >= bandRows) {
                         continue;
                     }
                     auto* row = reinterpret_cast<std::uint32_t*>(bits + ty * stride);
                     const int tx = static_cast<int>(mx + (colCos - rowSin[j]));
-                    row[tx] = pixel;
-                    const std::uint32_t left = row[tx - 1];
-                    row[tx - 1] = IsWhite(left) && !IsWhite(row[tx - 2]) ? pixel : left;
+                    if constexpr (decltype(inside)::value) {
+                        row[tx] = pixel;
+                        const std::uint32_t left = row[tx - 1];
+                        row[tx - 1] = IsWhite(left) && !IsWhite(row[tx - 2]) ? pixel : left;
+                    } else {
+                        const auto isWhiteAt = [&](int x) {
+                            return x >= 0 && x < width && IsWhite(row[x]);
+                        };
+                        if (tx >= 0 && tx < width) {
+                            row[tx] = pixel;
+                        }
+                        if (isWhiteAt(tx - 1) && !isWhiteAt(tx - 2)) {
+                            row[tx - 1] = pixel;
+                        }
+                    }
                 }
-                continue;
-            }
-            for (int j = first; j < last; ++j) {
-                const std::uint32_t pixel = column[j];
-                if (IsWhite(pixel)) {
-                    continue;
-                }
-                // The same sums as Rotation::TargetRow and TargetColumn.
-                const int ty = static_cast<int>(my + (colSin + rowCos[j]));
-                // Inside the band by the searches above; checked anyway so that no write can
-                // ever leave it.
-                if (static_cast<unsigned>(ty - from) >= bandRows) {
-                    continue;
-                }
-                auto* row = reinterpret_cast<std::uint32_t*>(bits + ty * stride);
-                const int tx = static_cast<int>(mx + (colCos - rowSin[j]));
-                if (tx >= 0 && tx < width) {
-                    row[tx] = pixel;
-                }
-                const bool leftWhite = tx - 1 >= 0 && tx - 1 < width && IsWhite(row[tx - 1]);
-                if (leftWhite && !(tx - 2 >= 0 && tx - 2 < width && IsWhite(row[tx - 2]))) {
-                    row[tx - 1] = pixel;
-                }
+            };
+            // tx runs one way down a column, so its two ends tell.
+            const int txFirst = static_cast<int>(mx + (colCos - rowSin[first]));
+            const int txLast = static_cast<int>(mx + (colCos - rowSin[last - 1]));
+            if (std::min(txFirst, txLast) >= 2 && std::max(txFirst, txLast) < width) {
+                place(std::true_type{});
+            } else {
+                place(std::false_type{});
             }
         }
     }
