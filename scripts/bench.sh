@@ -44,8 +44,10 @@ runs = json.load(open(sys.argv[1]))["benchmarks"]
 peak_kib = int(sys.argv[2])
 scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 wall, cpu = {}, {}
+# One repetition gives no aggregates: its single run is its median.
+single = int(sys.argv[3]) == 1
 for r in runs:
-    if r.get("aggregate_name") == "median":
+    if (r.get("run_type") == "iteration") if single else (r.get("aggregate_name") == "median"):
         name = r["run_name"].split("/")[0]
         wall[name] = r["real_time"] * scale[r["time_unit"]]
         # The tools' processor time is their own (children), ours is the whole process's.
