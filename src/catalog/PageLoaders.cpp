@@ -71,8 +71,11 @@ FolderPicture LoadFolderPicture(const QString& path) {
     return result;
 }
 
-// Loads the given files side by side on up to one thread per core; results[i] belongs to
-// paths[i] whatever order the threads finish in. An empty path is skipped.
+// Loads the given files side by side, one thread each; results[i] belongs to paths[i] whatever
+// order the threads finish in. An empty path is skipped. A page's pictures cost about the same
+// each and none can be split: with fewer cores than pictures (five on two), threads per core
+// would leave one core decoding a whole picture more than the other, while a thread per picture
+// lets the system share the cores out evenly.
 std::vector<FolderPicture> LoadFolderPictures(const std::vector<QString>& paths) {
     std::vector<FolderPicture> results(paths.size());
     std::atomic<std::size_t> next{0};
@@ -82,8 +85,9 @@ std::vector<FolderPicture> LoadFolderPictures(const std::vector<QString>& paths)
                 results[i] = LoadFolderPicture(paths[i]);
         }
     };
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t helpers = std::min(cores, paths.size()) - 1;
+    constexpr std::size_t kMaxThreads = 8;
+    const std::size_t helpers =
+        std::min(paths.size(), kMaxThreads) - std::min<std::size_t>(1, paths.size());
     std::vector<std::thread> threads;
     threads.reserve(helpers);
     try {
