@@ -244,6 +244,14 @@ void BM_Rotate2000(benchmark::State& state) {
 }
 BENCHMARK(BM_Rotate2000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
+// The same rotation of an item layer as the catalog has them: the item on a white ground.
+void BM_RotateNecklace2000(benchmark::State& state) {
+    const LayerGeometry shown{100, 100, 300, 300};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RotateLayerPicture(Necklace2000(), 30, shown).picture.constBits());
+}
+BENCHMARK(BM_RotateNecklace2000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
 void BM_BlendGlasses(benchmark::State& state) {
     const QImage glasses = RingPicture(200, 70, 8);
     const QImage& photo = Scene().photo;

@@ -71,6 +71,7 @@ rows = [
     ("  its full decode alone", "BM_DecodeFull", "djpeg x1", None),
     ("3 save at scale 4, nine layers", "BM_SaveScale4", "cjpeg -q100", 1.5),
     ("4 rotate 2000x2000 by 30 deg", "BM_Rotate2000", "copy 2000^2", 10.0),
+    ("  the same, item on white", "BM_RotateNecklace2000", "copy 2000^2", None),
     ("4 blend 2000x2000 layer", "BM_Blend2000", "copy 2000^2", None),
     ("4 blend glasses 200x70", "BM_BlendGlasses", "copy 2000^2", None),
     ("4 necklace shadow 2000x2000", "BM_Shadow2000", "copy 2000^2", None),
