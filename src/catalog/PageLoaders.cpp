@@ -86,8 +86,7 @@ std::vector<FolderPicture> LoadFolderPictures(const std::vector<QString>& paths)
         }
     };
     constexpr std::size_t kMaxThreads = 8;
-    const std::size_t helpers =
-        std::min(paths.size(), kMaxThreads) - std::min<std::size_t>(1, paths.size());
+    const std::size_t helpers = paths.empty() ? 0 : std::min(paths.size(), kMaxThreads) - 1;
     std::vector<std::thread> threads;
     threads.reserve(helpers);
     try {

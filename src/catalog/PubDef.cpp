@@ -146,9 +146,7 @@ bool AppendMatches(const FolderEntries& entries, const QString& mask,
 } // namespace
 
 bool ListFiles(const QString& folder, const QString& mask, std::optional<QStringList>& list) {
-    if (TrimControl(mask).isEmpty())
-        return false;
-    return AppendMatches(ReadFolder(folder), mask, list);
+    return ListFiles(folder, QStringList{mask}, list);
 }
 
 bool ListFiles(const QString& folder, const QStringList& masks, std::optional<QStringList>& list) {

@@ -41,16 +41,13 @@ struct Rotation {
     double my = 0;
     std::vector<double> colCos, colSin; // by column - x0
     std::vector<double> rowSin, rowCos; // by row - y0
-    bool rowsGrowDown = true;           // a column's target row grows with y (cos >= 0)
+    double cosine = 0;
+    bool rowsGrowDown = true; // a column's target row grows with y (cos >= 0)
 
     int TargetRow(int i, int j) const {
         // Finite and far inside the int range: the conversion truncates toward zero.
         return static_cast<int>(my +
                                 (colSin[static_cast<size_t>(i)] + rowCos[static_cast<size_t>(j)]));
-    }
-    int TargetColumn(int i, int j) const {
-        return static_cast<int>(mx +
-                                (colCos[static_cast<size_t>(i)] - rowSin[static_cast<size_t>(j)]));
     }
     const std::uint32_t& PixelRef(int i, int j) const {
         return reinterpret_cast<const std::uint32_t*>(bits + (y0 + j) * stride)[x0 + i];
@@ -73,7 +70,7 @@ struct TargetRows {
 // line puts it, a step or two away, and by halving when the line is too flat to say.
 int FirstRowReaching(const Rotation& rot, int i, int key) {
     const auto reached = [&](int j) { return rot.Key(rot.TargetRow(i, j)) >= key; };
-    const double c = rot.rowCos.size() > 1 ? rot.rowCos[1] - rot.rowCos[0] : 0;
+    const double c = rot.cosine;
     if (std::abs(c) >= 0.01) {
         // Row j lands near my + colSin + rowCos[0] + j c on target row `key` (or -key).
         const double target = rot.Key(key);
@@ -185,7 +182,7 @@ void RotateRows(const Rotation& rot, const TargetRows& target, int from, int to)
                     if (IsWhite(pixel)) {
                         continue;
                     }
-                    // The same sums as Rotation::TargetRow and TargetColumn.
+                    // The same sums as the formula: ty as in Rotation::TargetRow.
                     const int ty = static_cast<int>(my + (colSin + rowCos[j]));
                     // Inside the band by the searches above; checked anyway so that no write
                     // can ever leave it.
@@ -307,6 +304,7 @@ RotatedLayer RotateLayerPicture(const QImage& picture, double angleDegrees,
         rot.rows = std::max(0, h - 2 * kMargin);
         rot.mx = box.mx;
         rot.my = box.my;
+        rot.cosine = c;
         rot.rowsGrowDown = c >= 0;
         if (rot.columns > 0 && rot.rows > 0) {
             for (int x = rot.x0; x < rot.x0 + rot.columns; ++x) {
