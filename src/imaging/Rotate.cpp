@@ -3,6 +3,7 @@
 #include "imaging/Error.h"
 #include "imaging/Limits.h"
 #include "imaging/Pixels.h"
+#include "imaging/RotateOffsets.h"
 #include "imaging/Rounding.h"
 
 #include <algorithm>
@@ -12,8 +13,12 @@
 #include <cstdint>
 #include <system_error>
 #include <thread>
-#include <type_traits>
 #include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TAVIX_WIDE_OFFSETS 1
+#endif
 
 namespace tavix {
 
@@ -106,6 +111,59 @@ int FirstRowReaching(const Rotation& rot, int i, int key) {
     return lo;
 }
 
+} // namespace
+
+namespace detail {
+
+void ColumnOffsetsPlain(const ColumnTerms& terms, int first, int last, int* out) {
+    for (int j = first; j < last; ++j) {
+        const int ty = static_cast<int>(terms.my + (terms.colSin + terms.rowCos[j]));
+        const int tx = static_cast<int>(terms.mx + (terms.colCos - terms.rowSin[j]));
+        out[j - first] = ty * terms.stridePixels + tx;
+    }
+}
+
+#ifdef TAVIX_WIDE_OFFSETS
+namespace {
+
+// Four rows per step. The additions are the same double additions in the same order, and the
+// conversion truncates toward zero like the plain one, so the results are identical.
+__attribute__((target("avx2"))) void ColumnOffsetsAvx2(const ColumnTerms& terms, int first,
+                                                       int last, int* out) {
+    const __m256d my = _mm256_set1_pd(terms.my);
+    const __m256d mx = _mm256_set1_pd(terms.mx);
+    const __m256d colSin = _mm256_set1_pd(terms.colSin);
+    const __m256d colCos = _mm256_set1_pd(terms.colCos);
+    const __m128i stride = _mm_set1_epi32(terms.stridePixels);
+    int j = first;
+    for (; last - j >= 4; j += 4) {
+        const __m256d y =
+            _mm256_add_pd(my, _mm256_add_pd(colSin, _mm256_loadu_pd(terms.rowCos + j)));
+        const __m256d x =
+            _mm256_add_pd(mx, _mm256_sub_pd(colCos, _mm256_loadu_pd(terms.rowSin + j)));
+        const __m128i offset =
+            _mm_add_epi32(_mm_mullo_epi32(_mm256_cvttpd_epi32(y), stride), _mm256_cvttpd_epi32(x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (j - first)), offset);
+    }
+    ColumnOffsetsPlain(terms, j, last, out + (j - first));
+}
+
+} // namespace
+#endif
+
+ColumnOffsetsFn WideColumnOffsets() {
+#ifdef TAVIX_WIDE_OFFSETS
+    if (__builtin_cpu_supports("avx2")) {
+        return ColumnOffsetsAvx2;
+    }
+#endif
+    return nullptr;
+}
+
+} // namespace detail
+
+namespace {
+
 // Writes target rows [from, to) of the rotation. A pixel only ever touches its own target row,
 // so rows are independent of each other, and within a row the gap filling depends only on the
 // order the pixels arrive in: columns ascending, y ascending within a column. Each column
@@ -126,6 +184,10 @@ void RotateRows(const Rotation& rot, const TargetRows& target, int from, int to)
     // column would fall on the same cache sets.
     constexpr int kBand = 16;
     std::vector<std::uint32_t> band;
+    std::vector<int> offsets(static_cast<std::size_t>(rot.rows));
+    static const detail::ColumnOffsetsFn columnOffsets = detail::WideColumnOffsets() != nullptr
+                                                             ? detail::WideColumnOffsets()
+                                                             : detail::ColumnOffsetsPlain;
     std::array<int, kBand> begin{};
     std::array<int, kBand> end{};
     for (int b0 = 0; b0 < rot.columns; b0 += kBand) {
@@ -163,6 +225,9 @@ void RotateRows(const Rotation& rot, const TargetRows& target, int from, int to)
         uchar* const bits = target.bits;
         const qsizetype stride = target.stride;
         const unsigned bandRows = static_cast<unsigned>(to - from);
+        std::uint32_t* const pixels = reinterpret_cast<std::uint32_t*>(bits);
+        const int stridePixels = static_cast<int>(stride / 4);
+        int* const offset = offsets.data();
         for (int k = 0; k < bandWidth; ++k) {
             const int i = b0 + k;
             const double colSin = rot.colSin[static_cast<size_t>(i)];
@@ -173,48 +238,60 @@ void RotateRows(const Rotation& rot, const TargetRows& target, int from, int to)
             if (first >= last) {
                 continue;
             }
-            // Places the column's pixels; `inside` says every tx is at 2 or more and inside the
-            // row, so that neither the pixel nor its two left neighbours need bounds checks and
-            // the gap filling can be a select instead of a hard-to-foresee branch.
-            const auto place = [&](auto inside) {
+            // tx and ty each run one way down a column, so its two ends tell whether every
+            // pixel lands at 2 or more inside the row and inside these rows. Then neither the
+            // pixel nor its two left neighbours need bounds checks, the gap filling can be a
+            // select instead of a hard-to-foresee branch, and the positions can be worked out
+            // several at a time beforehand.
+            const auto tyAt = [&](int j) { return static_cast<int>(my + (colSin + rowCos[j])); };
+            const auto txAt = [&](int j) { return static_cast<int>(mx + (colCos - rowSin[j])); };
+            const int txFirst = txAt(first);
+            const int txLast = txAt(last - 1);
+            if (std::min(txFirst, txLast) >= 2 && std::max(txFirst, txLast) < width &&
+                static_cast<unsigned>(tyAt(first) - from) < bandRows &&
+                static_cast<unsigned>(tyAt(last - 1) - from) < bandRows) {
+                columnOffsets({.mx = mx,
+                               .my = my,
+                               .colCos = colCos,
+                               .colSin = colSin,
+                               .rowSin = rowSin,
+                               .rowCos = rowCos,
+                               .stridePixels = stridePixels},
+                              first, last, offset);
                 for (int j = first; j < last; ++j) {
                     const std::uint32_t pixel = column[j];
                     if (IsWhite(pixel)) {
                         continue;
                     }
-                    // The same sums as the formula: ty as in Rotation::TargetRow.
-                    const int ty = static_cast<int>(my + (colSin + rowCos[j]));
-                    // Inside the band by the searches above; checked anyway so that no write
-                    // can ever leave it.
-                    if (static_cast<unsigned>(ty - from) >= bandRows) {
-                        continue;
-                    }
-                    auto* row = reinterpret_cast<std::uint32_t*>(bits + ty * stride);
-                    const int tx = static_cast<int>(mx + (colCos - rowSin[j]));
-                    if constexpr (decltype(inside)::value) {
-                        row[tx] = pixel;
-                        const std::uint32_t left = row[tx - 1];
-                        row[tx - 1] = IsWhite(left) && !IsWhite(row[tx - 2]) ? pixel : left;
-                    } else {
-                        const auto isWhiteAt = [&](int x) {
-                            return x >= 0 && x < width && IsWhite(row[x]);
-                        };
-                        if (tx >= 0 && tx < width) {
-                            row[tx] = pixel;
-                        }
-                        if (isWhiteAt(tx - 1) && !isWhiteAt(tx - 2)) {
-                            row[tx - 1] = pixel;
-                        }
-                    }
+                    std::uint32_t* const at = pixels + offset[j - first];
+                    at[0] = pixel;
+                    const std::uint32_t left = at[-1];
+                    at[-1] = IsWhite(left) && !IsWhite(at[-2]) ? pixel : left;
                 }
-            };
-            // tx runs one way down a column, so its two ends tell.
-            const int txFirst = static_cast<int>(mx + (colCos - rowSin[first]));
-            const int txLast = static_cast<int>(mx + (colCos - rowSin[last - 1]));
-            if (std::min(txFirst, txLast) >= 2 && std::max(txFirst, txLast) < width) {
-                place(std::true_type{});
-            } else {
-                place(std::false_type{});
+                continue;
+            }
+            for (int j = first; j < last; ++j) {
+                const std::uint32_t pixel = column[j];
+                if (IsWhite(pixel)) {
+                    continue;
+                }
+                // Inside the band by the searches above; checked anyway so that no write can
+                // ever leave it.
+                const int ty = tyAt(j);
+                if (static_cast<unsigned>(ty - from) >= bandRows) {
+                    continue;
+                }
+                auto* row = reinterpret_cast<std::uint32_t*>(bits + ty * stride);
+                const int tx = txAt(j);
+                const auto isWhiteAt = [&](int x) {
+                    return x >= 0 && x < width && IsWhite(row[x]);
+                };
+                if (tx >= 0 && tx < width) {
+                    row[tx] = pixel;
+                }
+                if (isWhiteAt(tx - 1) && !isWhiteAt(tx - 2)) {
+                    row[tx - 1] = pixel;
+                }
             }
         }
     }

@@ -3,6 +3,7 @@
 #include "TestImages.h"
 #include "imaging/Error.h"
 #include "imaging/Pixels.h"
+#include "imaging/RotateOffsets.h"
 
 #include <cmath>
 #include <cstdint>
@@ -171,6 +172,50 @@ TEST(Rotate, GapsBetweenRowNeighboursAreClosed) {
     for (int y = cy - 15; y <= cy + 15; ++y) {
         for (int x = cx - 15; x <= cx + 15; ++x) {
             ASSERT_EQ(At(r.picture, x, y), 0x204060u) << x << "," << y;
+        }
+    }
+}
+
+// The positions worked out four rows at a time must be the plain ones to the last pixel, also
+// where a sum falls just either side of a whole number or of zero (where the conversion
+// truncates toward zero), and for every length of the leftover rows.
+TEST(Rotate, WideColumnOffsetsMatchThePlainOnes) {
+    const detail::ColumnOffsetsFn wide = detail::WideColumnOffsets();
+    if (wide == nullptr) {
+        GTEST_SKIP() << "no wide instructions on this processor";
+    }
+    std::vector<double> rowSin;
+    std::vector<double> rowCos;
+    for (double v :
+         {-0.9999999, -0.5, -1e-300, -0.0, 0.0, 1e-300, 0.4999999999999999, 0.5, 0.9999999999999999,
+          1.0, 2.9999999999999996, 3.0, -1.0000000000000002, -2.5, 123.456, -77.0001}) {
+        rowSin.push_back(v);
+        rowCos.push_back(-v * 0.75);
+    }
+    for (int j = 0; j < 40; ++j) {
+        rowSin.push_back(j * 0.49999999999999994 - 3);
+        rowCos.push_back(j * 0.8660254037844386 - 7);
+    }
+    const int rows = static_cast<int>(rowSin.size());
+    for (const double m : {0.0, 0.5, 7.25, 1000.999999999}) {
+        for (const double col : {-1.0, -0.25, 0.0, 0.3333333333333333, 2.0000000000000004}) {
+            const detail::ColumnTerms terms{.mx = m + 10,
+                                            .my = m,
+                                            .colCos = col,
+                                            .colSin = -col,
+                                            .rowSin = rowSin.data(),
+                                            .rowCos = rowCos.data(),
+                                            .stridePixels = 4099};
+            for (const auto& [first, last] :
+                 {std::pair{0, rows}, std::pair{3, 3}, std::pair{3, 4}, std::pair{1, 8},
+                  std::pair{5, 11}, std::pair{2, 19}}) {
+                SCOPED_TRACE(testing::Message() << m << " " << col << " " << first << ".." << last);
+                std::vector<int> plain(static_cast<std::size_t>(rows), -1);
+                std::vector<int> fast(static_cast<std::size_t>(rows), -1);
+                detail::ColumnOffsetsPlain(terms, first, last, plain.data());
+                wide(terms, first, last, fast.data());
+                EXPECT_EQ(fast, plain);
+            }
         }
     }
 }
