@@ -2,6 +2,7 @@
 
 #include "imaging/Error.h"
 #include "imaging/FileBytes.h"
+#include "imaging/JpegEighth.h"
 #include "imaging/Limits.h"
 #include "imaging/Pixels.h"
 
@@ -120,6 +121,13 @@ DecodeStatus RunDecode(jpeg_decompress_struct* cinfo, JpegErrorManager* err,
                 break;
             }
         }
+    }
+    // At an eighth, most of a photo's stream only needs stepping over; streams this cannot
+    // take exactly as the library would go on to the library.
+    if (!cmyk && cinfo->scale_num == 1 &&
+        detail::DecodeJpegEighth(*cinfo, cinfo->src->next_input_byte, cinfo->src->bytes_in_buffer,
+                                 *out)) {
+        return DecodeStatus::Ok;
     }
     jpeg_start_decompress(cinfo);
     const int w = static_cast<int>(cinfo->output_width);
@@ -509,6 +517,10 @@ private:
 
 QImage JpegToBitmap(const QByteArray& jpegData) {
     return Decode(jpegData, QString(), 0, 0);
+}
+
+QImage JpegToBitmapScaled(const QByteArray& jpegData, int minWidth, int minHeight) {
+    return Decode(jpegData, QString(), std::max(1, minWidth), std::max(1, minHeight));
 }
 
 QImage LoadJpegFile(const QString& path) {

@@ -1,0 +1,375 @@
+// The thumbnail decode at an eighth must give what libjpeg-turbo gives at that scale, pixel for
+// pixel, for every stream it takes, and must leave every stream it cannot take exactly (or that
+// is damaged) to the library, which then fails or succeeds as before.
+
+#include "imaging/JpegEighth.h"
+
+#include "imaging/Error.h"
+#include "imaging/Jpeg.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace tavix;
+
+namespace {
+
+struct Options {
+    int width = 64;
+    int height = 48;
+    J_COLOR_SPACE space = JCS_YCbCr; // of the stream; grey input for JCS_GRAYSCALE
+    int h = 2;                       // sampling of the first component
+    int v = 2;
+    int quality = 90;
+    bool forceBaseline = true;
+    int restartInterval = 0; // in units
+    int restartRows = 0;
+    bool optimize = false;
+    bool progressive = false;
+    bool adobe = false;
+    int noise = 40; // amplitude of the pseudo-random detail
+};
+
+std::uint32_t Next(std::uint32_t& state) {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+}
+
+// A picture with smooth parts and noise, so blocks carry every kind of term.
+QByteArray Encode(const Options& o, std::uint32_t seed = 7) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jerr.emit_message = [](j_common_ptr, int) {}; // "tables too coarse for baseline" is meant
+    jpeg_create_compress(&cinfo);
+    unsigned char* buf = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buf, &size);
+    const bool grey = o.space == JCS_GRAYSCALE;
+    cinfo.image_width = static_cast<JDIMENSION>(o.width);
+    cinfo.image_height = static_cast<JDIMENSION>(o.height);
+    cinfo.input_components = grey ? 1 : 3;
+    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_colorspace(&cinfo, o.space);
+    jpeg_set_quality(&cinfo, o.quality, o.forceBaseline ? TRUE : FALSE);
+    if (!grey) {
+        cinfo.comp_info[0].h_samp_factor = o.h;
+        cinfo.comp_info[0].v_samp_factor = o.v;
+    }
+    cinfo.restart_interval = static_cast<unsigned>(o.restartInterval);
+    cinfo.restart_in_rows = o.restartRows;
+    cinfo.optimize_coding = o.optimize ? TRUE : FALSE;
+    cinfo.write_Adobe_marker = o.adobe ? TRUE : FALSE;
+    if (o.progressive) {
+        jpeg_simple_progression(&cinfo);
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(o.width * cinfo.input_components));
+    std::uint32_t state = seed;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = static_cast<int>(cinfo.next_scanline);
+        for (int x = 0; x < o.width; ++x) {
+            for (int c = 0; c < cinfo.input_components; ++c) {
+                const int smooth = (x * (3 + c) + y * (5 - c)) * 255 / (o.width + o.height + 1);
+                const int detail =
+                    o.noise > 0 ? static_cast<int>(Next(state) % (2 * o.noise + 1)) - o.noise : 0;
+                row[static_cast<std::size_t>(x * cinfo.input_components + c)] =
+                    static_cast<std::uint8_t>(std::clamp(smooth % 256 + detail, 0, 255));
+            }
+        }
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray out(reinterpret_cast<const char*>(buf), static_cast<qsizetype>(size));
+    std::free(buf);
+    return out;
+}
+
+struct ReferenceError {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void ReferenceExit(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<ReferenceError*>(cinfo->err)->jump, 1);
+}
+
+void ReferenceWarning(j_common_ptr cinfo, int level) {
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
+        ReferenceExit(cinfo);
+    }
+}
+
+// libjpeg-turbo alone at an eighth, with the program's rule that a stream ending early is
+// damaged; nothing when it fails.
+bool ReferenceDecode(jpeg_decompress_struct* cinfo, ReferenceError* err, const QByteArray* data,
+                     QImage* out) {
+    if (setjmp(err->jump)) {
+        return false;
+    }
+    jpeg_create_decompress(cinfo);
+    jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(data->constData()),
+                 static_cast<unsigned long>(data->size()));
+    jpeg_read_header(cinfo, TRUE);
+    cinfo->out_color_space = JCS_EXT_BGRX;
+    cinfo->scale_num = 1;
+    cinfo->scale_denom = 8;
+    jpeg_start_decompress(cinfo);
+    *out = QImage(static_cast<int>(cinfo->output_width), static_cast<int>(cinfo->output_height),
+                  QImage::Format_RGB32);
+    while (cinfo->output_scanline < cinfo->output_height) {
+        JSAMPROW row = out->scanLine(static_cast<int>(cinfo->output_scanline));
+        jpeg_read_scanlines(cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(cinfo);
+    return true;
+}
+
+std::optional<QImage> Reference(const QByteArray& data) {
+    jpeg_decompress_struct cinfo;
+    ReferenceError err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = ReferenceExit;
+    err.pub.emit_message = ReferenceWarning;
+    QImage out;
+    const bool ok = ReferenceDecode(&cinfo, &err, &data, &out);
+    jpeg_destroy_decompress(&cinfo);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+// Whether the eighth decode takes the stream itself rather than leaving it to the library.
+bool Taken(const QByteArray& data) {
+    jpeg_decompress_struct cinfo;
+    ReferenceError err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = ReferenceExit;
+    bool taken = false;
+    if (setjmp(err.jump) == 0) {
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.constData()),
+                     static_cast<unsigned long>(data.size()));
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.out_color_space = JCS_EXT_BGRX;
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = 8;
+        jpeg_calc_output_dimensions(&cinfo);
+        QImage out;
+        taken = detail::DecodeJpegEighth(cinfo, cinfo.src->next_input_byte,
+                                         cinfo.src->bytes_in_buffer, out);
+    }
+    jpeg_destroy_decompress(&cinfo);
+    return taken;
+}
+
+class JpegEighth : public testing::Test {
+protected:
+    // The program's thumbnail decode of `data`, as a file; nothing when it throws.
+    std::optional<QImage> Thumbnail(const QByteArray& data) {
+        const QString path = dir_.filePath(QStringLiteral("t.jpg"));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(data);
+        f.close();
+        try {
+            return LoadJpegFileScaled(path, 1, 1);
+        } catch (const ImageError&) {
+            return std::nullopt;
+        }
+    }
+
+    void ExpectSame(const QByteArray& data) {
+        const std::optional<QImage> ref = Reference(data);
+        const std::optional<QImage> ours = Thumbnail(data);
+        ASSERT_EQ(ref.has_value(), ours.has_value());
+        if (ref) {
+            ASSERT_EQ(ref->size(), ours->size());
+            for (int y = 0; y < ref->height(); ++y) {
+                for (int x = 0; x < ref->width(); ++x) {
+                    ASSERT_EQ(ref->pixel(x, y), ours->pixel(x, y)) << x << "," << y;
+                }
+            }
+        }
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(JpegEighth, KindsOfStreamGiveTheLibrarysPixels) {
+    struct Case {
+        const char* name;
+        Options o;
+        bool taken = true;
+    };
+    const auto with = [](auto change) {
+        Options o;
+        change(o);
+        return o;
+    };
+    const std::vector<Case> cases = {
+        {"4:2:0", {}},
+        {"4:4:4", with([](Options& o) { o.h = o.v = 1; })},
+        {"4:2:2, left to the library", with([](Options& o) { o.v = 1; }), false},
+        {"grey", with([](Options& o) { o.space = JCS_GRAYSCALE; })},
+        {"RGB stream, left to the library", with([](Options& o) { o.space = JCS_RGB; }), false},
+        {"Adobe marker", with([](Options& o) { o.adobe = true; })},
+        {"progressive, left to the library", with([](Options& o) { o.progressive = true; }), false},
+        {"optimized tables", with([](Options& o) { o.optimize = true; })},
+        {"quality 100", with([](Options& o) { o.quality = 100; })},
+        {"quality 2", with([](Options& o) { o.quality = 2; })},
+        {"16-bit tables, left to the library", with([](Options& o) {
+             o.quality = 1;
+             o.forceBaseline = false;
+         }),
+         false},
+        {"strong noise", with([](Options& o) { o.noise = 127; })},
+        {"flat", with([](Options& o) { o.noise = 0; })},
+        {"restart every unit", with([](Options& o) { o.restartInterval = 1; })},
+        {"restart every 3 units, odd size", with([](Options& o) {
+             o.restartInterval = 3;
+             o.width = 97;
+             o.height = 61;
+         })},
+        {"restart every row, grey", with([](Options& o) {
+             o.restartRows = 1;
+             o.space = JCS_GRAYSCALE;
+             o.width = 77;
+         })},
+        {"restart markers wrapping past 7", with([](Options& o) {
+             o.restartInterval = 2;
+             o.width = 160;
+             o.height = 100;
+         })},
+        {"1 x 1", with([](Options& o) { o.width = o.height = 1; })},
+        {"9 x 17", with([](Options& o) {
+             o.width = 9;
+             o.height = 17;
+         })},
+        {"17 x 9, 4:4:4", with([](Options& o) {
+             o.width = 17;
+             o.height = 9;
+             o.h = o.v = 1;
+         })},
+        {"1000 x 700", with([](Options& o) {
+             o.width = 1000;
+             o.height = 700;
+         })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray data = Encode(c.o);
+        EXPECT_EQ(Taken(data), c.taken);
+        ExpectSame(data);
+    }
+}
+
+// Offsets of the scan's coded data: after the start-of-scan header, up to the end marker.
+std::pair<qsizetype, qsizetype> ScanData(const QByteArray& jpeg) {
+    qsizetype sos = -1;
+    for (qsizetype i = 0; i + 3 < jpeg.size(); ++i) {
+        if (static_cast<std::uint8_t>(jpeg[i]) == 0xff &&
+            static_cast<std::uint8_t>(jpeg[i + 1]) == 0xda) {
+            sos = i;
+            break;
+        }
+    }
+    const qsizetype length =
+        (static_cast<std::uint8_t>(jpeg[sos + 2]) << 8) | static_cast<std::uint8_t>(jpeg[sos + 3]);
+    return {sos + 2 + length, jpeg.size() - 2};
+}
+
+TEST_F(JpegEighth, DamagedStreamsFailOrDecodeAsTheLibraryDecidesAlone) {
+    for (const int restart : {0, 2}) {
+        Options o;
+        o.width = 97;
+        o.height = 61;
+        o.restartInterval = restart;
+        const QByteArray good = Encode(o);
+        const auto [begin, end] = ScanData(good);
+        ASSERT_GT(begin, 0);
+        SCOPED_TRACE("restart interval " + std::to_string(restart));
+        // Cut anywhere in the coded data, or just before the end marker.
+        for (int i = 0; i <= 10; ++i) {
+            const qsizetype at = begin + (end - begin) * i / 10;
+            SCOPED_TRACE("cut at " + std::to_string(at));
+            ExpectSame(good.left(at));
+            // Short of data but closed: the library reads on with zeros and says nothing that
+            // stops it.
+            ExpectSame(good.left(at) + QByteArray("\xff\xd9", 2));
+        }
+        // A byte of the coded data changed: some give bad codes, some different pictures.
+        std::uint32_t state = 99;
+        int changedTaken = 0;
+        for (int i = 0; i < 40; ++i) {
+            QByteArray bad = good;
+            const qsizetype at = begin + static_cast<qsizetype>(Next(state) % (end - begin));
+            bad[at] = static_cast<char>(Next(state) & 0xff);
+            SCOPED_TRACE("byte " + std::to_string(at));
+            ExpectSame(bad);
+            changedTaken += Taken(bad) ? 1 : 0;
+        }
+        // Some changes leave a stream the library reads without a word, and those are ours.
+        EXPECT_GT(changedTaken, 0);
+        EXPECT_LT(changedTaken, 40);
+        // What may stand between the coded data and the end marker.
+        for (const QByteArray& between : {QByteArray("\x12\x34", 2), QByteArray("\xff\xff\xff", 3),
+                                          QByteArray("\xff\xfe\x00\x04hi", 6),
+                                          QByteArray("\xff\x00", 2), QByteArray("\xff\xd0", 2)}) {
+            SCOPED_TRACE(between.toHex().toStdString());
+            ExpectSame(good.left(end) + between + good.mid(end));
+        }
+        // No end marker at all.
+        ExpectSame(good.left(end));
+    }
+    // Colour sampled as finely as brightness at 2 x 2 makes units of 12 blocks, which the
+    // library refuses.
+    {
+        const QByteArray good = Encode(Options{});
+        QByteArray fine = good;
+        const qsizetype sof = fine.indexOf(QByteArray("\xff\xc0", 2));
+        ASSERT_GT(sof, 0);
+        fine[sof + 10 + 3 + 1] = 0x22;
+        fine[sof + 10 + 6 + 1] = 0x22;
+        EXPECT_FALSE(Reference(fine).has_value());
+        ExpectSame(fine);
+    }
+    // Restart markers out of turn, or one too many.
+    Options o;
+    o.restartInterval = 1;
+    const QByteArray good = Encode(o);
+    const auto [begin, end] = ScanData(good);
+    std::vector<qsizetype> markers;
+    for (qsizetype i = begin; i + 1 < end; ++i) {
+        if (static_cast<std::uint8_t>(good[i]) == 0xff &&
+            (static_cast<std::uint8_t>(good[i + 1]) & 0xf8) == 0xd0) {
+            markers.push_back(i);
+        }
+    }
+    ASSERT_GE(markers.size(), 3u);
+    QByteArray swapped = good;
+    swapped[markers[1] + 1] = good[markers[2] + 1];
+    ExpectSame(swapped);
+    ExpectSame(good.left(end) + QByteArray("\xff\xd0", 2) + good.mid(end));
+}
+
+} // namespace
