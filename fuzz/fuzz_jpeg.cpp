@@ -2,11 +2,19 @@
 
 #include "FuzzCheck.h"
 #include "imaging/Jpeg.h"
+#include "imaging/JpegEighth.h"
 
 #include <QByteArray>
 #include <QImage>
+#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
+
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
 
 namespace {
 
@@ -28,6 +36,71 @@ bool DeclaresCostlyFrame(const QByteArray& bytes) {
     return false;
 }
 
+struct LibraryError {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void LibraryExit(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<LibraryError*>(cinfo->err)->jump, 1);
+}
+
+// The program's rule: a stream that ends early is damaged; other warnings do not count.
+void LibraryWarning(j_common_ptr cinfo, int level) {
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+        LibraryExit(cinfo);
+}
+
+// Decodes the stream at an eighth both ways: `taken` says whether our decode took it (then
+// `ours` has its picture), `libraryOk` whether libjpeg-turbo alone then decoded it into
+// `library`. Only plain values and pointers live in this frame, for the jump back.
+void DecodeBothWays(jpeg_decompress_struct* cinfo, LibraryError* err, const QByteArray* bytes,
+                    bool* taken, QImage* ours, bool* libraryOk, QImage* library) {
+    if (setjmp(err->jump))
+        return;
+    jpeg_create_decompress(cinfo);
+    jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(bytes->constData()),
+                 static_cast<unsigned long>(bytes->size()));
+    jpeg_read_header(cinfo, TRUE);
+    cinfo->out_color_space = JCS_EXT_BGRX;
+    cinfo->scale_num = 1;
+    cinfo->scale_denom = 8;
+    jpeg_calc_output_dimensions(cinfo);
+    *taken = tavix::detail::DecodeJpegEighth(*cinfo, cinfo->src->next_input_byte,
+                                             cinfo->src->bytes_in_buffer, *ours);
+    if (!*taken)
+        return;
+    jpeg_start_decompress(cinfo);
+    *library = QImage(static_cast<int>(cinfo->output_width), static_cast<int>(cinfo->output_height),
+                      QImage::Format_RGB32);
+    while (cinfo->output_scanline < cinfo->output_height) {
+        JSAMPROW row = library->scanLine(static_cast<int>(cinfo->output_scanline));
+        jpeg_read_scanlines(cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(cinfo);
+    *libraryOk = true;
+}
+
+// What the eighth decode takes, it must give exactly as the library would, and only where the
+// library would not have failed.
+void CheckEighthAgainstLibrary(const QByteArray& bytes) {
+    jpeg_decompress_struct cinfo;
+    LibraryError err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = LibraryExit;
+    err.pub.emit_message = LibraryWarning;
+    bool taken = false;
+    bool libraryOk = false;
+    QImage ours;
+    QImage library;
+    DecodeBothWays(&cinfo, &err, &bytes, &taken, &ours, &libraryOk, &library);
+    jpeg_destroy_decompress(&cinfo);
+    if (taken) {
+        TAVIX_FUZZ_CHECK(libraryOk);
+        TAVIX_FUZZ_CHECK(ours == library);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -40,5 +113,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TAVIX_FUZZ_CHECK(!image.isNull());
         TAVIX_FUZZ_CHECK(image.format() == QImage::Format_RGB32);
     });
+    // The album's thumbnails decode at an eighth, mostly without the library's pipeline.
+    tavix::fuzz::ExpectOnlyTavixErrors([&] {
+        const QImage image = tavix::JpegToBitmapScaled(bytes, 1, 1);
+        TAVIX_FUZZ_CHECK(!image.isNull());
+        TAVIX_FUZZ_CHECK(image.format() == QImage::Format_RGB32);
+    });
+    CheckEighthAgainstLibrary(bytes);
     return 0;
 }

@@ -13,6 +13,9 @@ namespace tavix {
 // Full-size decode of a JPEG held in memory ("JpegToBitmap" of the original program).
 QImage JpegToBitmap(const QByteArray& jpegData);
 
+// JpegToBitmap at the smallest scale that covers minWidth x minHeight, as LoadJpegFileScaled.
+QImage JpegToBitmapScaled(const QByteArray& jpegData, int minWidth, int minHeight);
+
 // Reads and decodes a JPEG file; the file name is in the error message.
 QImage LoadJpegFile(const QString& path);
 
