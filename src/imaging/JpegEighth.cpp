@@ -394,62 +394,69 @@ constexpr long long Descale(long long x, int n) {
 }
 
 // The library's 2 x 2 reduced inverse transform, term for term: columns 0, 1, 3, 5, 7 and then
-// rows, in its fixed point with 13 fraction bits.
-void Idct2x2(const std::array<std::int16_t, 64>& coef, const std::array<int, 64>& quant,
+// rows, in its fixed point with 13 fraction bits. On most processors the library runs its own
+// vector form of it, which works in 16 and 32 bits and saturates where this one wraps; the two
+// agree while no term, product or sum overflows, which is always so for a picture that came
+// from 8-bit samples. False for a block outside those bounds, whose result would depend on the
+// form the library happens to use.
+bool Idct2x2(const std::array<std::int16_t, 64>& coef, const std::array<int, 64>& quant,
              std::uint8_t* out0, std::uint8_t* out1) {
     constexpr long long k0720959822 = 5906;
     constexpr long long k0850430095 = 6967;
     constexpr long long k1272758580 = 10426;
     constexpr long long k3624509785 = 29692;
-    const auto deq = [&](int i) {
-        return static_cast<long long>(coef[static_cast<std::size_t>(i)]) *
-               quant[static_cast<std::size_t>(i)];
+    // Dequantized terms up to this size keep every step of both forms inside its integers.
+    constexpr long long kMaxTerm = 2048;
+    // The results both forms clamp alike.
+    const auto limit = [](long long v, std::uint8_t& out) {
+        if (v < -512 || v > 511) {
+            return false;
+        }
+        out = static_cast<std::uint8_t>(std::clamp(v + 128, 0LL, 255LL));
+        return true;
     };
-    // Most colour blocks of a photo have none of the terms this looks at but the DC one, and
-    // then every step above keeps to its zero shortcuts: four equal samples.
+    std::array<long long, 64> deq{};
     int others = 0;
     for (int row : {0, 8, 24, 40, 56}) {
         for (int col : {0, 1, 3, 5, 7}) {
-            others |= row + col == 0 ? 0 : coef[static_cast<std::size_t>(row + col)];
+            const auto i = static_cast<std::size_t>(row + col);
+            deq[i] = static_cast<long long>(coef[i]) * quant[i];
+            if (deq[i] < -kMaxTerm || deq[i] > kMaxTerm) {
+                return false;
+            }
+            others |= i == 0 ? 0 : coef[i];
         }
     }
+    // Most colour blocks of a photo have none of these terms but the DC one: four equal samples.
     if (others == 0) {
-        const std::uint8_t v = LimitAfterTransform(Descale(static_cast<int>(deq(0) * 4), 5));
+        std::uint8_t v = 0;
+        if (!limit(Descale(deq[0] * 4, 5), v)) {
+            return false;
+        }
         out0[0] = out0[1] = out1[0] = out1[1] = v;
-        return;
+        return true;
     }
     std::array<long long, 16> ws{};
     for (int col : {0, 1, 3, 5, 7}) {
-        if (coef[static_cast<std::size_t>(8 + col)] == 0 &&
-            coef[static_cast<std::size_t>(24 + col)] == 0 &&
-            coef[static_cast<std::size_t>(40 + col)] == 0 &&
-            coef[static_cast<std::size_t>(56 + col)] == 0) {
-            const int dc = static_cast<int>(deq(col) * 4);
-            ws[static_cast<std::size_t>(col)] = dc;
-            ws[static_cast<std::size_t>(8 + col)] = dc;
-            continue;
-        }
-        const long long tmp10 = deq(col) * (1LL << 15);
-        const long long tmp0 = deq(56 + col) * -k0720959822 + deq(40 + col) * k0850430095 +
-                               deq(24 + col) * -k1272758580 + deq(8 + col) * k3624509785;
-        ws[static_cast<std::size_t>(col)] = static_cast<int>(Descale(tmp10 + tmp0, 13));
-        ws[static_cast<std::size_t>(8 + col)] = static_cast<int>(Descale(tmp10 - tmp0, 13));
+        const auto at = [&](int row) { return deq[static_cast<std::size_t>(8 * row + col)]; };
+        const long long tmp10 = at(0) * (1LL << 15);
+        const long long tmp0 =
+            at(7) * -k0720959822 + at(5) * k0850430095 + at(3) * -k1272758580 + at(1) * k3624509785;
+        ws[static_cast<std::size_t>(col)] = Descale(tmp10 + tmp0, 13);
+        ws[static_cast<std::size_t>(8 + col)] = Descale(tmp10 - tmp0, 13);
     }
     std::uint8_t* const out[2] = {out0, out1};
     for (int row = 0; row < 2; ++row) {
         const long long* w = ws.data() + 8 * row;
-        if (w[1] == 0 && w[3] == 0 && w[5] == 0 && w[7] == 0) {
-            const std::uint8_t v = LimitAfterTransform(Descale(w[0], 5));
-            out[row][0] = v;
-            out[row][1] = v;
-            continue;
-        }
         const long long tmp10 = w[0] * (1LL << 15);
         const long long tmp0 =
             w[7] * -k0720959822 + w[5] * k0850430095 + w[3] * -k1272758580 + w[1] * k3624509785;
-        out[row][0] = LimitAfterTransform(Descale(tmp10 + tmp0, 20));
-        out[row][1] = LimitAfterTransform(Descale(tmp10 - tmp0, 20));
+        if (!limit(Descale(tmp10 + tmp0, 20), out[row][0]) ||
+            !limit(Descale(tmp10 - tmp0, 20), out[row][1])) {
+            return false;
+        }
     }
+    return true;
 }
 
 // The library's YCbCr to RGB tables, with 16 fraction bits.
@@ -521,8 +528,7 @@ bool DecodeBlock(BitReader& bits, Component& c, int bx, int by) {
     const std::size_t row =
         static_cast<std::size_t>(by) * 2 * static_cast<std::size_t>(c.planeWidth);
     std::uint8_t* out0 = c.plane.data() + row + static_cast<std::size_t>(bx) * 2;
-    Idct2x2(coef, c.quant, out0, out0 + c.planeWidth);
-    return true;
+    return Idct2x2(coef, c.quant, out0, out0 + c.planeWidth);
 }
 
 } // namespace
