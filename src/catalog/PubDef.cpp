@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <dirent.h>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -53,7 +54,35 @@ bool WildcardMatch(const QString& pattern, const QString& name) {
     return p == pattern.size();
 }
 
+// For a mask "*" followed by plain ASCII of two or more characters, as "*.jpg": whether the
+// name ends in that text, folding only the characters compared. The wildcard match would fold
+// the whole name first, and a listing tries every name of an album against every mask.
+std::optional<bool> EndingMatches(const QString& foldedMask, const QString& name) {
+    if (foldedMask.size() < 3 || foldedMask[0] != u'*')
+        return std::nullopt;
+    for (qsizetype i = 1; i < foldedMask.size(); ++i) {
+        const char16_t c = foldedMask[i].unicode();
+        if (c == u'*' || c == u'?' || c < 0x20 || c > 0x7e)
+            return std::nullopt;
+    }
+    if (foldedMask.back() == u'.')
+        return std::nullopt; // a name without a dot may match once one is added
+    const qsizetype ending = foldedMask.size() - 1;
+    if (name.size() < ending)
+        return false;
+    const qsizetype from = name.size() - ending;
+    for (qsizetype i = 0; i < ending; ++i) {
+        if (name[from + i].toCaseFolded() != foldedMask[1 + i])
+            return false;
+    }
+    return true;
+}
+
 bool MaskMatches(const QString& foldedMask, const QString& name) {
+    // A name without a dot is also tried with one added (below), which cannot make it end in
+    // text that does not end in a dot.
+    if (const std::optional<bool> ends = EndingMatches(foldedMask, name))
+        return *ends;
     const QString folded = name.toCaseFolded();
     if (WildcardMatch(foldedMask, folded))
         return true;
@@ -66,9 +95,10 @@ struct DirMatch {
     QString name; // as on disk
 };
 
-// Orders as the names' UTF-8 bytes would, that is by code point, without encoding them: UTF-16
-// differs only in putting U+E000..U+FFFF after the surrogates of the higher planes.
-bool CodePointLess(const QString& a, const QString& b) {
+// Compares as the names' UTF-8 bytes would, that is by code point, without encoding them: UTF-16
+// differs only in putting U+E000..U+FFFF after the surrogates of the higher planes. Negative,
+// zero or positive, so that a sort needs one pass over a pair of names.
+int CodePointCompare(const QString& a, const QString& b) {
     const qsizetype n = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < n; ++i) {
         int x = a[i].unicode();
@@ -79,9 +109,9 @@ bool CodePointLess(const QString& a, const QString& b) {
             x = x >= 0xe000 ? x - 0x800 : x + 0x2000;
             y = y >= 0xe000 ? y - 0x800 : y + 0x2000;
         }
-        return x < y;
+        return x < y ? -1 : 1;
     }
-    return a.size() < b.size();
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
 // A folder's entries (files, folders, hidden and system entries; not "." and ".."), read once
@@ -123,10 +153,9 @@ std::vector<DirMatch> FindMatches(const FolderEntries& entries, const QString& m
             matches.push_back({entry.toLower(), entry});
     }
     std::sort(matches.begin(), matches.end(), [](const DirMatch& a, const DirMatch& b) {
-        if (a.lowerName != b.lowerName)
-            return CodePointLess(a.lowerName, b.lowerName);
+        const int order = CodePointCompare(a.lowerName, b.lowerName);
         // Names equal but for case: keep a fixed order between runs.
-        return CodePointLess(a.name, b.name);
+        return (order != 0 ? order : CodePointCompare(a.name, b.name)) < 0;
     });
     return matches;
 }

@@ -138,6 +138,9 @@ TEST_F(ListFilesTest, MasksMatchWithoutCase) {
         {"vorsel_?.jpg", {"vorsel_1.jpg"}},
         {"*.*", {"a.bmp", "ab.bmp", "noext", "vorsel_1.jpg", "vorsel_12.jpg"}},
         {"*.", {"noext"}},
+        {"*xt.", {"noext"}},
+        {"*EXT", {"noext"}},
+        {"*_12.jpg", {"vorsel_12.jpg"}},
         {"*.gif", {}},
     };
     for (const Case& c : cases) {
