@@ -22,10 +22,9 @@ constexpr int kLookBits = 12;
 struct HuffTable {
     // By the next kLookBits bits: code length << 8 | symbol, 0 for a longer code.
     std::array<std::uint16_t, 1 << kLookBits> fast{};
-    // For stepping over AC terms, by the same bits: the bits and advance of the first symbol,
-    // code and value together, and when a second one fits in those bits too, the bits of both and
-    // its advance; see PairEntry. 0 where the first code is longer.
-    std::array<std::uint32_t, 1 << kLookBits> pairs{};
+    // For stepping over AC terms, by the same bits: what the symbols that begin there take and
+    // advance, code and value together; see GroupEntry. 0 where the first code is longer.
+    std::array<std::uint32_t, 1 << kLookBits> groups{};
     std::array<std::int32_t, 18> maxCode{}; // largest code of each length; -1 where none
     std::array<std::int32_t, 17> offset{};  // a code's index in `values` minus the code
     std::array<std::uint8_t, 256> values{};
@@ -42,38 +41,39 @@ int Advance(int symbol) {
 }
 
 // Packs what the look-up bits `bits` start with, for stepping over AC terms:
-//   bits 0-4   bits taken, code and value together, by one symbol or, when a whole second one
-//              follows within kLookBits and the first does not end the block, by both;
+//   bits 0-4   bits taken, code and value together, by the first symbol or, when more whole
+//              symbols follow within kLookBits, by all of them up to the first that ends the
+//              block;
 //   bits 5-11  the places they advance;
 //   bit 12     the last of them ends the block;
 //   bits 16-20 and 21-25: the bits and advance of the first symbol alone, for the end of a
-//              block, where the second may already be the next block's;
+//              block, where the next may already be the next block's;
 //   bit 31     an entry; 0 where the first code is longer than kLookBits.
-std::uint32_t PairEntry(const HuffTable& table, unsigned bits) {
+std::uint32_t GroupEntry(const HuffTable& table, unsigned bits) {
     constexpr unsigned kMask = (1u << kLookBits) - 1;
     const std::uint16_t first = table.fast[bits];
     if (first == 0) {
         return 0;
     }
-    const int symbol0 = first & 0xff;
-    const auto advance0 = static_cast<std::uint32_t>(Advance(symbol0));
-    const auto bits0 = static_cast<std::uint32_t>((first >> 8) + (symbol0 & 15));
-    const std::uint32_t alone = 0x80000000u | bits0 << 16 | advance0 << 21;
-    const std::uint32_t one = alone | bits0 | advance0 << 5 | (advance0 == 0 ? 1u << 12 : 0u);
-    if (advance0 == 0 || bits0 >= kLookBits) {
-        return one;
+    const auto symbolBits = [](std::uint16_t e) {
+        return static_cast<unsigned>((e >> 8) + (e & 15));
+    };
+    const auto advance0 = static_cast<unsigned>(Advance(first & 0xff));
+    unsigned taken = symbolBits(first);
+    unsigned advance = advance0;
+    bool ends = advance0 == 0;
+    const std::uint32_t alone = 0x80000000u | taken << 16 | advance0 << 21;
+    while (!ends && taken < kLookBits) {
+        const std::uint16_t next = table.fast[(bits << taken) & kMask];
+        if (next == 0 || taken + symbolBits(next) > kLookBits) {
+            break;
+        }
+        taken += symbolBits(next);
+        const auto step = static_cast<unsigned>(Advance(next & 0xff));
+        advance += step;
+        ends = step == 0;
     }
-    const std::uint16_t second = table.fast[(bits << bits0) & kMask];
-    if (second == 0) {
-        return one;
-    }
-    const int symbol1 = second & 0xff;
-    const auto advance1 = static_cast<std::uint32_t>(Advance(symbol1));
-    const std::uint32_t both = bits0 + (second >> 8) + (symbol1 & 15);
-    if (both > kLookBits) {
-        return one;
-    }
-    return alone | both | (advance0 + advance1) << 5 | (advance1 == 0 ? 1u << 12 : 0u);
+    return alone | taken | advance << 5 | (ends ? 1u << 12 : 0u);
 }
 
 // False for a table the library would refuse, so that it gets the chance to say so.
@@ -115,8 +115,8 @@ bool BuildTable(const JHUFF_TBL* table, bool dc, HuffTable& out) {
         code <<= 1;
     }
     out.maxCode[17] = INT32_MAX;
-    for (std::size_t i = 0; i < out.pairs.size(); ++i) {
-        out.pairs[i] = PairEntry(out, static_cast<unsigned>(i));
+    for (std::size_t i = 0; i < out.groups.size(); ++i) {
+        out.groups[i] = GroupEntry(out, static_cast<unsigned>(i));
     }
     return true;
 }
@@ -238,12 +238,14 @@ public:
     }
 
     // One block: its DC difference into `diff` and, when `coef` is given, its AC terms into it
-    // (natural order, zeros left alone); without, the AC terms are stepped over, code and value
-    // at once, two symbols a fill. False where the library would read something else. The bit
-    // buffer stays in registers for the whole block: this is most of the work for a photo.
-    bool Block(const HuffTable& dc, const HuffTable& ac, int& diff, std::int16_t* coef) {
+    // (natural order, zeros left alone; `terms` set when there is any); without, the AC terms
+    // are stepped over, code and value at once, several symbols a look-up. False where the library
+    // would read something else. The bit buffer stays in registers for the whole block: this is
+    // most of the work for a photo.
+    bool Block(const HuffTable& dc, const HuffTable& ac, int& diff, std::int16_t* coef,
+               bool& terms) {
         State st{acc_, n_, p_};
-        bool ok = BlockIn(st, dc, ac, diff, coef);
+        bool ok = BlockIn(st, dc, ac, diff, coef, terms);
         acc_ = st.acc;
         n_ = st.n;
         p_ = st.p;
@@ -274,12 +276,12 @@ private:
         return symbol;
     }
 
-    // Steps over one or two AC symbols as the library does when it keeps no AC terms: a
+    // Steps over one or more AC symbols as the library does when it keeps no AC terms: a
     // symbol's run and its term advance the place, and the block ends at an end-of-block
     // symbol or once past the last place. Needs 27 bits on hand; true once the block is over,
     // with `ok` false for a code the table does not have.
     [[gnu::always_inline]] bool StepOver(State& st, const HuffTable& table, int& k, bool& ok) {
-        const std::uint32_t e = table.pairs[static_cast<std::size_t>(st.acc >> (64 - kLookBits))];
+        const std::uint32_t e = table.groups[static_cast<std::size_t>(st.acc >> (64 - kLookBits))];
         const int advance = static_cast<int>(e >> 5) & 127;
         if (e != 0 && k + advance < 64) [[likely]] {
             const int taken = static_cast<int>(e & 31);
@@ -316,7 +318,7 @@ private:
     }
 
     [[gnu::always_inline]] bool BlockIn(State& st, const HuffTable& dc, const HuffTable& ac,
-                                        int& diff, std::int16_t* coef) {
+                                        int& diff, std::int16_t* coef, bool& terms) {
         Fill(st.acc, st.n, st.p);
         const int s = Symbol(st, dc);
         if (s < 0) {
@@ -355,6 +357,7 @@ private:
                 }
                 coef[kNatural[static_cast<std::size_t>(at)]] = static_cast<std::int16_t>(
                     Extend(static_cast<std::uint32_t>(st.acc >> (64 - size)), size));
+                terms = true;
                 st.acc <<= size;
                 st.n -= size;
             }
@@ -398,15 +401,16 @@ constexpr long long Descale(long long x, int n) {
 // vector form of it, which works in 16 and 32 bits and saturates where this one wraps; the two
 // agree while no term, product or sum overflows, which is always so for a picture that came
 // from 8-bit samples. False for a block outside those bounds, whose result would depend on the
-// form the library happens to use.
+// form the library happens to use. `onlyDc` says the block has no other term, the usual case
+// for colour, where every step keeps to its zero shortcuts and the four samples are equal.
 bool Idct2x2(const std::array<std::int16_t, 64>& coef, const std::array<int, 64>& quant,
-             std::uint8_t* out0, std::uint8_t* out1) {
+             bool onlyDc, std::uint8_t* out0, std::uint8_t* out1) {
     constexpr long long k0720959822 = 5906;
     constexpr long long k0850430095 = 6967;
     constexpr long long k1272758580 = 10426;
     constexpr long long k3624509785 = 29692;
     // Dequantized terms up to this size keep every step of both forms inside its integers.
-    constexpr long long kMaxTerm = 2048;
+    constexpr int kMaxTerm = 2048;
     // The results both forms clamp alike.
     const auto limit = [](long long v, std::uint8_t& out) {
         if (v < -512 || v > 511) {
@@ -415,44 +419,48 @@ bool Idct2x2(const std::array<std::int16_t, 64>& coef, const std::array<int, 64>
         out = static_cast<std::uint8_t>(std::clamp(v + 128, 0LL, 255LL));
         return true;
     };
-    std::array<long long, 64> deq{};
-    int others = 0;
-    for (int row : {0, 8, 24, 40, 56}) {
-        for (int col : {0, 1, 3, 5, 7}) {
-            const auto i = static_cast<std::size_t>(row + col);
-            deq[i] = static_cast<long long>(coef[i]) * quant[i];
-            if (deq[i] < -kMaxTerm || deq[i] > kMaxTerm) {
-                return false;
-            }
-            others |= i == 0 ? 0 : coef[i];
-        }
-    }
-    // Most colour blocks of a photo have none of these terms but the DC one: four equal samples.
-    if (others == 0) {
+    if (onlyDc) {
+        const int dc = coef[0] * quant[0];
         std::uint8_t v = 0;
-        if (!limit(Descale(deq[0] * 4, 5), v)) {
+        if (dc < -kMaxTerm || dc > kMaxTerm || !limit(Descale(dc * 4LL, 5), v)) {
             return false;
         }
         out0[0] = out0[1] = out1[0] = out1[1] = v;
         return true;
     }
-    std::array<long long, 16> ws{};
-    for (int col : {0, 1, 3, 5, 7}) {
-        const auto at = [&](int row) { return deq[static_cast<std::size_t>(8 * row + col)]; };
-        const long long tmp10 = at(0) * (1LL << 15);
-        const long long tmp0 =
-            at(7) * -k0720959822 + at(5) * k0850430095 + at(3) * -k1272758580 + at(1) * k3624509785;
-        ws[static_cast<std::size_t>(col)] = Descale(tmp10 + tmp0, 13);
-        ws[static_cast<std::size_t>(8 + col)] = Descale(tmp10 - tmp0, 13);
+    // The terms used, rows and columns 0, 1, 3, 5, 7, in natural order.
+    constexpr std::array<std::uint8_t, 25> kUsed = {0,  1,  3,  5,  7,  8,  9,  11, 13,
+                                                    15, 24, 25, 27, 29, 31, 40, 41, 43,
+                                                    45, 47, 56, 57, 59, 61, 63};
+    std::array<int, 25> d{};
+    bool outside = false;
+#pragma GCC unroll 25
+    for (std::size_t k = 0; k < kUsed.size(); ++k) {
+        const int term = coef[kUsed[k]] * quant[kUsed[k]];
+        outside |= term < -kMaxTerm || term > kMaxTerm;
+        d[k] = term;
+    }
+    if (outside) {
+        return false;
+    }
+    // Odd part from rows (or columns) 1, 3, 5, 7, even part from 0.
+    const auto odd = [&](long long t1, long long t3, long long t5, long long t7) {
+        return t7 * -k0720959822 + t5 * k0850430095 + t3 * -k1272758580 + t1 * k3624509785;
+    };
+    std::array<std::array<long long, 5>, 2> ws{};
+#pragma GCC unroll 5
+    for (std::size_t c = 0; c < 5; ++c) {
+        const long long tmp10 = d[c] * (1LL << 15);
+        const long long tmp0 = odd(d[5 + c], d[10 + c], d[15 + c], d[20 + c]);
+        ws[0][c] = Descale(tmp10 + tmp0, 13);
+        ws[1][c] = Descale(tmp10 - tmp0, 13);
     }
     std::uint8_t* const out[2] = {out0, out1};
-    for (int row = 0; row < 2; ++row) {
-        const long long* w = ws.data() + 8 * row;
-        const long long tmp10 = w[0] * (1LL << 15);
-        const long long tmp0 =
-            w[7] * -k0720959822 + w[5] * k0850430095 + w[3] * -k1272758580 + w[1] * k3624509785;
-        if (!limit(Descale(tmp10 + tmp0, 20), out[row][0]) ||
-            !limit(Descale(tmp10 - tmp0, 20), out[row][1])) {
+    for (std::size_t r = 0; r < 2; ++r) {
+        const long long tmp10 = ws[r][0] * (1LL << 15);
+        const long long tmp0 = odd(ws[r][1], ws[r][2], ws[r][3], ws[r][4]);
+        if (!limit(Descale(tmp10 + tmp0, 20), out[r][0]) ||
+            !limit(Descale(tmp10 - tmp0, 20), out[r][1])) {
             return false;
         }
     }
@@ -504,7 +512,8 @@ bool DecodeBlock(BitReader& bits, Component& c, int bx, int by) {
     int diff = 0;
     if (c.size == 1) {
         // Only the DC term counts: the others are stepped over.
-        if (!bits.Block(*c.dc, *c.ac, diff, nullptr)) {
+        bool terms = false;
+        if (!bits.Block(*c.dc, *c.ac, diff, nullptr, terms)) {
             return false;
         }
         c.predictor += diff;
@@ -517,7 +526,8 @@ bool DecodeBlock(BitReader& bits, Component& c, int bx, int by) {
         return true;
     }
     std::array<std::int16_t, 64> coef{};
-    if (!bits.Block(*c.dc, *c.ac, diff, coef.data())) {
+    bool terms = false;
+    if (!bits.Block(*c.dc, *c.ac, diff, coef.data(), terms)) {
         return false;
     }
     c.predictor += diff;
@@ -528,7 +538,7 @@ bool DecodeBlock(BitReader& bits, Component& c, int bx, int by) {
     const std::size_t row =
         static_cast<std::size_t>(by) * 2 * static_cast<std::size_t>(c.planeWidth);
     std::uint8_t* out0 = c.plane.data() + row + static_cast<std::size_t>(bx) * 2;
-    return Idct2x2(coef, c.quant, out0, out0 + c.planeWidth);
+    return Idct2x2(coef, c.quant, !terms, out0, out0 + c.planeWidth);
 }
 
 } // namespace
