@@ -3,7 +3,7 @@
 #include "imaging/Error.h"
 #include "imaging/Limits.h"
 #include "imaging/Pixels.h"
-#include "imaging/RotateOffsets.h"
+#include "imaging/RotateColumns.h"
 #include "imaging/Rounding.h"
 
 #include <algorithm>
@@ -151,6 +151,89 @@ __attribute__((target("avx2"))) void ColumnOffsetsAvx2(const ColumnTerms& terms,
 } // namespace
 #endif
 
+void CopyBandPlain(const std::uint32_t* source, qsizetype strideBytes, int rows, int columns,
+                   std::uint32_t* band, std::size_t spacing) {
+    for (int j = 0; j < rows; ++j) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            reinterpret_cast<const uchar*>(source) + j * strideBytes);
+        for (int k = 0; k < columns; ++k) {
+            band[static_cast<std::size_t>(k) * spacing + static_cast<std::size_t>(j)] = row[k];
+        }
+    }
+}
+
+#ifdef TAVIX_WIDE_OFFSETS
+namespace {
+
+// Eight rows of eight pixels from `source` into eight column buffers.
+__attribute__((target("avx2"))) void Transpose8x8(const std::uint32_t* source,
+                                                  qsizetype strideBytes, std::uint32_t* band,
+                                                  std::size_t spacing) {
+    __m256i r[8];
+    for (int i = 0; i < 8; ++i) {
+        r[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+            reinterpret_cast<const uchar*>(source) + i * strideBytes));
+    }
+    // Pairs of rows interleaved, then pairs of pairs, then the halves of the two fours.
+    const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]);
+    const __m256i t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+    const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]);
+    const __m256i t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+    const __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]);
+    const __m256i t5 = _mm256_unpackhi_epi32(r[4], r[5]);
+    const __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]);
+    const __m256i t7 = _mm256_unpackhi_epi32(r[6], r[7]);
+    const __m256i u[8] = {_mm256_unpacklo_epi64(t0, t2), _mm256_unpackhi_epi64(t0, t2),
+                          _mm256_unpacklo_epi64(t1, t3), _mm256_unpackhi_epi64(t1, t3),
+                          _mm256_unpacklo_epi64(t4, t6), _mm256_unpackhi_epi64(t4, t6),
+                          _mm256_unpacklo_epi64(t5, t7), _mm256_unpackhi_epi64(t5, t7)};
+    for (int k = 0; k < 4; ++k) {
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(band + static_cast<std::size_t>(k) * spacing),
+            _mm256_permute2x128_si256(u[k], u[k + 4], 0x20));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(band + static_cast<std::size_t>(k + 4) * spacing),
+            _mm256_permute2x128_si256(u[k], u[k + 4], 0x31));
+    }
+}
+
+__attribute__((target("avx2"))) void CopyBandAvx2(const std::uint32_t* source,
+                                                  qsizetype strideBytes, int rows, int columns,
+                                                  std::uint32_t* band, std::size_t spacing) {
+    const int wholeColumns = columns / 8 * 8;
+    int j = 0;
+    for (; rows - j >= 8; j += 8) {
+        const auto* at = reinterpret_cast<const std::uint32_t*>(
+            reinterpret_cast<const uchar*>(source) + j * strideBytes);
+        for (int k = 0; k < wholeColumns; k += 8) {
+            Transpose8x8(at + k, strideBytes, band + static_cast<std::size_t>(k) * spacing + j,
+                         spacing);
+        }
+    }
+    // What is left: the last rows, and the columns past the last eight.
+    if (j < rows) {
+        CopyBandPlain(reinterpret_cast<const std::uint32_t*>(
+                          reinterpret_cast<const uchar*>(source) + j * strideBytes),
+                      strideBytes, rows - j, columns, band + j, spacing);
+    }
+    if (wholeColumns < columns) {
+        CopyBandPlain(source + wholeColumns, strideBytes, j, columns - wholeColumns,
+                      band + static_cast<std::size_t>(wholeColumns) * spacing, spacing);
+    }
+}
+
+} // namespace
+#endif
+
+BandCopyFn WideCopyBand() {
+#ifdef TAVIX_WIDE_OFFSETS
+    if (__builtin_cpu_supports("avx2")) {
+        return CopyBandAvx2;
+    }
+#endif
+    return nullptr;
+}
+
 ColumnOffsetsFn WideColumnOffsets() {
 #ifdef TAVIX_WIDE_OFFSETS
     if (__builtin_cpu_supports("avx2")) {
@@ -188,6 +271,8 @@ void RotateRows(const Rotation& rot, const TargetRows& target, int from, int to)
     static const detail::ColumnOffsetsFn columnOffsets = detail::WideColumnOffsets() != nullptr
                                                              ? detail::WideColumnOffsets()
                                                              : detail::ColumnOffsetsPlain;
+    static const detail::BandCopyFn copyBand =
+        detail::WideCopyBand() != nullptr ? detail::WideCopyBand() : detail::CopyBandPlain;
     std::array<int, kBand> begin{};
     std::array<int, kBand> end{};
     for (int b0 = 0; b0 < rot.columns; b0 += kBand) {
@@ -210,12 +295,7 @@ void RotateRows(const Rotation& rot, const TargetRows& target, int from, int to)
             spacing += 16;
         }
         band.resize(spacing * kBand);
-        for (int j = j0; j < j1; ++j) {
-            const std::uint32_t* srow = &rot.PixelRef(b0, j);
-            for (int k = 0; k < bandWidth; ++k) {
-                band[static_cast<size_t>(k) * spacing + static_cast<size_t>(j - j0)] = srow[k];
-            }
-        }
+        copyBand(&rot.PixelRef(b0, j0), rot.stride, j1 - j0, bandWidth, band.data(), spacing);
         // Everything the loop needs in locals: the compiler cannot otherwise tell that writing
         // target pixels leaves the tables alone, and would load them again for every pixel.
         const double mx = rot.mx;

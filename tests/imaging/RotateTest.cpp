@@ -3,7 +3,7 @@
 #include "TestImages.h"
 #include "imaging/Error.h"
 #include "imaging/Pixels.h"
-#include "imaging/RotateOffsets.h"
+#include "imaging/RotateColumns.h"
 
 #include <cmath>
 #include <cstdint>
@@ -216,6 +216,33 @@ TEST(Rotate, WideColumnOffsetsMatchThePlainOnes) {
                 wide(terms, first, last, fast.data());
                 EXPECT_EQ(fast, plain);
             }
+        }
+    }
+}
+
+// Columns are read into buffers eight rows by eight columns at a time where the processor
+// allows; every count of rows and columns, with the leftovers, must come out as the plain copy.
+TEST(Rotate, WideBandCopyMatchesThePlainOne) {
+    const detail::BandCopyFn wide = detail::WideCopyBand();
+    if (wide == nullptr) {
+        GTEST_SKIP() << "no wide instructions on this processor";
+    }
+    constexpr int kWidth = 23; // the source row is wider than any band, as in a picture
+    constexpr int kRows = 21;
+    std::vector<std::uint32_t> source(static_cast<std::size_t>(kWidth * kRows));
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        source[i] = static_cast<std::uint32_t>(i * 2654435761u);
+    }
+    const qsizetype stride = kWidth * 4;
+    for (int rows : {0, 1, 7, 8, 9, 16, 21}) {
+        for (int columns : {1, 7, 8, 9, 15, 16}) {
+            SCOPED_TRACE(testing::Message() << rows << " rows, " << columns << " columns");
+            const std::size_t spacing = 29;
+            std::vector<std::uint32_t> plain(spacing * 16, 0xdeadbeef);
+            std::vector<std::uint32_t> fast(spacing * 16, 0xdeadbeef);
+            detail::CopyBandPlain(source.data() + 1, stride, rows, columns, plain.data(), spacing);
+            wide(source.data() + 1, stride, rows, columns, fast.data(), spacing);
+            EXPECT_EQ(fast, plain);
         }
     }
 }

@@ -1,7 +1,11 @@
 #pragma once
 
-// Where the pixels of one source column land in a rotated picture. Shared by the rotation and
-// its tests only.
+// How the rotation reads source columns and works out where their pixels land. Shared by the
+// rotation and its tests only.
+
+#include <QtGlobal>
+#include <cstddef>
+#include <cstdint>
 
 namespace tavix::detail {
 
@@ -25,5 +29,16 @@ void ColumnOffsetsPlain(const ColumnTerms& terms, int first, int last, int* out)
 
 // The same, four rows at a time; null where this processor cannot.
 ColumnOffsetsFn WideColumnOffsets();
+
+// Copies `columns` (up to 16) neighbouring source columns, `rows` rows of them from `source`
+// on (rows `strideBytes` apart), into column buffers: column k goes to band + k * spacing.
+using BandCopyFn = void (*)(const std::uint32_t* source, qsizetype strideBytes, int rows,
+                            int columns, std::uint32_t* band, std::size_t spacing);
+
+void CopyBandPlain(const std::uint32_t* source, qsizetype strideBytes, int rows, int columns,
+                   std::uint32_t* band, std::size_t spacing);
+
+// The same, eight rows by eight columns at a time; null where this processor cannot.
+BandCopyFn WideCopyBand();
 
 } // namespace tavix::detail
