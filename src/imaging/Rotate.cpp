@@ -17,7 +17,7 @@
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
-#define TAVIX_WIDE_OFFSETS 1
+#define TAVIX_WIDE_COLUMNS 1
 #endif
 
 namespace tavix {
@@ -123,7 +123,7 @@ void ColumnOffsetsPlain(const ColumnTerms& terms, int first, int last, int* out)
     }
 }
 
-#ifdef TAVIX_WIDE_OFFSETS
+#ifdef TAVIX_WIDE_COLUMNS
 namespace {
 
 // Four rows per step. The additions are the same double additions in the same order, and the
@@ -162,7 +162,7 @@ void CopyBandPlain(const std::uint32_t* source, qsizetype strideBytes, int rows,
     }
 }
 
-#ifdef TAVIX_WIDE_OFFSETS
+#ifdef TAVIX_WIDE_COLUMNS
 namespace {
 
 // Eight rows of eight pixels from `source` into eight column buffers.
@@ -226,7 +226,7 @@ __attribute__((target("avx2"))) void CopyBandAvx2(const std::uint32_t* source,
 #endif
 
 BandCopyFn WideCopyBand() {
-#ifdef TAVIX_WIDE_OFFSETS
+#ifdef TAVIX_WIDE_COLUMNS
     if (__builtin_cpu_supports("avx2")) {
         return CopyBandAvx2;
     }
@@ -235,7 +235,7 @@ BandCopyFn WideCopyBand() {
 }
 
 ColumnOffsetsFn WideColumnOffsets() {
-#ifdef TAVIX_WIDE_OFFSETS
+#ifdef TAVIX_WIDE_COLUMNS
     if (__builtin_cpu_supports("avx2")) {
         return ColumnOffsetsAvx2;
     }
