@@ -14,8 +14,13 @@ for n in $(seq 90 120); do
   Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-  export TAVIX_TEST_DISPLAY=":$n"
-  break
+  if [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+    export TAVIX_TEST_DISPLAY=":$n"
+    break
+  fi
+  # The server did not come up (another one may hold the number without its files): next one.
+  kill "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=
 done
 
 run_suite() {
