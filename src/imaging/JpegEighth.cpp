@@ -259,7 +259,22 @@ private:
         const unsigned char* p;
     };
 
-    // A symbol by the look-up, or the long way with the state handed over and back.
+    // A symbol of a long code, with the state handed over and back; `andValue` also steps over
+    // the value bits that follow it. Leaves the buffer filled for whatever comes next.
+    int LongSymbol(State& st, const HuffTable& table, bool andValue) {
+        acc_ = st.acc;
+        n_ = st.n;
+        p_ = st.p;
+        const int symbol = DecodeLong(table);
+        if (andValue && symbol >= 0) {
+            Skip(symbol & 15);
+        }
+        Fill();
+        st = {acc_, n_, p_};
+        return symbol;
+    }
+
+    // A symbol by the look-up, or the long way.
     [[gnu::always_inline]] int Symbol(State& st, const HuffTable& table) {
         const std::uint16_t e = table.fast[static_cast<std::size_t>(st.acc >> (64 - kLookBits))];
         if (e != 0) [[likely]] {
@@ -267,13 +282,7 @@ private:
             st.n -= e >> 8;
             return e & 0xff;
         }
-        acc_ = st.acc;
-        n_ = st.n;
-        p_ = st.p;
-        const int symbol = DecodeLong(table);
-        Fill(); // what follows may need all it can have
-        st = {acc_, n_, p_};
-        return symbol;
+        return LongSymbol(st, table, false);
     }
 
     // Steps over one or more AC symbols as the library does when it keeps no AC terms: a
@@ -299,15 +308,7 @@ private:
             k += advance0;
             return advance0 == 0 || k >= 64;
         }
-        acc_ = st.acc;
-        n_ = st.n;
-        p_ = st.p;
-        const int symbol = DecodeLong(table);
-        if (symbol >= 0) {
-            Skip(symbol & 15);
-        }
-        Fill();
-        st = {acc_, n_, p_};
+        const int symbol = LongSymbol(st, table, true);
         if (symbol < 0) {
             ok = false;
             return true;

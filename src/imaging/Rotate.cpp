@@ -49,11 +49,17 @@ struct Rotation {
     double cosine = 0;
     bool rowsGrowDown = true; // a column's target row grows with y (cos >= 0)
 
-    int TargetRow(int i, int j) const {
-        // Finite and far inside the int range: the conversion truncates toward zero.
-        return static_cast<int>(my +
-                                (colSin[static_cast<size_t>(i)] + rowCos[static_cast<size_t>(j)]));
+    // The terms of column i, for a target `stridePixels` wide.
+    detail::ColumnTerms Column(int i, int stridePixels = 0) const {
+        return {.mx = mx,
+                .my = my,
+                .colCos = colCos[static_cast<size_t>(i)],
+                .colSin = colSin[static_cast<size_t>(i)],
+                .rowSin = rowSin.data(),
+                .rowCos = rowCos.data(),
+                .stridePixels = stridePixels};
     }
+    int TargetRow(int i, int j) const { return Column(i).Row(j); }
     const std::uint32_t& PixelRef(int i, int j) const {
         return reinterpret_cast<const std::uint32_t*>(bits + (y0 + j) * stride)[x0 + i];
     }
@@ -117,9 +123,7 @@ namespace detail {
 
 void ColumnOffsetsPlain(const ColumnTerms& terms, int first, int last, int* out) {
     for (int j = first; j < last; ++j) {
-        const int ty = static_cast<int>(terms.my + (terms.colSin + terms.rowCos[j]));
-        const int tx = static_cast<int>(terms.mx + (terms.colCos - terms.rowSin[j]));
-        out[j - first] = ty * terms.stridePixels + tx;
+        out[j - first] = terms.Row(j) * terms.stridePixels + terms.Column(j);
     }
 }
 
@@ -298,10 +302,6 @@ void RotateRows(const Rotation& rot, const TargetRows& target, int from, int to)
         copyBand(&rot.PixelRef(b0, j0), rot.stride, j1 - j0, bandWidth, band.data(), spacing);
         // Everything the loop needs in locals: the compiler cannot otherwise tell that writing
         // target pixels leaves the tables alone, and would load them again for every pixel.
-        const double mx = rot.mx;
-        const double my = rot.my;
-        const double* const rowSin = rot.rowSin.data();
-        const double* const rowCos = rot.rowCos.data();
         uchar* const bits = target.bits;
         const qsizetype stride = target.stride;
         const unsigned bandRows = static_cast<unsigned>(to - from);
@@ -309,9 +309,7 @@ void RotateRows(const Rotation& rot, const TargetRows& target, int from, int to)
         const int stridePixels = static_cast<int>(stride / 4);
         int* const offset = offsets.data();
         for (int k = 0; k < bandWidth; ++k) {
-            const int i = b0 + k;
-            const double colSin = rot.colSin[static_cast<size_t>(i)];
-            const double colCos = rot.colCos[static_cast<size_t>(i)];
+            const detail::ColumnTerms terms = rot.Column(b0 + k, stridePixels);
             const std::uint32_t* column = band.data() + static_cast<size_t>(k) * spacing - j0;
             const int first = begin[static_cast<size_t>(k)];
             const int last = end[static_cast<size_t>(k)];
@@ -323,21 +321,12 @@ void RotateRows(const Rotation& rot, const TargetRows& target, int from, int to)
             // pixel nor its two left neighbours need bounds checks, the gap filling can be a
             // select instead of a hard-to-foresee branch, and the positions can be worked out
             // several at a time beforehand.
-            const auto tyAt = [&](int j) { return static_cast<int>(my + (colSin + rowCos[j])); };
-            const auto txAt = [&](int j) { return static_cast<int>(mx + (colCos - rowSin[j])); };
-            const int txFirst = txAt(first);
-            const int txLast = txAt(last - 1);
+            const int txFirst = terms.Column(first);
+            const int txLast = terms.Column(last - 1);
             if (std::min(txFirst, txLast) >= 2 && std::max(txFirst, txLast) < width &&
-                static_cast<unsigned>(tyAt(first) - from) < bandRows &&
-                static_cast<unsigned>(tyAt(last - 1) - from) < bandRows) {
-                columnOffsets({.mx = mx,
-                               .my = my,
-                               .colCos = colCos,
-                               .colSin = colSin,
-                               .rowSin = rowSin,
-                               .rowCos = rowCos,
-                               .stridePixels = stridePixels},
-                              first, last, offset);
+                static_cast<unsigned>(terms.Row(first) - from) < bandRows &&
+                static_cast<unsigned>(terms.Row(last - 1) - from) < bandRows) {
+                columnOffsets(terms, first, last, offset);
                 for (int j = first; j < last; ++j) {
                     const std::uint32_t pixel = column[j];
                     if (IsWhite(pixel)) {
@@ -357,12 +346,12 @@ void RotateRows(const Rotation& rot, const TargetRows& target, int from, int to)
                 }
                 // Inside the band by the searches above; checked anyway so that no write can
                 // ever leave it.
-                const int ty = tyAt(j);
+                const int ty = terms.Row(j);
                 if (static_cast<unsigned>(ty - from) >= bandRows) {
                     continue;
                 }
                 auto* row = reinterpret_cast<std::uint32_t*>(bits + ty * stride);
-                const int tx = txAt(j);
+                const int tx = terms.Column(j);
                 const auto isWhiteAt = [&](int x) {
                     return x >= 0 && x < width && IsWhite(row[x]);
                 };

@@ -18,6 +18,11 @@ struct ColumnTerms {
     const double* rowSin = nullptr; // by source row
     const double* rowCos = nullptr;
     int stridePixels = 0; // of the target
+
+    // Where source row j of the column lands; finite and far inside the int range, so the
+    // conversion truncates toward zero.
+    int Row(int j) const { return static_cast<int>(my + (colSin + rowCos[j])); }
+    int Column(int j) const { return static_cast<int>(mx + (colCos - rowSin[j])); }
 };
 
 // out[j - first] = ty * stridePixels + tx for rows first..last-1, with
