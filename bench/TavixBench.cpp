@@ -122,7 +122,7 @@ void BM_AlbumPage(benchmark::State& state) {
     TFrmTavix& w = BigAlbumWindow().w();
     for (auto _ : state) {
         w.ImgBtAlmbClick();
-        benchmark::DoNotOptimize(w.ImgScobox5->Picture().constBits());
+        benchmark::DoNotOptimize(w.ImgScobox[4]->Picture().constBits());
     }
 }
 BENCHMARK(BM_AlbumPage)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
@@ -159,7 +159,7 @@ void BM_ApplyPhoto(benchmark::State& state) {
     TFrmTavix& w = BigAlbumWindow().w();
     w.ImgBtAlmbClick();
     for (auto _ : state) {
-        w.ImgScobox2Click();
+        w.ImgScoboxClick(w.ImgScobox[1], w.SlotItemImage[1].get());
         benchmark::DoNotOptimize(w.ImgPhoto->Picture().constBits());
     }
     if (w.ImgPhoto->Picture().width() != 4000)
@@ -365,7 +365,7 @@ int PrintPeakRss() {
     StartedWindow& window = BigAlbumWindow();
     window.w().ImgBtAlmbClick();
     window.w().repaint();
-    if (window.w().ImgScobox5->Hint() == kNoImage)
+    if (window.w().ImgScobox[4]->Hint() == kNoImage)
         return 1;
     std::printf("peak_rss_kib %ld\n", PeakRssKiB());
     return 0;

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Checks a rendered catalog folder before it is packed.
 
-usage: check.py FOLDER
+usage: check.py FOLDER CATEGORIES
 
+- every item's prefix is a category of the category table (CATEGORIES, tab-separated), and every
+  category has items
 - every item ItemId has both bitmaps, ItemId.bmp and ItemId_1.bmp, numbered 1, 2, 3 ... per prefix
 - every item has exactly one description line in goodsinfo.txt, and the text converts to GBK
 - every layer bitmap has a white bottom-left pixel: the layer's transparent colour is taken from it
@@ -27,8 +29,15 @@ def bottom_left(path):
     return data[offset:offset + 3]
 
 
-def main(folder):
+def category_prefixes(table):
+    with open(table, encoding="utf-8") as f:
+        rows = [line.rstrip("\n").split("\t") for line in f if line.strip() and not line.startswith("#")]
+    return [row[1] for row in rows]
+
+
+def main(folder, table):
     errors = []
+    prefixes = category_prefixes(table)
     names = [n[:-4] for n in os.listdir(folder) if n.endswith(".bmp")]
     items = {}
     for n in names:
@@ -37,6 +46,11 @@ def main(folder):
             items.setdefault(m.group(1), {}).setdefault(int(m.group(2)), set()).add(m.group(3) or "")
     if not items:
         errors.append("no items")
+    for prefix in sorted(set(items) - set(prefixes)):
+        errors.append(f"{prefix}: not a category of {os.path.basename(table)}")
+    for prefix in prefixes:
+        if prefix not in items:
+            errors.append(f"{prefix}: the category has no items")
     for prefix, numbers in sorted(items.items()):
         if sorted(numbers) != list(range(1, len(numbers) + 1)):
             errors.append(f"{prefix}: numbers are not 1..{len(numbers)}: {sorted(numbers)}")
@@ -69,7 +83,7 @@ def main(folder):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3:
         print(__doc__, file=sys.stderr)
         sys.exit(2)
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(sys.argv[1], sys.argv[2]))

@@ -152,7 +152,7 @@ void TFrmTavix::buildControls() {
                       settings::kAdBrand + QStringLiteral(" ") + settings::kAdSlogan);
     ImgBakGrd = MakeImage(w, "ImgBakGrd", 10, 77, 665, 560, Stretch | Picture);
     ImgBtAlmb = MakeImage(w, "ImgBtAlmb", 838, 388, 32, 32, Tip | Auto | Picture, "我的相册");
-    ImgBtHairStyle = MakeImage(w, "ImgBtHairStyle", 838, 129, 32, 32, Tip | Auto | Picture, "发型");
+    ImgBtHairStyle = MakeImage(w, "ImgBtHairStyle", 838, 129, 32, 32, Tip | Auto | Picture);
     ImgBtNarrowR = MakeImage(w, "ImgBtNarrowR", 77, 661, 23, 23, Tip | Auto | Picture);
     ImgBtNarrowU = MakeImage(w, "ImgBtNarrowU", 53, 638, 23, 23, Tip | Auto | Picture);
     ImgBtNarrowD = MakeImage(w, "ImgBtNarrowD", 53, 684, 23, 23, Tip | Auto | Picture);
@@ -198,14 +198,14 @@ void TFrmTavix::buildControls() {
     ImgBtEye = MakeImage(w, "ImgBtEye", 82, 45, 26, 24, Tip | Picture, "显示/隐藏");
     ImgURL = MakeImage(w, "ImgURL", 155, 616, 280, 70, Tip | Auto | Transparent | Picture,
                        settings::kProductSlogan);
-    ImgBtGlas = MakeImage(w, "ImgBtGlas", 838, 166, 32, 32, Tip | Auto | Picture, "眼镜");
-    ImgBtHeaddress = MakeImage(w, "ImgBtHeaddress", 838, 92, 32, 32, Tip | Auto | Picture, "头饰");
-    ImgBtEardrop = MakeImage(w, "ImgBtEardrop", 838, 203, 32, 32, Tip | Auto | Picture, "耳坠");
+    ImgBtGlas = MakeImage(w, "ImgBtGlas", 838, 166, 32, 32, Tip | Auto | Picture);
+    ImgBtHeaddress = MakeImage(w, "ImgBtHeaddress", 838, 92, 32, 32, Tip | Auto | Picture);
+    ImgBtEardrop = MakeImage(w, "ImgBtEardrop", 838, 203, 32, 32, Tip | Auto | Picture);
     ImgBtSavePhoto =
         MakeImage(w, "ImgBtSavePhoto", 380, 39, 32, 32, Tip | Auto | Stretch | Picture, "保存相片");
-    ImgBtNeck = MakeImage(w, "ImgBtNeck", 838, 240, 32, 32, Tip | Auto | Picture, "项链");
-    ImgBtSpare = MakeImage(w, "ImgBtSpare", 838, 351, 32, 32, Tip | Auto | Picture, "备件包");
-    ImgBtBrooch = MakeImage(w, "ImgBtBrooch", 838, 277, 32, 32, Tip | Auto | Picture, "胸针");
+    ImgBtNeck = MakeImage(w, "ImgBtNeck", 838, 240, 32, 32, Tip | Auto | Picture);
+    ImgBtSpare = MakeImage(w, "ImgBtSpare", 838, 351, 32, 32, Tip | Auto | Picture);
+    ImgBtBrooch = MakeImage(w, "ImgBtBrooch", 838, 277, 32, 32, Tip | Auto | Picture);
     ImgBtPreview = MakeImage(w, "ImgBtPreview", 838, 426, 32, 32,
                              Tip | Auto | Stretch | Transparent | Picture, "浏览");
     ImgAbout = MakeImage(w, "ImgAbout", 838, 466, 32, 32,
@@ -213,7 +213,7 @@ void TFrmTavix::buildControls() {
     Label1 = MakeLabel(w, "Label1", 733, 60, 84, 13, QStringLiteral("______________"));
     ImgBtChgBg = MakeImage(w, "ImgBtChgBg", 802, 642, 30, 30, Tip | Auto | Picture);
     ImgBtOver = MakeImage(w, "ImgBtOver", 288, 38, 32, 32, Tip | Stretch | Picture, "翻转");
-    ImgBtNecktie = MakeImage(w, "ImgBtNecktie", 838, 314, 32, 32, Tip | Auto | Picture, "领带");
+    ImgBtNecktie = MakeImage(w, "ImgBtNecktie", 838, 314, 32, 32, Tip | Auto | Picture);
     ImgAngUp = MakeImage(w, "ImgAngUp", 362, 39, 7, 14, Tip | Auto | Hidden | Picture);
     ImgAngDown = MakeImage(w, "ImgAngDown", 362, 56, 7, 14, Tip | Auto | Hidden | Picture);
     LabAngle = MakeLabel(w, "LabAngle", 362, 48, 6, 13, QStringLiteral("0"));
@@ -273,11 +273,14 @@ void TFrmTavix::buildControls() {
     // The strip, bottom to top.
     QWidget* strip = ScoBxImgList;
     ImgBackGrd = MakeImage(strip, "ImgBackGrd", 16, 400, 33, 33, 0);
-    ImgScobox1 = MakeImage(strip, "ImgScobox1", 25, 10, 90, 110, Tip | Stretch);
-    ImgScobox2 = MakeImage(strip, "ImgScobox2", 25, 135, 90, 110, Tip | Stretch);
-    ImgScobox3 = MakeImage(strip, "ImgScobox3", 25, 183, 90, 110, Tip | Stretch);
-    ImgScobox4 = MakeImage(strip, "ImgScobox4", 25, 232, 90, 110, Tip | Stretch);
-    ImgScobox5 = MakeImage(strip, "ImgScobox5", 25, 282, 90, 110, Tip | Stretch);
+    // The designed tops; start-up spaces the slots out afterwards.
+    constexpr std::array<int, kSlotCount> slotTops{10, 135, 183, 232, 282};
+    for (int i = 0; i < kSlotCount; ++i) {
+        const QByteArray name = "ImgScobox" + QByteArray::number(i + 1);
+        ImgScobox[static_cast<std::size_t>(i)] =
+            MakeImage(strip, name.constData(), 25, slotTops[static_cast<std::size_t>(i)], 90, 110,
+                      Tip | Stretch);
+    }
 
     // Non-visual components.
     PopMeuMin = new QMenu(this);
@@ -290,9 +293,8 @@ void TFrmTavix::buildControls() {
         PopMeuMin->addAction(MenuIcon(QStringLiteral("PopMini2"), 16), QStringLiteral("退出"));
     PopMeuSelLayer = new QMenu(this);
     PopMeuSelLayer->setObjectName(QStringLiteral("PopMeuSelLayer"));
-    const auto addLayerItem = [this](const char* name, const char* caption) {
-        QAction* a = PopMeuSelLayer->addAction(MenuIcon(QString::fromLatin1(name), 32),
-                                               QString::fromUtf8(caption));
+    const auto addLayerItem = [this](const char* name, const QString& caption) {
+        QAction* a = PopMeuSelLayer->addAction(MenuIcon(QString::fromLatin1(name), 32), caption);
         a->setObjectName(QString::fromLatin1(name));
         return a;
     };
@@ -301,15 +303,12 @@ void TFrmTavix::buildControls() {
         style->setParent(PopMeuSelLayer);
         PopMeuSelLayer->setStyle(style);
     }
-    MItemHeaddress = addLayerItem("MItemHeaddress", "头饰");
-    MItemHair = addLayerItem("MItemHair", "发型");
-    MItemGlasses = addLayerItem("MItemGlasses", "眼镜");
-    MItemEardrop = addLayerItem("MItemEardrop", "耳坠");
-    MItemNecklace = addLayerItem("MItemNecklace", "项链");
-    MItemBrooch = addLayerItem("MItemBrooch", "胸针");
-    MItemNecktie = addLayerItem("MItemNecktie", "领带");
-    MItemSpare = addLayerItem("MItemSpare", "备件");
-    MItemPhoto = addLayerItem("MItemPhoto", "相片");
+    for (const Category& c : Categories()) {
+        this->*c.menuItem =
+            addLayerItem(c.menuItemName, QCoreApplication::translate("Category", c.caption));
+        (this->*c.button)->setHint(QCoreApplication::translate("Category", c.hint));
+    }
+    MItemPhoto = addLayerItem("MItemPhoto", QStringLiteral("相片"));
     TimerSetAngle = new QTimer(this);
     TimerSetAngle->setObjectName(QStringLiteral("TimerSetAngle"));
     TimerSetAngle->setInterval(100);
@@ -329,15 +328,12 @@ void TFrmTavix::wireEvents() {
         b->OnMouseUp = [this, b](Qt::MouseButton, QPoint) { ReleaseButton(b); };
     }
 
-    ImgBtHeaddress->OnClick = [this] { ImgBtHeaddressClick(); };
-    ImgBtHairStyle->OnClick = [this] { ImgBtHairStyleClick(); };
+    for (const Category& c : Categories()) {
+        (this->*c.button)->OnClick = [this, &c] { CategoryClick(c); };
+        connect(this->*c.menuItem, &QAction::triggered, this,
+                Guarded([this, &c] { MItemCategoryClick(c); }));
+    }
     ImgIco->OnClick = [this] { ImgBtHairStyleClick(); };
-    ImgBtGlas->OnClick = [this] { ImgBtGlasClick(); };
-    ImgBtEardrop->OnClick = [this] { ImgBtEardropClick(); };
-    ImgBtNeck->OnClick = [this] { ImgBtNeckClick(); };
-    ImgBtBrooch->OnClick = [this] { ImgBtBroochClick(); };
-    ImgBtNecktie->OnClick = [this] { ImgBtNecktieClick(); };
-    ImgBtSpare->OnClick = [this] { ImgBtSpareClick(); };
     ImgBtAlmb->OnClick = [this] { ImgBtAlmbClick(); };
     ImgBtPagUp->OnClick = [this] { ImgBtPagUpClick(); };
     ImgBtMovUp->OnClick = [this] { ImgBtMovUpClick(); };
@@ -345,21 +341,10 @@ void TFrmTavix::wireEvents() {
     ImgBtPagDn->OnClick = [this] { ImgBtPagDnClick(); };
     ImgBtChgBg->OnClick = [this] { ImgBtChgBgClick(); };
 
-    ImgScobox1->OnClick = [this] { ImgScobox1Click(); };
-    ImgScobox2->OnClick = [this] { ImgScobox2Click(); };
-    ImgScobox3->OnClick = [this] { ImgScobox3Click(); };
-    ImgScobox4->OnClick = [this] { ImgScobox4Click(); };
-    ImgScobox5->OnClick = [this] { ImgScobox5Click(); };
+    for (std::size_t i = 0; i < ImgScobox.size(); ++i)
+        ImgScobox[i]->OnClick = [this, i] { ImgScoboxClick(ImgScobox[i], SlotItemImage[i].get()); };
 
     ImgBtSelLayer->OnClick = [this] { ImgBtSelLayerClick(); };
-    connect(MItemHeaddress, &QAction::triggered, this, Guarded([this] { MItemHeaddressClick(); }));
-    connect(MItemHair, &QAction::triggered, this, Guarded([this] { MItemHairClick(); }));
-    connect(MItemGlasses, &QAction::triggered, this, Guarded([this] { MItemGlassesClick(); }));
-    connect(MItemEardrop, &QAction::triggered, this, Guarded([this] { MItemEardropClick(); }));
-    connect(MItemNecklace, &QAction::triggered, this, Guarded([this] { MItemNecklaceClick(); }));
-    connect(MItemBrooch, &QAction::triggered, this, Guarded([this] { MItemBroochClick(); }));
-    connect(MItemNecktie, &QAction::triggered, this, Guarded([this] { MItemNecktieClick(); }));
-    connect(MItemSpare, &QAction::triggered, this, Guarded([this] { MItemSpareClick(); }));
     connect(MItemPhoto, &QAction::triggered, this, Guarded([this] { MItemPhotoClick(); }));
     ImgBtEye->OnClick = [this] { ImgBtEyeClick(); };
 
@@ -411,40 +396,6 @@ void TFrmTavix::wireEvents() {
     ImgBtSelLayer2->OnMouseMove = [this](QPoint p) { ImgBtSelLayer2MouseMove(p); };
 }
 
-TImage* TFrmTavix::slotControl(int index) const {
-    switch (index) {
-    case 1:
-        return ImgScobox1;
-    case 2:
-        return ImgScobox2;
-    case 3:
-        return ImgScobox3;
-    case 4:
-        return ImgScobox4;
-    case 5:
-        return ImgScobox5;
-    default:
-        return nullptr;
-    }
-}
-
-TImage* TFrmTavix::slotItemImage(int index) const {
-    switch (index) {
-    case 1:
-        return SlotItemImage1.get();
-    case 2:
-        return SlotItemImage2.get();
-    case 3:
-        return SlotItemImage3.get();
-    case 4:
-        return SlotItemImage4.get();
-    case 5:
-        return SlotItemImage5.get();
-    default:
-        return nullptr;
-    }
-}
-
 QList<TImage*> TFrmTavix::stageLayers() const {
     return {ImgPhoto,   ImgNecktie, ImgSpare,     ImgNecklace, ImgBrooch, ImgEardrop2,
             ImgEardrop, ImgGlasses, ImgHeaddress, ImgLogo,     ImgHair};
@@ -452,11 +403,11 @@ QList<TImage*> TFrmTavix::stageLayers() const {
 
 SlotPage TFrmTavix::currentPage() const {
     SlotPage page;
-    for (int i = 1; i <= kSlotCount; ++i) {
-        Slot& s = page.slot[static_cast<std::size_t>(i - 1)];
-        s.picture = slotControl(i)->Picture();
-        s.hint = slotControl(i)->Hint();
-        if (TImage* item = slotItemImage(i)) {
+    for (std::size_t i = 0; i < page.slot.size(); ++i) {
+        Slot& s = page.slot[i];
+        s.picture = ImgScobox[i]->Picture();
+        s.hint = ImgScobox[i]->Hint();
+        if (TImage* item = SlotItemImage[i].get()) {
             s.itemPicture = item->Picture();
             s.itemHint = item->Hint();
             s.itemSource = item->sourceFile();
@@ -466,11 +417,11 @@ SlotPage TFrmTavix::currentPage() const {
 }
 
 void TFrmTavix::showPage(const SlotPage& page) {
-    for (int i = 1; i <= kSlotCount; ++i) {
-        const Slot& s = page.slot[static_cast<std::size_t>(i - 1)];
-        slotControl(i)->setPicture(s.picture);
-        slotControl(i)->setHint(s.hint);
-        if (TImage* item = slotItemImage(i)) {
+    for (std::size_t i = 0; i < page.slot.size(); ++i) {
+        const Slot& s = page.slot[i];
+        ImgScobox[i]->setPicture(s.picture);
+        ImgScobox[i]->setHint(s.hint);
+        if (TImage* item = SlotItemImage[i].get()) {
             item->setPicture(s.itemPicture);
             item->setHint(s.itemHint);
             item->setSourceFile(s.itemSource);
@@ -495,10 +446,6 @@ void TFrmTavix::centreOnScreen() {
     const QRect avail = screen->availableGeometry();
     move(avail.left() + (avail.width() - width()) / 2,
          avail.top() + (avail.height() - height()) / 2);
-}
-
-void TFrmTavix::paintEvent(QPaintEvent* e) {
-    QWidget::paintEvent(e);
 }
 
 bool TFrmTavix::eventFilter(QObject* watched, QEvent* event) {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "catalog/PageLoaders.h"
+#include "ui/Categories.h"
 #include "ui/MainState.h"
 
 #include <QImage>
 #include <QStringList>
 #include <QWidget>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -134,19 +137,13 @@ public:
 
     // --- the strip, bottom to top ---
     TImage* ImgBackGrd;
-    TImage* ImgScobox1;
-    TImage* ImgScobox2;
-    TImage* ImgScobox3;
-    TImage* ImgScobox4;
-    TImage* ImgScobox5;
+    // The five slots, top to bottom; object names ImgScobox1 .. ImgScobox5.
+    std::array<TImage*, kSlotCount> ImgScobox{};
 
     // --- hidden images, created by the start-up sequence, never shown ---
     std::unique_ptr<TImage> GlassesBackup;
-    std::unique_ptr<TImage> SlotItemImage1;
-    std::unique_ptr<TImage> SlotItemImage2;
-    std::unique_ptr<TImage> SlotItemImage3;
-    std::unique_ptr<TImage> SlotItemImage4;
-    std::unique_ptr<TImage> SlotItemImage5;
+    // The item image behind each slot, in the slots' order.
+    std::array<std::unique_ptr<TImage>, kSlotCount> SlotItemImage;
 
     // --- non-visual components ---
     QMenu* PopMeuMin;
@@ -166,9 +163,7 @@ public:
     QTimer* TimerSetAngle;
 
     // Convenience lists.
-    TImage* slotControl(int index) const;   // 1..5 -> ImgScobox1..5
-    TImage* slotItemImage(int index) const; // 1..5 -> SlotItemImage1..5
-    QList<TImage*> stageLayers() const;     // the eleven, bottom to top
+    QList<TImage*> stageLayers() const; // the eleven, bottom to top
 
     // --- start-up (FrmTavixStartup.cpp) ---
     void FormShow();
@@ -178,14 +173,16 @@ public:
     static void setApplicationDirectoryForTests(const QString& dir);
 
     // --- strip (FrmTavixStrip.cpp) ---
-    void ImgBtHairStyleClick();
-    void ImgBtHeaddressClick();
-    void ImgBtGlasClick();
-    void ImgBtEardropClick();
-    void ImgBtNeckClick();
-    void ImgBtBroochClick();
-    void ImgBtNecktieClick();
-    void ImgBtSpareClick();
+    // A category button: the category's pages fill the strip and its layer takes the clicks.
+    void CategoryClick(const Category& category);
+    void ImgBtHairStyleClick() { CategoryClick(CategoryByPrefix("HS")); }
+    void ImgBtHeaddressClick() { CategoryClick(CategoryByPrefix("HD")); }
+    void ImgBtGlasClick() { CategoryClick(CategoryByPrefix("GL")); }
+    void ImgBtEardropClick() { CategoryClick(CategoryByPrefix("ED")); }
+    void ImgBtNeckClick() { CategoryClick(CategoryByPrefix("NL")); }
+    void ImgBtBroochClick() { CategoryClick(CategoryByPrefix("BC")); }
+    void ImgBtNecktieClick() { CategoryClick(CategoryByPrefix("NT")); }
+    void ImgBtSpareClick() { CategoryClick(CategoryByPrefix("SP")); }
     void ImgBtAlmbClick();
     void ImgBtMovDnClick();
     void ImgBtMovUpClick();
@@ -198,11 +195,6 @@ public:
     void ImgBtChgBgClick();
 
     // --- applying (FrmTavixApply.cpp) ---
-    void ImgScobox1Click();
-    void ImgScobox2Click();
-    void ImgScobox3Click();
-    void ImgScobox4Click();
-    void ImgScobox5Click();
     void ImgScoboxClick(TImage* slot, TImage* itemImage);
     // The member-name box from an album entry: hint = entry, text = entry without its first
     // ".bmp" (or else its first ".jpg").
@@ -210,15 +202,20 @@ public:
 
     // --- layers (FrmTavixLayers.cpp) ---
     void ImgBtSelLayerClick();
-    void MItemHeaddressClick();
-    void MItemHairClick();
-    void MItemGlassesClick();
-    void MItemEardropClick();
-    void MItemNecklaceClick();
-    void MItemBroochClick();
-    void MItemNecktieClick();
-    void MItemSpareClick();
-    void MItemPhotoClick();
+    // A layer-menu item: its picture into ImgActLayer, its layer as the edit target.
+    void SelectEditLayer(QAction* item, TImage* layer);
+    void MItemCategoryClick(const Category& c) {
+        SelectEditLayer(this->*c.menuItem, this->*c.layer);
+    }
+    void MItemHeaddressClick() { MItemCategoryClick(CategoryByPrefix("HD")); }
+    void MItemHairClick() { MItemCategoryClick(CategoryByPrefix("HS")); }
+    void MItemGlassesClick() { MItemCategoryClick(CategoryByPrefix("GL")); }
+    void MItemEardropClick() { MItemCategoryClick(CategoryByPrefix("ED")); }
+    void MItemNecklaceClick() { MItemCategoryClick(CategoryByPrefix("NL")); }
+    void MItemBroochClick() { MItemCategoryClick(CategoryByPrefix("BC")); }
+    void MItemNecktieClick() { MItemCategoryClick(CategoryByPrefix("NT")); }
+    void MItemSpareClick() { MItemCategoryClick(CategoryByPrefix("SP")); }
+    void MItemPhotoClick() { SelectEditLayer(MItemPhoto, ImgPhoto); }
     void RestoreGlasses(TImage* image);
     void BlendLayerOntoPhoto(TImage* layer, TImage* base, int alpha);
     void ImgBtEyeClick();
@@ -291,7 +288,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;

@@ -98,8 +98,7 @@ void TFrmTavix::ImgRenameClick() {
     // Slots that show the photo in reduced form decode the full picture from its file on a
     // click: let them follow the file to its new name.
     const QDir album(folder);
-    for (int i = 1; i <= 5; ++i) {
-        TImage* item = slotItemImage(i);
+    for (const std::unique_ptr<TImage>& item : SlotItemImage) {
         if (item == nullptr || item->sourceFile().isEmpty())
             continue;
         const QFileInfo source(item->sourceFile());

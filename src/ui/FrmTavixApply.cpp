@@ -8,26 +8,6 @@
 
 namespace tavix {
 
-void TFrmTavix::ImgScobox1Click() {
-    ImgScoboxClick(ImgScobox1, SlotItemImage1.get());
-}
-
-void TFrmTavix::ImgScobox2Click() {
-    ImgScoboxClick(ImgScobox2, SlotItemImage2.get());
-}
-
-void TFrmTavix::ImgScobox3Click() {
-    ImgScoboxClick(ImgScobox3, SlotItemImage3.get());
-}
-
-void TFrmTavix::ImgScobox4Click() {
-    ImgScoboxClick(ImgScobox4, SlotItemImage4.get());
-}
-
-void TFrmTavix::ImgScobox5Click() {
-    ImgScoboxClick(ImgScobox5, SlotItemImage5.get());
-}
-
 void TFrmTavix::ShowMemberName(const QString& entry) {
     EdMembName->setToolTip(entry);
     // Case-sensitive, first occurrence only: the lists hold lower-case names.

@@ -20,13 +20,6 @@ QImage LayerItemPicture(const QString& itemName) {
     return picture;
 }
 
-// A layer-menu item: its picture into ImgActLayer, its layer as the edit target. Nothing else
-// changes; in particular the browse layer stays as the strip chose it.
-void SelectEditLayer(TFrmTavix& w, const QString& itemName, TImage* layer) {
-    w.ImgActLayer->setPicture(LayerItemPicture(itemName));
-    w.State.EditLayer = layer;
-}
-
 LayerGeometry GeometryOf(const TImage* image) {
     return {image->Left(), image->Top(), image->Width(), image->Height()};
 }
@@ -40,40 +33,10 @@ void TFrmTavix::ImgBtSelLayerClick() {
         QPoint(x() + ImgBtSelLayer->Left() - 44, y() + ImgBtSelLayer->Top() + 34));
 }
 
-void TFrmTavix::MItemHeaddressClick() {
-    SelectEditLayer(*this, QStringLiteral("MItemHeaddress"), ImgHeaddress);
-}
-
-void TFrmTavix::MItemHairClick() {
-    SelectEditLayer(*this, QStringLiteral("MItemHair"), ImgHair);
-}
-
-void TFrmTavix::MItemGlassesClick() {
-    SelectEditLayer(*this, QStringLiteral("MItemGlasses"), ImgGlasses);
-}
-
-void TFrmTavix::MItemEardropClick() {
-    SelectEditLayer(*this, QStringLiteral("MItemEardrop"), ImgEardrop);
-}
-
-void TFrmTavix::MItemNecklaceClick() {
-    SelectEditLayer(*this, QStringLiteral("MItemNecklace"), ImgNecklace);
-}
-
-void TFrmTavix::MItemBroochClick() {
-    SelectEditLayer(*this, QStringLiteral("MItemBrooch"), ImgBrooch);
-}
-
-void TFrmTavix::MItemNecktieClick() {
-    SelectEditLayer(*this, QStringLiteral("MItemNecktie"), ImgNecktie);
-}
-
-void TFrmTavix::MItemSpareClick() {
-    SelectEditLayer(*this, QStringLiteral("MItemSpare"), ImgSpare);
-}
-
-void TFrmTavix::MItemPhotoClick() {
-    SelectEditLayer(*this, QStringLiteral("MItemPhoto"), ImgPhoto);
+// Nothing else changes; in particular the browse layer stays as the strip chose it.
+void TFrmTavix::SelectEditLayer(QAction* item, TImage* layer) {
+    ImgActLayer->setPicture(LayerItemPicture(item->objectName()));
+    State.EditLayer = layer;
 }
 
 // Puts the unblended glasses back. The test is on the edit layer, whatever it is: while it is

@@ -21,24 +21,20 @@ QString& ApplicationDirectoryOverride() {
     return dir;
 }
 
-// The folders listed once at start-up, with the spelling of the scan.
+// The folders listed once at start-up, with the spelling of the scan: the album, every
+// category's folder, the backgrounds.
 struct ListedFolder {
-    const char* folder;
+    QString folder;
     std::optional<QStringList> MainState::*list;
 };
 
-constexpr ListedFolder kListedFolders[] = {
-    {"\\photo\\", &MainState::PhotoFiles},
-    {"\\pic\\Headdress\\", &MainState::HeaddressFiles},
-    {"\\pic\\Hairstyle\\", &MainState::HairstyleFiles},
-    {"\\pic\\Glasses\\", &MainState::GlassesFiles},
-    {"\\pic\\Eardrop\\", &MainState::EardropFiles},
-    {"\\pic\\Necklace\\", &MainState::NecklaceFiles},
-    {"\\pic\\Brooch\\", &MainState::BroochFiles},
-    {"\\pic\\Necktie\\", &MainState::NecktieFiles},
-    {"\\pic\\Spare\\", &MainState::SpareFiles},
-    {"\\pic\\BackGround\\", &MainState::BackgroundFiles},
-};
+std::vector<ListedFolder> ListedFolders() {
+    std::vector<ListedFolder> folders{{QStringLiteral("\\photo\\"), &MainState::PhotoFiles}};
+    for (const Category& c : Categories())
+        folders.push_back({QString::fromLatin1(c.scanFolder), c.files});
+    folders.push_back({QStringLiteral("\\pic\\BackGround\\"), &MainState::BackgroundFiles});
+    return folders;
+}
 
 } // namespace
 
@@ -101,10 +97,10 @@ void TFrmTavix::FormShow() {
     setGlassesBlended(false);
 
     // 7. Every list exists afterwards, also for a missing folder; BMP names before JPEG names.
-    for (const ListedFolder& f : kListedFolders) {
+    for (const ListedFolder& f : ListedFolders()) {
         std::optional<QStringList>& list = State.*(f.list);
         step([&] {
-            const QString folder = ResolveAppPath(State.AppDir, QString::fromLatin1(f.folder));
+            const QString folder = ResolveAppPath(State.AppDir, f.folder);
             ListFiles(folder, {QStringLiteral("*.bmp"), QStringLiteral("*.jpg")}, list);
         });
         if (!list)
@@ -112,11 +108,9 @@ void TFrmTavix::FormShow() {
     }
 
     // 8. Slots 20 pixels apart; the fifth reaches past the strip's lower edge.
-    const int top = ImgScobox1->Top();
-    ImgScobox2->setTop(top + 130);
-    ImgScobox3->setTop(top + 260);
-    ImgScobox4->setTop(top + 390);
-    ImgScobox5->setTop(top + 520);
+    const int top = ImgScobox[0]->Top();
+    for (std::size_t i = 1; i < ImgScobox.size(); ++i)
+        ImgScobox[i]->setTop(top + 130 * static_cast<int>(i));
 
     // 9. The strip's background covers the whole strip.
     ImgBackGrd->setGeometry(0, 0, ScoBxImgList->width(), ScoBxImgList->height());
@@ -137,11 +131,8 @@ void TFrmTavix::FormShow() {
     });
 
     // 12. The item images behind the slots, owned here and never shown.
-    SlotItemImage1 = std::make_unique<TImage>();
-    SlotItemImage2 = std::make_unique<TImage>();
-    SlotItemImage3 = std::make_unique<TImage>();
-    SlotItemImage4 = std::make_unique<TImage>();
-    SlotItemImage5 = std::make_unique<TImage>();
+    for (std::unique_ptr<TImage>& item : SlotItemImage)
+        item = std::make_unique<TImage>();
 
     // 13, 14. The photo is both the edit target and the browse layer; the strip shows the album.
     step([this] { MItemPhotoClick(); });
@@ -153,7 +144,7 @@ void TFrmTavix::FormShow() {
         State.BrowseLayer = ImgPhoto;
 
     // 15. The first album photo onto the stage (nothing when the album is empty).
-    step([this] { ImgScobox1Click(); });
+    step([this] { ImgScoboxClick(ImgScobox[0], SlotItemImage[0].get()); });
 
     // 16. The member name from the first album entry, also when its picture failed to load.
     step([this] {

@@ -13,19 +13,6 @@ namespace {
 const QString kBackgroundFolder = QStringLiteral("\\pic\\BackGround\\");
 const QString kPhotoFolder = QStringLiteral("\\photo\\");
 
-// One category button: package page first, then the category folder's first page takes it over
-// when the folder holds any picture, and the category's layer becomes the browse layer.
-void CategoryClick(TFrmTavix& w, const QString& prefix, const QString& folderAtClick,
-                   const std::optional<QStringList>& list, TImage* layer) {
-    w.State.PageStart = 1;
-    w.State.CatalogPrefix = prefix;
-    w.State.CatalogPackagePath =
-        ResolveAppPath(w.State.AppDir, QStringLiteral("\\dat\\") + QStringLiteral("pic.dat"));
-    w.LoadPackagePage(w.State.CatalogPrefix, w.State.CatalogPackagePath, w.State.PageStart);
-    w.LoadFolderPage(folderAtClick, list, 1);
-    w.State.BrowseLayer = layer;
-}
-
 // The page at `start` of whatever the strip shows: the album while the photo is the browse
 // layer, the current category's package pages otherwise.
 bool LoadStripPage(TFrmTavix& w, int start) {
@@ -36,44 +23,16 @@ bool LoadStripPage(TFrmTavix& w, int start) {
 
 } // namespace
 
-void TFrmTavix::ImgBtHairStyleClick() {
-    CategoryClick(*this, QStringLiteral("HS"), QStringLiteral("\\pic\\hairstyle\\"),
-                  State.HairstyleFiles, ImgHair);
-}
-
-void TFrmTavix::ImgBtHeaddressClick() {
-    CategoryClick(*this, QStringLiteral("HD"), QStringLiteral("\\pic\\Headdress\\"),
-                  State.HeaddressFiles, ImgHeaddress);
-}
-
-void TFrmTavix::ImgBtGlasClick() {
-    CategoryClick(*this, QStringLiteral("GL"), QStringLiteral("\\pic\\glasses\\"),
-                  State.GlassesFiles, ImgGlasses);
-}
-
-void TFrmTavix::ImgBtEardropClick() {
-    CategoryClick(*this, QStringLiteral("ED"), QStringLiteral("\\pic\\eardrop\\"),
-                  State.EardropFiles, ImgEardrop);
-}
-
-void TFrmTavix::ImgBtNeckClick() {
-    CategoryClick(*this, QStringLiteral("NL"), QStringLiteral("\\pic\\Necklace\\"),
-                  State.NecklaceFiles, ImgNecklace);
-}
-
-void TFrmTavix::ImgBtBroochClick() {
-    CategoryClick(*this, QStringLiteral("BC"), QStringLiteral("\\pic\\Brooch\\"), State.BroochFiles,
-                  ImgBrooch);
-}
-
-void TFrmTavix::ImgBtNecktieClick() {
-    CategoryClick(*this, QStringLiteral("NT"), QStringLiteral("\\pic\\Necktie\\"),
-                  State.NecktieFiles, ImgNecktie);
-}
-
-void TFrmTavix::ImgBtSpareClick() {
-    CategoryClick(*this, QStringLiteral("SP"), QStringLiteral("\\pic\\Spare\\"), State.SpareFiles,
-                  ImgSpare);
+// One category button: package page first, then the category folder's first page takes it over
+// when the folder holds any picture, and the category's layer becomes the browse layer.
+void TFrmTavix::CategoryClick(const Category& category) {
+    State.PageStart = 1;
+    State.CatalogPrefix = QString::fromLatin1(category.prefix);
+    State.CatalogPackagePath =
+        ResolveAppPath(State.AppDir, QStringLiteral("\\dat\\") + QStringLiteral("pic.dat"));
+    LoadPackagePage(State.CatalogPrefix, State.CatalogPackagePath, State.PageStart);
+    LoadFolderPage(QString::fromLatin1(category.clickFolder), State.*category.files, 1);
+    State.BrowseLayer = this->*category.layer;
 }
 
 void TFrmTavix::ImgBtAlmbClick() {

@@ -65,14 +65,14 @@ private Q_SLOTS:
         const QPoint place = w.ImgHair->pos();
 
         ClickControl(w.ImgBtHairStyle);
-        ClickControl(w.ImgScobox1);
+        ClickControl(w.ImgScobox[0]);
         QCOMPARE(w.ImgHair->size(), layer);
         QCOMPARE(w.ImgHair->Picture().size(), item);
         QCOMPARE(w.ImgHair->pos(), place);
         QCOMPARE(w.ImgHair->Hint(), QStringLiteral("HS1_1"));
         // The layer holds a copy: editing it leaves the item image alone.
         w.ImgHair->picturePixels().fill(Qt::white);
-        QVERIFY(AllPixelsNear(w.SlotItemImage1->Picture(), Qt::black));
+        QVERIFY(AllPixelsNear(w.SlotItemImage[0]->Picture(), Qt::black));
     }
 
     // A photo always takes the photo layer's width, larger or smaller than its own.
@@ -85,7 +85,7 @@ private Q_SLOTS:
         QCOMPARE(w.ImgPhoto->size(), QSize(489, 367));
         QCOMPARE(w.EdMembName->text(), QStringLiteral("big"));
 
-        ClickControl(w.ImgScobox2);
+        ClickControl(w.ImgScobox[1]);
         QCOMPARE(w.ImgPhoto->size(), QSize(489, 367));
         QCOMPARE(w.ImgPhoto->Picture().size(), QSize(320, 240));
         QCOMPARE(w.EdMembName->text(), QStringLiteral("small"));
@@ -101,13 +101,13 @@ private Q_SLOTS:
         ClickControl(w.ImgBtGlas);
 
         w.ImgGlasses->setVisibleFlag(false);
-        ClickControl(w.ImgScobox1);
+        ClickControl(w.ImgScobox[0]);
         QVERIFY(w.ImgGlasses->PictureEmpty());
         QCOMPARE(w.ImgGlasses->size(), QSize(73, 22));
 
         w.ImgGlasses->setVisibleFlag(true);
-        QCOMPARE(w.ImgScobox2->Hint(), kNoImage);
-        ClickControl(w.ImgScobox2);
+        QCOMPARE(w.ImgScobox[1]->Hint(), kNoImage);
+        ClickControl(w.ImgScobox[1]);
         QVERIFY(w.ImgGlasses->PictureEmpty());
         QCOMPARE(program.platform.errors, QStringList());
     }
@@ -123,7 +123,7 @@ private Q_SLOTS:
         w.MItemGlasses->trigger();
         w.setGlassesBlended(true);
 
-        ClickControl(w.ImgScobox1);
+        ClickControl(w.ImgScobox[0]);
         QCOMPARE(w.ImgGlasses->size(), QSize(60, 20));
         QCOMPARE(w.GlassesBackup->Picture(), w.ImgGlasses->Picture());
         QCOMPARE(w.GlassesBackup->size(), QSize(60, 20));
@@ -139,7 +139,7 @@ private Q_SLOTS:
         TFrmTavix& w = program.w();
         const QPoint twinPlace = w.ImgEardrop2->pos();
         ClickControl(w.ImgBtEardrop);
-        ClickControl(w.ImgScobox1);
+        ClickControl(w.ImgScobox[0]);
 
         QCOMPARE(w.ImgEardrop->size(), QSize(3, 2));
         QCOMPARE(w.ImgEardrop2->size(), QSize(3, 2));
@@ -161,7 +161,7 @@ private Q_SLOTS:
         StartedProgram program(dir.path());
         TFrmTavix& w = program.w();
         ClickControl(w.ImgBtBrooch);
-        ClickControl(w.ImgScobox1);
+        ClickControl(w.ImgScobox[0]);
         QCOMPARE(w.ImgBrooch->Hint(), QStringLiteral("0"));
         QCOMPARE(w.ImgBrooch->Picture().size(), QSize(20, 24));
         QCOMPARE(w.ImgBrooch->size(), QSize(20, 24));

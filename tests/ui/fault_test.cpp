@@ -20,8 +20,8 @@
 #include <QProcess>
 #include <QSlider>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <QTest>
+#include <QtEndian>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -362,8 +362,8 @@ private slots:
         const int slot = file == QLatin1String("b.jpg") ? 3 : 2;
         QCOMPARE(hints.at(slot - 1), kNoImage);
         QCOMPARE(hints.at(0), QStringLiteral("a.bmp"));
-        QVERIFY(AllPixelsNear(w.slotControl(slot)->Picture(), Qt::white));
-        ClickControl(w.slotControl(slot));
+        QVERIFY(AllPixelsNear(w.ImgScobox.at(slot - 1)->Picture(), Qt::white));
+        ClickControl(w.ImgScobox.at(slot - 1));
         QVERIFY(AllPixelsNear(w.ImgPhoto->Picture(), kRed));
         QCOMPARE(program.platform.errors, QStringList());
 
@@ -414,11 +414,11 @@ private slots:
             WriteAll(appDir + QStringLiteral("/dat/pic.dat"), module.left(cut));
             w.State.AppDir = appDir;
             ClickControl(w.ImgBtGlas);
-            ClickControl(w.slotControl(1));
-            ClickControl(w.slotControl(2));
+            ClickControl(w.ImgScobox[0]);
+            ClickControl(w.ImgScobox[1]);
             // Nothing the slots hold may be a picture of another size than the package's.
             for (int slot = 1; slot <= 5; ++slot) {
-                const QImage thumb = w.slotControl(slot)->Picture();
+                const QImage thumb = w.ImgScobox.at(slot - 1)->Picture();
                 QVERIFY2(thumb.isNull() || thumb.width() <= 100,
                          qPrintable(QStringLiteral("cut %1, slot %2").arg(cut).arg(slot)));
             }
@@ -433,7 +433,7 @@ private slots:
         w.State.AppDir = appDir;
         ClickControl(w.ImgBtGlas);
         QCOMPARE(SlotHints(w).mid(0, 3), (QStringList{"一", "二", kNoImage}));
-        ClickControl(w.slotControl(1));
+        ClickControl(w.ImgScobox[0]);
         QVERIFY(AllPixelsNear(w.ImgGlasses->Picture(), kBlue));
     }
 
@@ -481,21 +481,21 @@ private slots:
         QStringList hints = SlotHints(w);
         QCOMPARE(hints.at(0), QStringLiteral("one"));
         QCOMPARE(hints.at(1), kNoImage);
-        QVERIFY(AllPixelsNear(w.slotControl(2)->Picture(), Qt::white));
+        QVERIFY(AllPixelsNear(w.ImgScobox[1]->Picture(), Qt::white));
         // A good thumbnail over a huge layer picture: whatever the slot says, applying it
         // never puts a picture of the claimed size on the layer.
-        ClickControl(w.slotControl(3));
+        ClickControl(w.ImgScobox[2]);
         QVERIFY(w.ImgGlasses->Picture().width() < 1000);
-        ClickControl(w.slotControl(1));
+        ClickControl(w.ImgScobox[0]);
         QVERIFY(AllPixelsNear(w.ImgGlasses->Picture(), kBlue));
 
         ClickControl(w.ImgBtBrooch);
         hints = SlotHints(w);
         QCOMPARE(hints.at(0), QStringLiteral("good.bmp"));
         QCOMPARE(hints.at(1), kNoImage);
-        ClickControl(w.slotControl(2));
+        ClickControl(w.ImgScobox[1]);
         QVERIFY(w.ImgBrooch->PictureEmpty() || w.ImgBrooch->Picture().width() < 1000);
-        ClickControl(w.slotControl(1));
+        ClickControl(w.ImgScobox[0]);
         QVERIFY(AllPixelsNear(w.ImgBrooch->Picture(), kGreen));
         QCOMPARE(program.platform.errors, QStringList());
         // 100000 x 100000 pixels would be 40 GB; any attempt to fill them would show here.

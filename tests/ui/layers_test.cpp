@@ -74,7 +74,7 @@ struct GlassesOnPhoto {
         program = std::make_unique<StartedProgram>(dir.path());
         TFrmTavix& w = program->w();
         ClickControl(w.ImgBtGlas);
-        ClickControl(w.ImgScobox1);
+        ClickControl(w.ImgScobox[0]);
     }
 };
 
@@ -154,12 +154,12 @@ private Q_SLOTS:
 
         // While the edit layer is hidden a new photo leaves the blend in place …
         ClickControl(w.ImgBtAlmb);
-        ClickControl(w.ImgScobox1);
+        ClickControl(w.ImgScobox[0]);
         QCOMPARE(w.ImgGlasses->Picture(), blended);
         QVERIFY(w.GlassesBlended());
         // … and once it is visible the next photo puts the plain glasses back.
         ClickControl(w.ImgBtEye);
-        ClickControl(w.ImgScobox1);
+        ClickControl(w.ImgScobox[0]);
         QCOMPARE(w.ImgGlasses->Picture(), plain);
         QVERIFY(!w.GlassesBlended());
         QCOMPARE(f.program->platform.errors, QStringList());
@@ -185,7 +185,7 @@ private Q_SLOTS:
         GlassesOnPhoto f;
         TFrmTavix& w = f.program->w();
         ClickControl(w.ImgBtEardrop);
-        ClickControl(w.ImgScobox1);
+        ClickControl(w.ImgScobox[0]);
 
         ChooseLayer(w, w.MItemNecklace); // no picture
         ClickControl(w.ImgBtEye);
@@ -200,7 +200,7 @@ private Q_SLOTS:
         QVERIFY(w.ImgEardrop2->Visible());
 
         ClickControl(w.ImgBtHairStyle);
-        ClickControl(w.ImgScobox1);
+        ClickControl(w.ImgScobox[0]);
         ChooseLayer(w, w.MItemHair);
         ClickControl(w.ImgBtEye);
         QVERIFY(!w.ImgHair->Visible());

@@ -26,9 +26,11 @@ private Q_SLOTS:
 
         // The folder's own order decides which photo heads the page.
         const QStringList hints = SlotHints(w);
-        TImage* big = w.slotControl(static_cast<int>(hints.indexOf("big.jpg")) + 1);
-        TImage* wide = w.slotControl(static_cast<int>(hints.indexOf("wide.jpg")) + 1);
-        QVERIFY(big != nullptr && wide != nullptr);
+        const qsizetype bigAt = hints.indexOf("big.jpg");
+        const qsizetype wideAt = hints.indexOf("wide.jpg");
+        QVERIFY(bigAt >= 0 && wideAt >= 0);
+        TImage* big = w.ImgScobox.at(static_cast<std::size_t>(bigAt));
+        TImage* wide = w.ImgScobox.at(static_cast<std::size_t>(wideAt));
 
         // Start-up applied slot 1 in full; the slots themselves hold less.
         QCOMPARE(w.ImgPhoto->Picture().size(),
@@ -65,9 +67,9 @@ private Q_SLOTS:
         w.EdMembName->setText(QStringLiteral("Big"));
         QTest::mouseClick(w.ImgRename, Qt::LeftButton, {}, QPoint(5, 5));
         QVERIFY(QFile::exists(dir.path() + QStringLiteral("/photo/Big.jpg")));
-        QCOMPARE(QFileInfo(w.SlotItemImage1->sourceFile()).fileName(), QStringLiteral("Big.jpg"));
+        QCOMPARE(QFileInfo(w.SlotItemImage[0]->sourceFile()).fileName(), QStringLiteral("Big.jpg"));
         w.ImgPhoto->clearPicture();
-        QTest::mouseClick(w.ImgScobox1, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(w.ImgScobox[0], Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(w.ImgPhoto->Picture().size(), QSize(1600, 1200));
     }
 
@@ -78,10 +80,10 @@ private Q_SLOTS:
         QVERIFY(dir.writePackage(AppDirFixture::CategoryPackage(QStringLiteral("HS"), 6)));
         StartedProgram program(dir.path());
         TFrmTavix& w = program.w();
-        QVERIFY(!w.SlotItemImage1->sourceFile().isEmpty());
+        QVERIFY(!w.SlotItemImage[0]->sourceFile().isEmpty());
         QTest::mouseClick(w.ImgBtHairStyle, Qt::LeftButton, {}, QPoint(5, 5));
         for (int i = 1; i <= kSlotCount; ++i)
-            QVERIFY(w.slotItemImage(i)->sourceFile().isEmpty());
+            QVERIFY(w.SlotItemImage.at(i - 1)->sourceFile().isEmpty());
     }
 };
 

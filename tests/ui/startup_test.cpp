@@ -33,7 +33,7 @@ private Q_SLOTS:
         QVERIFY(AllPixelsNear(w.ImgPhoto->Picture(), Qt::red));
         QCOMPARE(w.ImgPhoto->Picture().size(), QSize(320, 240));
         QCOMPARE(w.ImgPhoto->size(), QSize(489, 367));
-        QCOMPARE(w.ImgPhoto->Hint(), w.SlotItemImage1->Hint());
+        QCOMPARE(w.ImgPhoto->Hint(), w.SlotItemImage[0]->Hint());
         QCOMPARE(w.EdMembName->text(), QStringLiteral("bob"));
         QCOMPARE(w.EdMembName->toolTip(), QStringLiteral("bob.bmp"));
 
@@ -45,12 +45,12 @@ private Q_SLOTS:
         QCOMPARE(w.State.SaveScale, 2);
         QVERIFY(w.GlassesBackup);
         QVERIFY(!w.GlassesBlended());
-        for (int i = 1; i <= 5; ++i)
-            QVERIFY(w.slotItemImage(i) != nullptr);
+        for (const auto& item : w.SlotItemImage)
+            QVERIFY(item != nullptr);
 
         const QList<int> tops{10, 140, 270, 400, 530};
-        for (int i = 1; i <= 5; ++i)
-            QCOMPARE(w.slotControl(i)->Top(), tops[i - 1]);
+        for (std::size_t i = 0; i < w.ImgScobox.size(); ++i)
+            QCOMPARE(w.ImgScobox[i]->Top(), tops[static_cast<int>(i)]);
         QCOMPARE(w.ImgBackGrd->geometry(), QRect(0, 0, 145, 561));
         // The hidden logo starts as a copy of the banner's picture.
         QCOMPARE(w.ImgLogo->Picture(), w.ImgAD->Picture());
@@ -74,7 +74,7 @@ private Q_SLOTS:
         w.show();
         QCOMPARE(w.State.PageStart, 2);
         QCOMPARE(w.State.PhotoFiles->size(), 7);
-        QCOMPARE(w.slotControl(1)->Hint(), QStringLiteral("p2.bmp"));
+        QCOMPARE(w.ImgScobox[0]->Hint(), QStringLiteral("p2.bmp"));
         QCOMPARE(w.EdMembName->text(), QStringLiteral("carol"));
         QCOMPARE(program.platform.errors, QStringList());
     }
@@ -104,7 +104,7 @@ private Q_SLOTS:
         QCOMPARE(w.State.EditLayer, w.ImgPhoto);
         QVERIFY(w.ImgBackGrd->Picture().isNull());
         // The slots were never filled, and clicking them stays harmless.
-        ClickControl(w.ImgScobox1);
+        ClickControl(w.ImgScobox[0]);
         QVERIFY(w.ImgPhoto->PictureEmpty());
         // Without a package the about window keeps its built-in picture.
         QCOMPARE(program.windows().FrmAbout->ImgAbout->artworkName(),
@@ -170,8 +170,8 @@ private Q_SLOTS:
         QCOMPARE(w.State.BackgroundFile, QStringLiteral("a.bmp"));
         QCOMPARE(w.State.BackgroundIndex, 0);
         // Steps 12 to 16.
-        for (int i = 1; i <= 5; ++i)
-            QVERIFY(w.slotItemImage(i) != nullptr);
+        for (const auto& item : w.SlotItemImage)
+            QVERIFY(item != nullptr);
         QCOMPARE(w.State.EditLayer, w.ImgPhoto);
         QCOMPARE(w.State.BrowseLayer, w.ImgPhoto);
         QVERIFY(AllPixelsNear(w.ImgPhoto->Picture(), Qt::red));

@@ -77,8 +77,8 @@ private Q_SLOTS:
         // The slot of a missing entry is white; the picture of a real entry is behind its slot.
         ClickControl(w.ImgBtPagDn);
         ClickControl(w.ImgBtPagDn);
-        QVERIFY(AllPixelsNear(w.ImgScobox5->Picture(), Qt::white));
-        QVERIFY(AllPixelsNear(w.SlotItemImage1->Picture(), Qt::gray));
+        QVERIFY(AllPixelsNear(w.ImgScobox[4]->Picture(), Qt::white));
+        QVERIFY(AllPixelsNear(w.SlotItemImage[0]->Picture(), Qt::gray));
         // Beyond the last photo nothing changes.
         ClickControl(w.ImgBtMovDn); // 6..10
         ClickControl(w.ImgBtPagDn); // 10..12 incomplete, start stays 6
@@ -107,7 +107,7 @@ private Q_SLOTS:
         QCOMPARE(w.State.PageStart, 3);
         ClickControl(w.ImgBtMovUp);
         QCOMPARE(w.State.PageStart, 2);
-        QCOMPARE(w.ImgScobox1->Hint(), kNoImage);
+        QCOMPARE(w.ImgScobox[0]->Hint(), kNoImage);
         ClickControl(w.ImgBtPagDn); // 6..10 is incomplete
         QCOMPARE(w.State.PageStart, 2);
         ClickControl(w.ImgBtPagUp);
@@ -127,10 +127,10 @@ private Q_SLOTS:
         QCOMPARE(w.State.BrowseLayer, w.ImgHair);
         QCOMPARE(w.State.CatalogPrefix, QStringLiteral("HS"));
         QCOMPARE(SlotHints(w), Items(1, 5));
-        QCOMPARE(w.SlotItemImage3->Hint(), QStringLiteral("HS3_1"));
-        QCOMPARE(w.SlotItemImage3->Picture().size(), QSize(60, 40));
+        QCOMPARE(w.SlotItemImage[2]->Hint(), QStringLiteral("HS3_1"));
+        QCOMPARE(w.SlotItemImage[2]->Picture().size(), QSize(60, 40));
         // The 45 x 55 thumbnail is letterboxed to the slot's proportions.
-        QCOMPARE(w.ImgScobox1->Picture().size(), QSize(45, 55));
+        QCOMPARE(w.ImgScobox[0]->Picture().size(), QSize(45, 55));
 
         struct Step {
             TImage* button;
@@ -156,7 +156,7 @@ private Q_SLOTS:
         ClickControl(w.ImgBtMovDn);
         ClickControl(w.ImgBtMovDn);
         ClickControl(w.ImgBtMovDn);
-        QCOMPARE(w.SlotItemImage5->Hint(), QStringLiteral("0"));
+        QCOMPARE(w.SlotItemImage[4]->Hint(), QStringLiteral("0"));
         QCOMPARE(program.platform.errors, QStringList());
     }
 
@@ -193,10 +193,10 @@ private Q_SLOTS:
             {"GL", w.ImgGlasses}, {"HS", w.ImgHair}, {"ED", w.ImgEardrop}, {"NT", w.ImgNecktie}};
         ClickControl(buttons[prefix]);
         QCOMPARE(SlotHints(w), (QStringList{"a.bmp", "b.jpg", kNoImage, kNoImage, kNoImage}));
-        QVERIFY(AllPixelsNear(w.SlotItemImage1->Picture(), Qt::red));
-        QCOMPARE(w.SlotItemImage2->Picture().size(), QSize(30, 30));
+        QVERIFY(AllPixelsNear(w.SlotItemImage[0]->Picture(), Qt::red));
+        QCOMPARE(w.SlotItemImage[1]->Picture().size(), QSize(30, 30));
         // The folder loader leaves the item keys of the package page.
-        QCOMPARE(w.SlotItemImage1->Hint(), prefix + QStringLiteral("1_1"));
+        QCOMPARE(w.SlotItemImage[0]->Hint(), prefix + QStringLiteral("1_1"));
         QCOMPARE(w.State.BrowseLayer, layers[prefix]);
 
         ClickControl(w.ImgBtMovDn);
@@ -230,11 +230,11 @@ private Q_SLOTS:
         }
         // Downwards past the only item the first item of the new page is missing: nothing
         // changes, not even the slots' pictures.
-        const QImage first = w.ImgScobox1->Picture();
+        const QImage first = w.ImgScobox[0]->Picture();
         ClickControl(w.ImgBtMovDn);
         ClickControl(w.ImgBtPagDn);
         QCOMPARE(SlotHints(w), WithNoImage({prefixes.last()}));
-        QCOMPARE(w.ImgScobox1->Picture(), first);
+        QCOMPARE(w.ImgScobox[0]->Picture(), first);
         QCOMPARE(w.State.PageStart, 1);
         QCOMPARE(program.platform.errors, QStringList());
     }
@@ -287,7 +287,7 @@ private Q_SLOTS:
         ClickControl(w.ImgBtHairStyle);
         QCOMPARE(program.platform.errors.size(), 1);
         QVERIFY(program.platform.errors[0].contains(QStringLiteral("goodsinfo")));
-        QCOMPARE(w.ImgScobox1->Hint(), QStringLiteral("bob.bmp"));
+        QCOMPARE(w.ImgScobox[0]->Hint(), QStringLiteral("bob.bmp"));
         QCOMPARE(w.State.BrowseLayer, w.ImgPhoto);
         QCOMPARE(w.State.CatalogPrefix, QStringLiteral("HS"));
         QCOMPARE(w.State.PageStart, 1);

@@ -187,8 +187,8 @@ QImage LayerItemIcon(const QString& itemName) {
 
 QStringList SlotHints(const TFrmTavix& w) {
     QStringList hints;
-    for (int i = 1; i <= 5; ++i)
-        hints << w.slotControl(i)->Hint();
+    for (const TImage* slot : w.ImgScobox)
+        hints << slot->Hint();
     return hints;
 }
 
