@@ -1,5 +1,7 @@
-#include "forms/ErrorReport.h"
+// The desktop side of the platform seam: message boxes, the open dialog, links and the tray.
 #include "forms/Platform.h"
+
+#include "forms/ErrorReport.h"
 
 #include <QCursor>
 #include <QDesktopServices>
@@ -144,33 +146,6 @@ ScopedPlatform::ScopedPlatform(Platform& replacement) : previous_(&platform()) {
 
 ScopedPlatform::~ScopedPlatform() {
     g_platform = previous_;
-}
-
-void ReportException(const std::exception_ptr& error) {
-    QString message;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        message = QString::fromUtf8(e.what());
-    } catch (...) {
-        message = QStringLiteral("Unknown error");
-    }
-    platform().showError(QApplication::activeWindow(), message);
-}
-
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    setApplicationName(QStringLiteral("Tavix"));
-    setApplicationDisplayName(QStringLiteral("Tavix"));
-    setQuitOnLastWindowClosed(false);
-}
-
-bool TApplication::notify(QObject* receiver, QEvent* event) {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (...) {
-        ReportException(std::current_exception());
-        return true;
-    }
 }
 
 } // namespace tavix
