@@ -326,7 +326,8 @@ class Session:
 
         def main_window():
             if self.process.poll() is not None:
-                raise RuntimeError("the program ended at start-up with %s" % self.process.returncode)
+                raise RuntimeError("the program ended at start-up with %s" %
+                                   self.process.returncode)
             for wid in self.windows():
                 geometry = self.geometry(wid)
                 if geometry and geometry[2:] == (877, 711):
@@ -484,8 +485,8 @@ class Session:
             # The windows close when the program gets to the keys: look again until they have.
             try:
                 self.wait_until(lambda: set(self.other_windows()).isdisjoint(others),
-                                "the windows to close", timeout=max(deadline - time.monotonic(), 0.1),
-                                poll=0.1)
+                                "the windows to close",
+                                timeout=max(deadline - time.monotonic(), 0.1), poll=0.1)
             except RuntimeError:
                 pass
         return not self.other_windows()
