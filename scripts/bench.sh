@@ -18,9 +18,7 @@ for tool in djpeg cjpeg; do
   command -v $tool >/dev/null || { echo "bench.sh: $tool is missing (libjpeg-turbo-progs)" >&2; exit 1; }
 done
 
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DTAVIX_BUILD_BENCH=ON -DTAVIX_BUILD_TESTS=OFF -DTAVIX_BUILD_CONTENT=ON >/dev/null
-cmake --build "$build" --target tavix_bench tavix_content -j2 >/dev/null
+(cd "$here" && cmake --preset bench >/dev/null && cmake --build --preset bench -j2 >/dev/null)
 
 data=$build/bench-data
 if [[ ! -f $data/.complete ]]; then

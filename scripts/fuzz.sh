@@ -8,7 +8,8 @@
 # fuzz/corpus-work/TARGET.log. Two runs may share the build: the build step is locked.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-all_targets=(fuzz_bmp fuzz_jpeg fuzz_resource fuzz_ini fuzz_goodsinfo)
+# The targets and their longest inputs: fuzz/targets.txt, shared with the build and the replay.
+mapfile -t all_targets < <(awk '/^[A-Za-z]/ {print $1}' "$root/fuzz/targets.txt")
 
 seconds=600
 if [[ ${1:-} =~ ^[0-9]+$ ]]; then
@@ -21,22 +22,14 @@ for target in "${targets[@]}"; do
   [[ " ${all_targets[*]} " == *" $target "* ]] || { echo "unknown target: $target" >&2; exit 2; }
 done
 
-# Longest input worth trying: a little above the largest seed of each reader.
-max_len() {
-  case $1 in
-    fuzz_bmp | fuzz_jpeg | fuzz_resource) echo 16384 ;;
-    fuzz_ini) echo 8192 ;;
-    *) echo 4096 ;;
-  esac
-}
+max_len() { awk -v t="$1" '$1 == t {print $2}' "$root/fuzz/targets.txt"; }
 
 build=${TAVIX_FUZZ_BUILD:-$root/build-fuzz}
 mkdir -p "$root/fuzz/corpus-work"
 (
   flock 9
   if [ ! -f "$build/CMakeCache.txt" ]; then
-    CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DTAVIX_BUILD_FUZZ=ON -DTAVIX_BUILD_TESTS=OFF -DTAVIX_BUILD_CONTENT=OFF >/dev/null
+    (cd "$root" && cmake --preset fuzz -B "$build" >/dev/null)
   fi
   cmake --build "$build" --target "${targets[@]}" --parallel "${TAVIX_FUZZ_JOBS:-2}"
 ) 9>"$root/fuzz/corpus-work/.build.lock"

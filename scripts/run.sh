@@ -3,5 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$root/build" -DTAVIX_BUILD_TESTS=OFF
+cd "$root"
+cmake --preset program >/dev/null
+cmake --build --preset program --parallel "$(nproc)"
 exec "$root/build/Tavix/tavix" "$@"

@@ -11,8 +11,9 @@ over the second half of the run by more than the allowed growth.
 
 Usage: random_run.py --program BUILD/Tavix/tavix [--content BUILD/Tavix] [--actions N]
                      [--seed S] [--sanitized ON|OFF] [--report FILE]
-The display comes from TAVIX_TEST_DISPLAY; without it the run is skipped, as it is for a build
-without the sanitizers (unless --any-build).
+The display comes from TAVIX_TEST_DISPLAY; without it the run is skipped when run by hand and
+fails when TAVIX_REQUIRE_DISPLAY or CI is set (as the test command sets it). A build without the
+sanitizers is skipped (unless --any-build).
 """
 
 import argparse
@@ -145,16 +146,18 @@ class Runner:
             band_drag = True
         elif r < 0.84:
             self.count("angle hold")
+            # The hold's length is part of the action: random, from a tap to a long press.
             arrow = self.rng.choice(("ImgAngUp", "ImgAngDown"))
-            commands = (self.s.at(*xs.centre("ImgBtTurn", dx=40)) + ["sleep", 0.1] +
-                        self.s.at(*xs.centre(arrow)) + ["mousedown", 1, "sleep",
-                                                        round(self.rng.uniform(0.05, 1.0), 2),
-                                                        "mouseup", 1])
+            commands = (self.s.at(*xs.centre("ImgBtTurn", dx=40)) + self.s.at(*xs.centre(arrow)) +
+                        ["mousedown", 1, "sleep", round(self.rng.uniform(0.05, 1.0), 2),
+                         "mouseup", 1])
         elif r < 0.86:
             self.count("layer menu")
-            commands = self.click(*xs.centre("ImgBtSelLayer")) + ["sleep", 0.3, "key", "--delay",
-                                                                   30] + ["Down"] * self.rng.randint(
-                                                                       1, 9) + ["Return"]
+            self.s.chain(self.click(*xs.centre("ImgBtSelLayer")))
+            # The keys go to the menu once it is open.
+            if not self.s.wait_for_other_window():
+                return []
+            commands = ["key", "--delay", 30] + ["Down"] * self.rng.randint(1, 9) + ["Return"]
         elif r < 0.89:
             self.count("member name")
             commands = self.click(*xs.centre("EdMembName")) + ["key", "ctrl+a"]
@@ -166,7 +169,7 @@ class Runner:
         else:
             self.count("key")
             commands = ["key", self.rng.choice(KEYS)]
-        others = self.s.chain(commands + ["sleep", 0.05])
+        others = self.s.chain(commands)
         if band_drag:
             self.recentre()
         return others
@@ -186,6 +189,12 @@ class Runner:
         (the about and detail windows close on a click on their picture)."""
         for attempt in range(6):
             if attempt:
+                # Give the program the time it takes to close what it was told to close.
+                try:
+                    self.s.wait_until(lambda: set(self.s.other_windows()).isdisjoint(others),
+                                      "the windows to close", timeout=xs.WAIT / 6, poll=0.1)
+                except RuntimeError:
+                    pass
                 others = self.s.other_windows()
             if not others:
                 if attempt:
@@ -200,23 +209,16 @@ class Runner:
                     g = self.s.geometry(wid)
                     if g:
                         x, y = g[0] + g[2] // 2, g[1] + min(g[3] // 2, 150)
-                        self.s.xdo("mousemove", "--sync", x, y, check=False)
+                        self.s.xdo("mousemove", x, y, check=False)
                         self.s.xdo("click", 1, check=False)
-            time.sleep(0.3)
         raise RuntimeError("windows that do not close: %s" % self.s.other_windows())
 
 
 def run(args):
-    display = os.environ.get("TAVIX_TEST_DISPLAY", "")
-    if not display:
-        print("SKIP: TAVIX_TEST_DISPLAY is not set (no X display for the random run)")
-        return xs.SKIP
     if args.sanitized.upper() not in ("ON", "1", "TRUE", "YES") and not args.any_build:
         print("SKIP: the program is not built with the sanitizers (TAVIX_SANITIZE=OFF)")
         return xs.SKIP
-    if not shutil.which("xdotool"):
-        print("SKIP: xdotool is not installed")
-        return xs.SKIP
+    display = xs.display_or_exit("the random run", ("xdotool",))
     content = args.content or os.path.dirname(os.path.abspath(args.program))
 
     work = tempfile.mkdtemp(prefix="tavix-random-")

@@ -4,6 +4,8 @@ Shared by the end-to-end test and the random-action run: the program's tree, sta
 stopping it, finding its windows, clicks at window coordinates, keys.
 """
 
+import ctypes
+import ctypes.util
 import os
 import shutil
 import signal
@@ -12,6 +14,31 @@ import subprocess
 import time
 
 SKIP = 77  # ctest's skip code
+
+# Time-outs for waiting on the program. Generous: a sanitized build on a loaded machine is slow,
+# and a wait ends as soon as its condition holds.
+WAIT = 90
+# A region counts as settled once its pixels stay the same this long.
+QUIET = 0.5
+
+
+def display_or_exit(what, tools=()):
+    """The display for the run. Without one (or without a tool), the run is skipped when started
+    by hand, and fails when the test command or CI asked for it (TAVIX_REQUIRE_DISPLAY, CI)."""
+    display = os.environ.get("TAVIX_TEST_DISPLAY", "")
+    missing = "TAVIX_TEST_DISPLAY is not set (no X display for %s)" % what if not display else ""
+    for tool in tools:
+        if not missing and not shutil.which(tool):
+            missing = "%s is not installed (needed by %s)" % (tool, what)
+    if not missing:
+        return display
+    required = os.environ.get("TAVIX_REQUIRE_DISPLAY", "") not in ("", "0") or \
+        os.environ.get("CI", "") not in ("", "0", "false")
+    if required:
+        print("FAIL: %s, but this run requires it" % missing, flush=True)
+        raise SystemExit(1)
+    print("SKIP: %s" % missing, flush=True)
+    raise SystemExit(SKIP)
 
 # Window coordinates (left, top, width, height) of the controls the runs use.
 CONTROLS = {
@@ -173,6 +200,102 @@ def near(a, b, tolerance=24):
     return all(abs(p - q) <= tolerance for p, q in zip(a, b))
 
 
+# ---- pixels and the pointer's button, straight from the X server -------------------------
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_char)),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int), ("red_mask", ctypes.c_ulong),
+                ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong),
+                ("obdata", ctypes.c_void_p), ("create_image", ctypes.c_void_p),
+                ("destroy_image", ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p))]
+
+
+_X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+# Xlib ends the process on a protocol error by default; a failed read is reported instead.
+_ignore_x_error = _X_ERROR_HANDLER(lambda display, event: 0)
+
+
+class Capture:
+    """Pixels of a screen rectangle, 32 bits each (blue, green, red, unused)."""
+
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    def __eq__(self, other):
+        return isinstance(other, Capture) and self.data == other.data
+
+    def at(self, x, y):
+        i = (y * self.width + x) * 4
+        b, g, r = self.data[i : i + 3]
+        return (r, g, b)
+
+    def crop(self, left, top, width, height):
+        rows = [self.data[((top + y) * self.width + left) * 4 : ((top + y) * self.width + left +
+                                                                 width) * 4]
+                for y in range(height)]
+        return Capture(width, height, b"".join(rows))
+
+
+class Screen:
+    """Reads the screen and presses the pointer's button in this process, without a helper
+    process per call: fast enough to watch a label while a button is held."""
+
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XGetImage.restype = ctypes.POINTER(_XImage)
+        self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                       ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x11.XSetErrorHandler.argtypes = [_X_ERROR_HANDLER]
+        self.x11.XSetErrorHandler.restype = ctypes.c_void_p
+        self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                   ctypes.c_ulong]
+        self.x11.XSetErrorHandler(_ignore_x_error)
+        self.dpy = self.x11.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open display %s" % display)
+        self.root = self.x11.XDefaultRootWindow(self.dpy)
+
+    def grab(self, left, top, width, height):
+        image = self.x11.XGetImage(self.dpy, self.root, left, top, width, height,
+                                   ctypes.c_ulong(-1).value, 2)  # all planes, ZPixmap
+        if not image:
+            raise RuntimeError("cannot read the screen at %s" % ((left, top, width, height),))
+        try:
+            xi = image.contents
+            if xi.bits_per_pixel != 32:
+                raise RuntimeError("the display has %d bits a pixel, not 32" % xi.bits_per_pixel)
+            raw = ctypes.string_at(xi.data, xi.bytes_per_line * height)
+            line = width * 4
+            if xi.bytes_per_line != line:
+                raw = b"".join(raw[y * xi.bytes_per_line : y * xi.bytes_per_line + line]
+                               for y in range(height))
+            return Capture(width, height, raw)
+        finally:
+            image.contents.destroy_image(ctypes.cast(image, ctypes.c_void_p))
+
+    def button(self, down):
+        self.xtst.XTestFakeButtonEvent(self.dpy, 1, 1 if down else 0, 0)
+        self.x11.XSync(self.dpy, 0)
+
+    def close(self):
+        if self.dpy:
+            self.x11.XCloseDisplay(self.dpy)
+            self.dpy = None
+
+
 # ---- the program on a display --------------------------------------------------------------
 
 
@@ -185,6 +308,7 @@ class Session:
         self.process = None
         self.wid = None
         self.origin = (0, 0)
+        self.screen = None
 
     def xdo(self, *args, timeout=30, check=True):
         result = subprocess.run(["xdotool", *map(str, args)], env=self.env, capture_output=True,
@@ -198,22 +322,67 @@ class Session:
         self.process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL,
                                         stderr=stderr or subprocess.DEVNULL,
                                         cwd=os.path.dirname(program), start_new_session=True)
-        deadline = time.time() + 120
-        while time.time() < deadline:
+        self.screen = Screen(self.display)
+
+        def main_window():
             if self.process.poll() is not None:
-                raise RuntimeError("the program ended at start-up with %s" % self.process.returncode)
-            ids = self.windows()
-            for wid in ids:
+                raise RuntimeError("the program ended at start-up with %s" %
+                                   self.process.returncode)
+            for wid in self.windows():
                 geometry = self.geometry(wid)
                 if geometry and geometry[2:] == (877, 711):
-                    self.wid = wid
-                    self.origin = geometry[:2]
-                    self.xdo("windowfocus", "--sync", wid, timeout=10, check=False)
-                    self.log("main window %s at %s" % (wid, self.origin))
-                    time.sleep(1.0)
-                    return
-            time.sleep(0.3)
-        raise RuntimeError("no main window within 120 s")
+                    return wid, geometry
+            return None
+
+        self.wid, geometry = self.wait_until(main_window, "the main window", timeout=180)
+        self.origin = geometry[:2]
+        self.xdo("windowfocus", "--sync", self.wid, timeout=10, check=False)
+        self.log("main window %s at %s" % (self.wid, self.origin))
+        # Start-up paints the stage and the strip, partly from a loader thread. (The toolbar is
+        # left out: the caret may blink in the member-name box.)
+        self.settled((STAGE[0], STRIP[1], STRIP[0] + STRIP[2] - STAGE[0], STRIP[3]))
+
+    # ---- waiting for what can be seen ----
+
+    def wait_until(self, condition, what, timeout=WAIT, poll=0.05):
+        """Polls condition() until it gives a true value and returns that; raises on time-out."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = condition()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise RuntimeError("waited %d s for %s" % (timeout, what))
+            time.sleep(poll)
+
+    def capture(self, rect):
+        """The pixels of a rectangle given in window coordinates."""
+        left, top, width, height = rect
+        return self.screen.grab(self.origin[0] + left, self.origin[1] + top, width, height)
+
+    def settled(self, rect, since=None, timeout=WAIT):
+        """Waits until the rectangle differs from `since` (when given) and then stays the same
+        for QUIET seconds; returns its pixels."""
+        if since is not None:
+            self.wait_until(lambda: self.capture(rect) != since, "a change at %s" % (rect,),
+                            timeout)
+        deadline = time.monotonic() + timeout
+        last = self.capture(rect)
+        stable_since = time.monotonic()
+        while time.monotonic() - stable_since < QUIET:
+            if time.monotonic() > deadline:
+                raise RuntimeError("the pixels at %s did not settle within %d s" % (rect, timeout))
+            time.sleep(0.05)
+            now = self.capture(rect)
+            if now != last:
+                last, stable_since = now, time.monotonic()
+        return last
+
+    def changes(self, rect, action, timeout=WAIT):
+        """Runs action() and waits until the rectangle has changed and settled again."""
+        before = self.capture(rect)
+        action()
+        return self.settled(rect, since=before, timeout=timeout)
 
     def windows(self):
         if self.process is None:
@@ -239,7 +408,9 @@ class Session:
         return [w for w in out.split() if w and w != self.wid]
 
     def at(self, x, y):
-        return ["mousemove", "--sync", self.origin[0] + x, self.origin[1] + y]
+        # No --sync: it waits for the pointer to move, which never comes when it is already
+        # there; the server handles one client's requests in order anyway.
+        return ["mousemove", self.origin[0] + x, self.origin[1] + y]
 
     def other_windows(self):
         return [w for w in self.windows() if w != self.wid]
@@ -252,47 +423,58 @@ class Session:
         return self.process is not None and self.process.poll() is None
 
     def move(self, x, y):
-        self.xdo("mousemove", "--sync", self.origin[0] + x, self.origin[1] + y)
+        self.xdo("mousemove", self.origin[0] + x, self.origin[1] + y)
 
-    def click(self, x, y, pause=0.25):
-        self.xdo("mousemove", "--sync", self.origin[0] + x, self.origin[1] + y, "click", 1)
-        time.sleep(pause)
+    def click(self, x, y):
+        self.xdo("mousemove", self.origin[0] + x, self.origin[1] + y, "click", 1)
 
-    def click_control(self, name, dx=None, dy=None, pause=0.3):
-        self.click(*centre(name, dx, dy), pause=pause)
+    def click_control(self, name, dx=None, dy=None):
+        self.click(*centre(name, dx, dy))
 
-    def drag(self, x0, y0, x1, y1, steps=8):
-        self.move(x0, y0)
-        self.xdo("mousedown", 1)
+    def drag(self, x0, y0, x1, y1, after_press=None, steps=8):
+        """Press at (x0, y0), move in steps, release at (x1, y1). after_press() runs while the
+        button is down, before the pointer leaves its place."""
+        self.xdo(*self.at(x0, y0), "mousedown", 1)
+        if after_press:
+            after_press()
+        commands = []
         for i in range(1, steps + 1):
-            self.move(x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
-            time.sleep(0.02)
-        self.xdo("mouseup", 1)
-        time.sleep(0.3)
+            commands += self.at(x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
+        self.xdo(*commands, "mouseup", 1)
 
-    def key(self, *keys, pause=0.2):
+    def key(self, *keys):
         self.xdo("key", "--delay", 60, *keys)
-        time.sleep(pause)
 
-    def type(self, text, pause=0.2):
+    def type(self, text):
         self.xdo("type", "--delay", 60, text)
-        time.sleep(pause)
 
-    def wait_for_other_window(self, timeout=30):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            others = self.other_windows()
-            if others:
-                return others
+    def wait_for_other_window(self, timeout=WAIT):
+        """The windows other than the main one, once there is one; [] after the time-out."""
+
+        def others():
             if not self.alive():
                 raise RuntimeError("the program ended")
-            time.sleep(0.2)
-        return []
+            return self.other_windows()
 
-    def dismiss_others(self, timeout=15):
+        try:
+            return self.wait_until(others, "a window", timeout, poll=0.1)
+        except RuntimeError:
+            if not self.alive():
+                raise
+            return []
+
+    def no_other_windows(self, timeout=WAIT):
+        """True once the main window is the program's only one."""
+        try:
+            return self.wait_until(lambda: not self.other_windows(), "the other windows to close",
+                                   timeout, poll=0.1)
+        except RuntimeError:
+            return False
+
+    def dismiss_others(self, timeout=WAIT):
         """Escape on every window other than the main one until none is left."""
-        deadline = time.time() + timeout
-        while time.time() < deadline:
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
             others = self.other_windows()
             if not others:
                 self.focus_main()
@@ -300,25 +482,37 @@ class Session:
             for wid in others:
                 self.xdo("windowfocus", "--sync", wid, check=False, timeout=10)
                 self.xdo("key", "Escape", check=False)
-            time.sleep(0.4)
+            # The windows close when the program gets to the keys: look again until they have.
+            try:
+                self.wait_until(lambda: set(self.other_windows()).isdisjoint(others),
+                                "the windows to close",
+                                timeout=max(deadline - time.monotonic(), 0.1), poll=0.1)
+            except RuntimeError:
+                pass
         return not self.other_windows()
 
-    def stop(self, timeout=30):
+    def stop(self, timeout=WAIT):
         """Closes the program with its own close button; kills it if that does not end it.
         Returns the exit code (None when it had to be killed)."""
         if not self.alive():
+            self.kill()
             return self.process.returncode if self.process else None
         try:
-            self.dismiss_others(5)
+            self.dismiss_others(30)
             self.xdo("windowfocus", "--sync", self.wid, check=False, timeout=10)
             self.click_control("ImgBtClose")
             self.process.wait(timeout)
-            return self.process.returncode
+            code = self.process.returncode
+            self.kill()
+            return code
         except Exception:  # noqa: BLE001 - whatever went wrong, the program must not outlive us
             self.kill()
             return None
 
     def kill(self):
+        if getattr(self, "screen", None):
+            self.screen.close()
+            self.screen = None
         if self.alive():
             try:
                 os.killpg(self.process.pid, signal.SIGKILL)
