@@ -201,20 +201,24 @@ void TImage::paintStretched(QPainter& painter, const QRect& exposed) {
         const bool blitRange = whole.width() < 0x7fff && whole.height() < 0x7fff &&
                                whole.width() < 512LL * picture_.width() &&
                                whole.height() < 512LL * picture_.height();
+        // setPicture() keeps RGB32; a picture written through picturePixels() might not be.
+        const QImage picture = picture_.format() == QImage::Format_RGB32
+                                   ? picture_
+                                   : picture_.convertToFormat(QImage::Format_RGB32);
         const std::vector<int> columns =
             NearestSources(picture_.width(), whole.width(), keep.left(), keep.width(), blitRange);
         const std::vector<int> rows =
-            NearestSources(picture_.height(), whole.height(), keep.top(), keep.height(), blitRange);
+            NearestSources(picture.height(), whole.height(), keep.top(), keep.height(), blitRange);
         QImage out(keep.size(),
                    transparent_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
         if (out.isNull())
             return;
         const QRgb key =
-            reinterpret_cast<const QRgb*>(picture_.constScanLine(picture_.height() - 1))[0] |
+            reinterpret_cast<const QRgb*>(picture.constScanLine(picture.height() - 1))[0] |
             0xff000000u;
         for (int y = 0; y < keep.height(); ++y) {
             const QRgb* src =
-                reinterpret_cast<const QRgb*>(picture_.constScanLine(rows[std::size_t(y)]));
+                reinterpret_cast<const QRgb*>(picture.constScanLine(rows[std::size_t(y)]));
             QRgb* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
             if (transparent_) {
                 for (int x = 0; x < keep.width(); ++x) {
