@@ -2,6 +2,7 @@
 // process so that Google Benchmark can interleave their repetitions on a busy machine:
 //   tavix_bench --make-inputs DIR SAMPLE_TREE   lays out the inputs
 //   tavix_bench --peak-rss DIR                  prints VmHWM after loading the big album page
+//   tavix_bench --zoom-peak-rss DIR             prints VmHWM after a zoom click on a huge layer
 //   TAVIX_BENCH_DATA=DIR tavix_bench [benchmark flags]
 #include "BenchInputs.h"
 #include "catalog/PageLoaders.h"
@@ -349,6 +350,48 @@ void BM_PaintResized(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintResized)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
+// --- the photo layer zoomed to its growth limit ---
+
+// The 12-megapixel photo on the photo layer (put there directly, so that a process of its own
+// holds no album page) as the layer the zoom buttons act on.
+TFrmTavix& HugePhotoWindow() {
+    TFrmTavix& w = BigAlbumWindow().w();
+    if (w.ImgPhoto->Picture().width() != 4000)
+        w.ImgPhoto->setPicture(LoadJpegFile(QString::fromStdString(BigPhoto(2))));
+    w.State.EditLayer = w.ImgPhoto;
+    return w;
+}
+
+// The photo layer at its growth limit: one quick step past twice the picture's width, about
+// 8800 x 6600, centred on the stage.
+void PlaceAtGrowthLimit(TFrmTavix& w) {
+    const int width = 2 * w.ImgPhoto->Picture().width() * 11 / 10;
+    const int height = 2 * w.ImgPhoto->Picture().height() * 11 / 10;
+    w.ImgPhoto->setGeometry((623 - width) / 2, (525 - height) / 2, width, height);
+}
+
+// One fine zoom click on the huge layer and the stage's repaint after it.
+bool ZoomClickAndPaint(TFrmTavix& w) {
+    const int before = w.ImgPhoto->Width();
+    w.ImgBtZoomOutClick();
+    w.ScoBxShow->repaint();
+    return w.ImgPhoto->Width() < before;
+}
+
+void BM_ZoomHugeLayer(benchmark::State& state) {
+    TFrmTavix& w = HugePhotoWindow();
+    for (auto _ : state) {
+        state.PauseTiming();
+        PlaceAtGrowthLimit(w);
+        state.ResumeTiming();
+        if (!ZoomClickAndPaint(w))
+            state.SkipWithError("the zoom click did not change the layer");
+    }
+    // The window is shared with the other figures: give the layer back its usual place.
+    w.ImgPhoto->setGeometry(88, 7, 489, 506);
+}
+BENCHMARK(BM_ZoomHugeLayer)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
 // --- (6) peak memory ---
 
 long PeakRssKiB() {
@@ -371,6 +414,16 @@ int PrintPeakRss() {
     return 0;
 }
 
+// The huge layer's click and paint alone in this process: its own peak, not the album page's.
+int PrintZoomPeakRss() {
+    TFrmTavix& w = HugePhotoWindow();
+    PlaceAtGrowthLimit(w);
+    if (!ZoomClickAndPaint(w))
+        return 1;
+    std::printf("peak_rss_kib %ld\n", PeakRssKiB());
+    return 0;
+}
+
 } // namespace
 } // namespace tavix::bench
 
@@ -386,6 +439,10 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--peak-rss") == 0) {
         qputenv("TAVIX_BENCH_DATA", argv[2]);
         return tavix::bench::PrintPeakRss();
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--zoom-peak-rss") == 0) {
+        qputenv("TAVIX_BENCH_DATA", argv[2]);
+        return tavix::bench::PrintZoomPeakRss();
     }
     if (tavix::bench::DataDir().isEmpty()) {
         std::fprintf(stderr, "tavix_bench: set TAVIX_BENCH_DATA to the inputs' folder\n");

@@ -30,12 +30,16 @@ fi
 
 json=$build/bench-result.json
 peak=$("$build/bench/tavix_bench" --peak-rss "$data" | awk '/peak_rss_kib/ {print $2}')
+# The huge zoomed layer's peak, each in a process of its own, also on a high-DPI screen.
+zoompeak=$("$build/bench/tavix_bench" --zoom-peak-rss "$data" | awk '/peak_rss_kib/ {print $2}')
+zoompeak2=$(QT_SCALE_FACTOR=2 "$build/bench/tavix_bench" --zoom-peak-rss "$data" \
+  | awk '/peak_rss_kib/ {print $2}')
 TAVIX_BENCH_DATA=$data "$build/bench/tavix_bench" \
   --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
   --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true \
   --benchmark_out="$json" --benchmark_out_format=json --benchmark_format=console >&2
 
-python3 - "$json" "$peak" "$reps" <<'PY'
+python3 - "$json" "$peak" "$reps" "$zoompeak" "$zoompeak2" <<'PY'
 import json, sys
 
 runs = json.load(open(sys.argv[1]))["benchmarks"]
@@ -75,6 +79,7 @@ rows = [
     ("4 necklace shadow 2000x2000", "BM_Shadow2000", "copy 2000^2", None),
     ("5 start-up, album of 2000", "BM_Startup2000", "album of 5", 1.2),
     ("  paint 12-MP 489x506, cached", "BM_PaintCached", "after resize", None),
+    ("7 zoom click+paint, 8800x6600", "BM_ZoomHugeLayer", "djpeg x1", 0.25),
 ]
 
 def verdict(ratio, target):
@@ -92,6 +97,10 @@ for label, name, refname, target in rows:
 peak_mb = peak_kib / 1024
 print(f"{'6 peak RSS after the album page':32} {peak_mb:8.1f}MB {'':31} {'':31} {'':12} {'<=300':>6}  "
       + ("PASS" if peak_mb <= 300 else "MISS"))
+for label, arg in (("7 peak RSS, zoomed layer", 4), ("  the same, QT_SCALE_FACTOR=2", 5)):
+    mb = int(sys.argv[arg]) / 1024
+    print(f"{label:32} {mb:8.1f}MB {'':31} {'':31} {'':12} {'<400':>6}  "
+          + ("PASS" if mb < 400 else "MISS"))
 print(f"\nmedians of {sys.argv[3]} randomly interleaved repetitions; tool launch taken off "
       f"(wall/cpu): djpeg {wall['BM_DjpegLaunch']:.1f}/{cpu['BM_DjpegLaunch']:.1f} ms, "
       f"cjpeg {wall['BM_CjpegLaunch']:.1f}/{cpu['BM_CjpegLaunch']:.1f} ms; "

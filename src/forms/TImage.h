@@ -79,8 +79,9 @@ public:
     std::function<void()> OnStartDrag;
     std::function<void()> OnEndDrag;
 
-    // The display the control paints (for tests and the screen copy).
-    QPixmap displayPixmap();
+    // Device pixels the control keeps for painting itself: the picture as shown at 1:1 or the
+    // artwork, or, when stretched, only the part of the stretched picture last found visible.
+    QSize displayCacheSize() const;
 
 protected:
     bool event(QEvent* e) override;
@@ -93,6 +94,8 @@ protected:
 private:
     void invalidateDisplay();
     void applyAutoSize();
+    QPixmap displayPixmap();
+    void paintStretched(QPainter& painter, const QRect& exposed);
 
     QImage picture_;
     QString sourceFile_;
@@ -108,9 +111,17 @@ private:
     bool dragAutomatic_ = false;
     bool dragging_ = false;
     bool pressedInside_ = false;
-    // The picture as painted at the current size and scale, rebuilt only when something changes.
+    // The picture as painted at 1:1 or the artwork, rebuilt only when something changes.
     QPixmap display_;
     bool displayValid_ = false;
+    // A stretched picture is sampled straight from the picture into the device pixels of the
+    // visible part only; a layer zoomed far past the stage would otherwise hold a copy many
+    // times the size of what can be seen. `stretchedRect_` is that part within the whole
+    // stretched picture of `stretchedSize_` device pixels at `stretchedRatio_`.
+    QImage stretched_;
+    QRect stretchedRect_;
+    QSize stretchedSize_;
+    qreal stretchedRatio_ = 0;
 };
 
 } // namespace tavix
