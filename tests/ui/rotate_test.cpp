@@ -274,8 +274,6 @@ private Q_SLOTS:
         QFETCH(int, x);
         QFETCH(bool, pressed);
         EditFixture f;
-        if (!f.pressedLookWorks())
-            QSKIP("PressButton is still a placeholder in this build");
         TFrmTavix& w = f.w();
         f.fake.cursor = ScreenPointOf(w.ImgBtTurn, QPoint(x, 10));
         QTest::mousePress(w.ImgBtTurn, Qt::LeftButton, Qt::NoModifier, QPoint(x, 10));
@@ -417,8 +415,6 @@ private Q_SLOTS:
         QCOMPARE(Geometry(w.ImgGlasses), r.geometry);
         QCOMPARE(Geometry(w.GlassesBackup.get()), r.geometry);
         QCOMPARE(w.GlassesBackup->Picture(), r.picture);
-        if (!f.restoreGlassesWorks())
-            QSKIP("RestoreGlasses is still a placeholder in this build");
         QCOMPARE(w.ImgGlasses->Picture(), r.picture);
         QVERIFY(!w.GlassesBlended());
     }
@@ -426,8 +422,6 @@ private Q_SLOTS:
     void rotatingThePhotoKeepsTheGlassesBlended() {
         EditFixture f;
         TFrmTavix& w = f.w();
-        if (!f.restoreGlassesWorks())
-            QSKIP("RestoreGlasses is still a placeholder in this build");
         f.blendGlasses();
         const QImage blended = w.ImgGlasses->Picture();
         w.ImgPhoto->setPicture(ShapePicture(80, 90));
