@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if TAVIX_FAST_PATHS && defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define TAVIX_WIDE_COLUMNS 1
 #endif
@@ -121,39 +121,20 @@ int FirstRowReaching(const Rotation& rot, int i, int key) {
 
 namespace detail {
 
-void ColumnOffsetsPlain(const ColumnTerms& terms, int first, int last, int* out) {
-    for (int j = first; j < last; ++j) {
-        out[j - first] = terms.Row(j) * terms.stridePixels + terms.Column(j);
-    }
-}
-
+// With the wide instructions built in, an AVX2 copy is made beside the plain one and the
+// processor picks at load time; the compiler turns the loop into four rows a step. The additions
+// stay the same double additions in the same order and the conversion truncates toward zero in
+// both, so the copies give identical results.
 #ifdef TAVIX_WIDE_COLUMNS
-namespace {
-
-// Four rows per step. The additions are the same double additions in the same order, and the
-// conversion truncates toward zero like the plain one, so the results are identical.
-__attribute__((target("avx2"))) void ColumnOffsetsAvx2(const ColumnTerms& terms, int first,
-                                                       int last, int* out) {
-    const __m256d my = _mm256_set1_pd(terms.my);
-    const __m256d mx = _mm256_set1_pd(terms.mx);
-    const __m256d colSin = _mm256_set1_pd(terms.colSin);
-    const __m256d colCos = _mm256_set1_pd(terms.colCos);
-    const __m128i stride = _mm_set1_epi32(terms.stridePixels);
-    int j = first;
-    for (; last - j >= 4; j += 4) {
-        const __m256d y =
-            _mm256_add_pd(my, _mm256_add_pd(colSin, _mm256_loadu_pd(terms.rowCos + j)));
-        const __m256d x =
-            _mm256_add_pd(mx, _mm256_sub_pd(colCos, _mm256_loadu_pd(terms.rowSin + j)));
-        const __m128i offset =
-            _mm_add_epi32(_mm_mullo_epi32(_mm256_cvttpd_epi32(y), stride), _mm256_cvttpd_epi32(x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (j - first)), offset);
-    }
-    ColumnOffsetsPlain(terms, j, last, out + (j - first));
-}
-
-} // namespace
+__attribute__((target_clones("avx2", "default")))
 #endif
+void ColumnOffsets(const ColumnTerms& terms, int first, int last, int* out) {
+    // In locals, so the stores through `out` cannot be taken to change them.
+    const ColumnTerms t = terms;
+    for (int j = first; j < last; ++j) {
+        out[j - first] = t.Row(j) * t.stridePixels + t.Column(j);
+    }
+}
 
 void CopyBandPlain(const std::uint32_t* source, qsizetype strideBytes, int rows, int columns,
                    std::uint32_t* band, std::size_t spacing) {
@@ -238,15 +219,6 @@ BandCopyFn WideCopyBand() {
     return nullptr;
 }
 
-ColumnOffsetsFn WideColumnOffsets() {
-#ifdef TAVIX_WIDE_COLUMNS
-    if (__builtin_cpu_supports("avx2")) {
-        return ColumnOffsetsAvx2;
-    }
-#endif
-    return nullptr;
-}
-
 } // namespace detail
 
 namespace {
@@ -272,9 +244,6 @@ void RotateRows(const Rotation& rot, const TargetRows& target, int from, int to)
     constexpr int kBand = 16;
     std::vector<std::uint32_t> band;
     std::vector<int> offsets(static_cast<std::size_t>(rot.rows));
-    static const detail::ColumnOffsetsFn columnOffsets = detail::WideColumnOffsets() != nullptr
-                                                             ? detail::WideColumnOffsets()
-                                                             : detail::ColumnOffsetsPlain;
     static const detail::BandCopyFn copyBand =
         detail::WideCopyBand() != nullptr ? detail::WideCopyBand() : detail::CopyBandPlain;
     std::array<int, kBand> begin{};
@@ -326,7 +295,7 @@ void RotateRows(const Rotation& rot, const TargetRows& target, int from, int to)
             if (std::min(txFirst, txLast) >= 2 && std::max(txFirst, txLast) < width &&
                 static_cast<unsigned>(terms.Row(first) - from) < bandRows &&
                 static_cast<unsigned>(terms.Row(last - 1) - from) < bandRows) {
-                columnOffsets(terms, first, last, offset);
+                detail::ColumnOffsets(terms, first, last, offset);
                 for (int j = first; j < last; ++j) {
                     const std::uint32_t pixel = column[j];
                     if (IsWhite(pixel)) {

@@ -176,14 +176,10 @@ TEST(Rotate, GapsBetweenRowNeighboursAreClosed) {
     }
 }
 
-// The positions worked out four rows at a time must be the plain ones to the last pixel, also
-// where a sum falls just either side of a whole number or of zero (where the conversion
-// truncates toward zero), and for every length of the leftover rows.
-TEST(Rotate, WideColumnOffsetsMatchThePlainOnes) {
-    const detail::ColumnOffsetsFn wide = detail::WideColumnOffsets();
-    if (wide == nullptr) {
-        GTEST_SKIP() << "no wide instructions on this processor";
-    }
+// The positions, worked out four rows at a time where the processor allows, must be the
+// formula's to the last pixel, also where a sum falls just either side of a whole number or of
+// zero (where the conversion truncates toward zero), and for every length of the leftover rows.
+TEST(Rotate, ColumnOffsetsFollowTheFormula) {
     std::vector<double> rowSin;
     std::vector<double> rowCos;
     for (double v :
@@ -210,11 +206,17 @@ TEST(Rotate, WideColumnOffsetsMatchThePlainOnes) {
                  {std::pair{0, rows}, std::pair{3, 3}, std::pair{3, 4}, std::pair{1, 8},
                   std::pair{5, 11}, std::pair{2, 19}}) {
                 SCOPED_TRACE(testing::Message() << m << " " << col << " " << first << ".." << last);
-                std::vector<int> plain(static_cast<std::size_t>(rows), -1);
-                std::vector<int> fast(static_cast<std::size_t>(rows), -1);
-                detail::ColumnOffsetsPlain(terms, first, last, plain.data());
-                wide(terms, first, last, fast.data());
-                EXPECT_EQ(fast, plain);
+                std::vector<int> expected(static_cast<std::size_t>(rows), -1);
+                for (int j = first; j < last; ++j) {
+                    const int tx =
+                        static_cast<int>(std::trunc(terms.mx + (terms.colCos - rowSin[j])));
+                    const int ty =
+                        static_cast<int>(std::trunc(terms.my + (terms.colSin + rowCos[j])));
+                    expected[static_cast<std::size_t>(j - first)] = ty * terms.stridePixels + tx;
+                }
+                std::vector<int> offsets(static_cast<std::size_t>(rows), -1);
+                detail::ColumnOffsets(terms, first, last, offsets.data());
+                EXPECT_EQ(offsets, expected);
             }
         }
     }
@@ -224,8 +226,13 @@ TEST(Rotate, WideColumnOffsetsMatchThePlainOnes) {
 // allows; every count of rows and columns, with the leftovers, must come out as the plain copy.
 TEST(Rotate, WideBandCopyMatchesThePlainOne) {
     const detail::BandCopyFn wide = detail::WideCopyBand();
+#if TAVIX_FAST_PATHS && defined(__x86_64__)
+    ASSERT_EQ(wide != nullptr, __builtin_cpu_supports("avx2") != 0);
+#else
+    ASSERT_EQ(wide, nullptr) << "the fast paths are left out of this build";
+#endif
     if (wide == nullptr) {
-        GTEST_SKIP() << "no wide instructions on this processor";
+        GTEST_SKIP() << "no wide instructions here";
     }
     constexpr int kWidth = 23; // the source row is wider than any band, as in a picture
     constexpr int kRows = 21;
