@@ -3,6 +3,7 @@
 # the reference measured in the same run, with the target ratio.
 #
 #   scripts/bench.sh [repetitions]      (default 5; the medians of the repetitions are compared)
+#   TAVIX_FAST_PATHS=OFF scripts/bench.sh   the same without the hand-written fast paths
 #
 # Needs libbenchmark-dev and libjpeg-turbo-progs (djpeg, cjpeg). The figures and their references
 # run in one process with their repetitions interleaved at random, so a load spike on a shared
@@ -19,7 +20,8 @@ for tool in djpeg cjpeg; do
 done
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DTAVIX_BUILD_BENCH=ON -DTAVIX_BUILD_TESTS=OFF -DTAVIX_BUILD_CONTENT=ON >/dev/null
+  -DTAVIX_BUILD_BENCH=ON -DTAVIX_BUILD_TESTS=OFF -DTAVIX_BUILD_CONTENT=ON \
+  -DTAVIX_FAST_PATHS="${TAVIX_FAST_PATHS:-ON}" >/dev/null
 cmake --build "$build" --target tavix_bench tavix_content -j2 >/dev/null
 
 data=$build/bench-data

@@ -1,7 +1,7 @@
 #include "imaging/Compose.h"
 
-#include "TestImages.h"
 #include "imaging/Pixels.h"
+#include "support/TestPictures.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -9,17 +9,12 @@
 
 using namespace tavix;
 using tavix::test::At;
+using tavix::test::SolidPicture;
 using tavix::test::ToRows;
 
 namespace {
 
 constexpr std::uint32_t kWhite = 0xffffff;
-
-QImage Solid(int w, int h, std::uint32_t rgb) {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(0xff000000u | rgb);
-    return img;
-}
 
 TEST(Compose, LayerRectangleMapsWithRoundingAwayFromZero) {
     struct Case {
@@ -79,7 +74,7 @@ QImage ReferenceBlend(const QImage& layer, const QImage& base, PictureRect r, in
 TEST(Compose, BlackOverWhiteAtTwoHundredTwentyGivesThirtyFive) {
     QImage layer = MakeWhite(4, 3);
     layer.setPixel(1, 1, qRgb(0, 0, 0));
-    const QImage out = BlendOverBase(layer, Solid(10, 10, kWhite), 0, 0, 4, 3, 220);
+    const QImage out = BlendOverBase(layer, SolidPicture(10, 10, kWhite), 0, 0, 4, 3, 220);
     EXPECT_NEAR(qRed(out.pixel(1, 1)), 35, 1);
     EXPECT_EQ(qRed(out.pixel(1, 1)), qGreen(out.pixel(1, 1)));
     EXPECT_EQ(qRed(out.pixel(1, 1)), qBlue(out.pixel(1, 1)));
@@ -189,7 +184,7 @@ TEST(Compose, DropShadowBlendsOverThePhotoAndSparesTheItem) {
     QImage layer = MakeWhite(20, 20);
     layer.setPixel(2, 2, qRgb(10, 20, 30));
     QImage target = layer.copy();
-    const QImage photo = Solid(100, 100, kWhite);
+    const QImage photo = SolidPicture(100, 100, kWhite);
     DrawDropShadow(layer, photo, {0, 0, 20, 20}, 15, 0x080808, target);
     EXPECT_EQ(At(target, 2, 2), 0x0a141eu);
     for (int k = 1; k <= 15; ++k) {
@@ -201,7 +196,7 @@ TEST(Compose, DropShadowBlendsOverThePhotoAndSparesTheItem) {
     EXPECT_EQ(At(target, 5, 2), kWhite);
     // Over a black photo the shadow keeps only its own share.
     QImage dark = layer.copy();
-    DrawDropShadow(layer, Solid(100, 100, 0), {0, 0, 20, 20}, 15, 0x080808, dark);
+    DrawDropShadow(layer, SolidPicture(100, 100, Qt::black), {0, 0, 20, 20}, 15, 0x080808, dark);
     EXPECT_EQ(At(dark, 3, 3), 0u);
     EXPECT_NEAR(qRed(dark.pixel(17, 17)), 0x70 * 90 / 255, 1);
 }
@@ -239,7 +234,7 @@ TEST(Compose, NonWhiteCopyNeverCopiesWhiteAndClipsAtTheEdges) {
         int x, y;
     };
     for (const Case c : std::vector<Case>{{0, 0}, {3, 2}, {-4, -3}, {10, 8}, {-20, 0}, {25, 25}}) {
-        QImage dest = Solid(12, 10, 0x336699);
+        QImage dest = SolidPicture(12, 10, 0x336699u);
         CopyNonWhitePixels(dest, src, c.x, c.y);
         for (int y = 0; y < 10; ++y) {
             for (int x = 0; x < 12; ++x) {
@@ -254,7 +249,7 @@ TEST(Compose, NonWhiteCopyNeverCopiesWhiteAndClipsAtTheEdges) {
         }
     }
     // Another key colour: white is copied then, the key is not.
-    QImage dest = Solid(2, 1, 0x000001);
+    QImage dest = SolidPicture(2, 1, 0x000001u);
     CopyNonWhitePixels(dest, tavix::test::FromRows({{0xffffff, 0x123456}}), 0, 0, 0xff123456u);
     EXPECT_EQ(ToRows(dest), (std::vector<std::vector<std::uint32_t>>{{0xffffff, 0x000001}}));
 }

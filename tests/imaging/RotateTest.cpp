@@ -1,9 +1,10 @@
 #include "imaging/Rotate.h"
 
-#include "TestImages.h"
 #include "imaging/Error.h"
 #include "imaging/Pixels.h"
 #include "imaging/RotateColumns.h"
+#include "support/ReferenceRotate.h"
+#include "support/TestPictures.h"
 
 #include <cmath>
 #include <cstdint>
@@ -12,66 +13,14 @@
 
 using namespace tavix;
 using tavix::test::At;
+using tavix::test::ReferenceRotate;
+using tavix::test::SolidPicture;
 using tavix::test::ToRows;
 
 namespace {
 
-// The rotation written out plainly, with the trigonometry and pixel access per pixel.
-RotatedLayer ReferenceRotate(const QImage& pic, double angle, LayerGeometry g) {
-    const double theta = angle / 180 * 3.1415926;
-    const int w = pic.width();
-    const int h = pic.height();
-    const int hw = w / 2;
-    const int hh = h / 2;
-    const double a = w - hw;
-    const double b = h - hh;
-    const double mx = std::max(a * std::cos(theta) - b * std::sin(theta),
-                               a * std::cos(theta) + b * std::sin(theta));
-    const double my = std::max(-a * std::sin(theta) + b * std::cos(theta),
-                               a * std::sin(theta) + b * std::cos(theta));
-    const int tw = static_cast<int>(std::trunc(2 * mx));
-    const int th = static_cast<int>(std::trunc(2 * my));
-    QImage t(tw, th, QImage::Format_RGB32);
-    t.fill(0xffffffffu);
-    const auto white = [&](int x, int y) {
-        return t.rect().contains(x, y) && (t.pixel(x, y) & 0xffffff) == 0xffffff;
-    };
-    for (int x = 5; x <= w - 6; ++x) {
-        for (int y = 5; y <= h - 6; ++y) {
-            const QRgb c = pic.pixel(x, y);
-            if ((c & 0xffffff) == 0xffffff) {
-                continue;
-            }
-            const double dx = x - hw;
-            const double dy = y - hh;
-            const int tx =
-                static_cast<int>(std::trunc(mx + (dx * std::cos(theta) - dy * std::sin(theta))));
-            const int ty =
-                static_cast<int>(std::trunc(my + (dx * std::sin(theta) + dy * std::cos(theta))));
-            if (t.rect().contains(tx, ty)) {
-                t.setPixel(tx, ty, c);
-            }
-            if (white(tx - 1, ty) && !white(tx - 2, ty)) {
-                t.setPixel(tx - 1, ty, c);
-            }
-        }
-    }
-    LayerGeometry n = g;
-    n.width = static_cast<int>(std::trunc(g.width * 2 * mx / w));
-    n.height = static_cast<int>(std::trunc(g.height * 2 * my / h));
-    n.left = g.left - (n.width - g.width) / 2;
-    n.top = g.top - (n.height - g.height) / 2;
-    return {t, n};
-}
-
-QImage Filled(int w, int h, std::uint32_t rgb) {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(0xff000000u | rgb);
-    return img;
-}
-
 TEST(Rotate, QuarterTurnOfAHundredByFifty) {
-    QImage pic = Filled(100, 50, 0x808080);
+    QImage pic = SolidPicture(100, 50, 0x808080u);
     pic.setPixel(5, 5, qRgb(255, 0, 0));
     const RotatedLayer r = RotateLayerPicture(pic, 90, {300, 200, 100, 50});
     EXPECT_EQ(r.picture.size(), QSize(50, 100));
@@ -80,7 +29,7 @@ TEST(Rotate, QuarterTurnOfAHundredByFifty) {
 }
 
 TEST(Rotate, ThirtyDegreesOfAPictureShownAtTwiceItsSize) {
-    const QImage pic = Filled(100, 50, 0x123456);
+    const QImage pic = SolidPicture(100, 50, 0x123456u);
     const RotatedLayer r = RotateLayerPicture(pic, 30, {50, 60, 200, 100});
     EXPECT_EQ(r.picture.size(), QSize(111, 93));
     EXPECT_EQ(r.geometry, (LayerGeometry{39, 17, 223, 186})); // 11 left, 43 up
@@ -147,7 +96,7 @@ TEST(Rotate, MarginAndTinyPictures) {
         }
     }
     // Narrower than 11 pixels: all white.
-    const RotatedLayer tiny = RotateLayerPicture(Filled(10, 30, 0), 20, {0, 0, 10, 30});
+    const RotatedLayer tiny = RotateLayerPicture(SolidPicture(10, 30, Qt::black), 20, {0, 0, 10, 30});
     ASSERT_FALSE(tiny.picture.isNull());
     for (const auto& row : ToRows(tiny.picture)) {
         for (std::uint32_t p : row) {
@@ -165,7 +114,7 @@ TEST(Rotate, EmptyPictureLeavesTheLayerAsItWas) {
 
 TEST(Rotate, GapsBetweenRowNeighboursAreClosed) {
     // A solid block rotated a little must stay solid inside: no white holes along its rows.
-    const QImage pic = Filled(60, 60, 0x204060);
+    const QImage pic = SolidPicture(60, 60, 0x204060u);
     const RotatedLayer r = RotateLayerPicture(pic, 7, {0, 0, 60, 60});
     const int cx = r.picture.width() / 2;
     const int cy = r.picture.height() / 2;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "forms/FakePlatform.h"
 #include "forms/TImage.h"
+#include "support/FakePlatform.h"
 #include "support/UiTestSupport.h"
 #include "ui/FrmTavix.h"
 
