@@ -6,7 +6,7 @@
 #include "BenchInputs.h"
 #include "catalog/PageLoaders.h"
 #include "forms/TImage.h"
-#include "imaging/Compose.h"
+#include "imaging/Blend.h"
 #include "imaging/Composite.h"
 #include "imaging/Jpeg.h"
 #include "imaging/Pixels.h"

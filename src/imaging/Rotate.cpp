@@ -26,12 +26,7 @@ namespace {
 
 // The program has always used this value of pi; the sizes it produces depend on it.
 constexpr double kPi = 3.1415926;
-constexpr std::uint32_t kRgbMask = 0x00ffffffu;
 constexpr int kMargin = 5;
-
-inline bool IsWhite(std::uint32_t p) {
-    return (p & kRgbMask) == kRgbMask;
-}
 
 // The source area of a rotation with the terms of the formula worked out once per row and per
 // column, so a pixel costs two additions and the same doubles come out as from the plain formula.
@@ -298,19 +293,19 @@ void RotateRows(const Rotation& rot, const TargetRows& target, int from, int to)
                 detail::ColumnOffsets(terms, first, last, offset);
                 for (int j = first; j < last; ++j) {
                     const std::uint32_t pixel = column[j];
-                    if (IsWhite(pixel)) {
+                    if (IsWhitePixel(pixel)) {
                         continue;
                     }
                     std::uint32_t* const at = pixels + offset[j - first];
                     at[0] = pixel;
                     const std::uint32_t left = at[-1];
-                    at[-1] = IsWhite(left) && !IsWhite(at[-2]) ? pixel : left;
+                    at[-1] = IsWhitePixel(left) && !IsWhitePixel(at[-2]) ? pixel : left;
                 }
                 continue;
             }
             for (int j = first; j < last; ++j) {
                 const std::uint32_t pixel = column[j];
-                if (IsWhite(pixel)) {
+                if (IsWhitePixel(pixel)) {
                     continue;
                 }
                 // Inside the band by the searches above; checked anyway so that no write can
@@ -322,7 +317,7 @@ void RotateRows(const Rotation& rot, const TargetRows& target, int from, int to)
                 auto* row = reinterpret_cast<std::uint32_t*>(bits + ty * stride);
                 const int tx = terms.Column(j);
                 const auto isWhiteAt = [&](int x) {
-                    return x >= 0 && x < width && IsWhite(row[x]);
+                    return x >= 0 && x < width && IsWhitePixel(row[x]);
                 };
                 if (tx >= 0 && tx < width) {
                     row[tx] = pixel;

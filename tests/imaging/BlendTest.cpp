@@ -1,4 +1,4 @@
-#include "imaging/Compose.h"
+#include "imaging/Blend.h"
 
 #include "imaging/Pixels.h"
 #include "support/TestPictures.h"
@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::uint32_t kWhite = 0xffffff;
 
-TEST(Compose, LayerRectangleMapsWithRoundingAwayFromZero) {
+TEST(Blend, LayerRectangleMapsWithRoundingAwayFromZero) {
     struct Case {
         LayerGeometry layer, base;
         int picW, picH;
@@ -71,7 +71,7 @@ QImage ReferenceBlend(const QImage& layer, const QImage& base, PictureRect r, in
     return result;
 }
 
-TEST(Compose, BlackOverWhiteAtTwoHundredTwentyGivesThirtyFive) {
+TEST(Blend, BlackOverWhiteAtTwoHundredTwentyGivesThirtyFive) {
     QImage layer = MakeWhite(4, 3);
     layer.setPixel(1, 1, qRgb(0, 0, 0));
     const QImage out = BlendOverBase(layer, SolidPicture(10, 10, kWhite), 0, 0, 4, 3, 220);
@@ -83,7 +83,7 @@ TEST(Compose, BlackOverWhiteAtTwoHundredTwentyGivesThirtyFive) {
     EXPECT_EQ(At(layer, 1, 1), 0u) << "the layer picture itself is not changed";
 }
 
-TEST(Compose, BlendMatchesTheLongFormEverywhere) {
+TEST(Blend, BlendMatchesTheLongFormEverywhere) {
     const QImage base = tavix::test::Sprinkled(40, 30, 11, 1);
     struct Case {
         int lw, lh;
@@ -103,7 +103,7 @@ TEST(Compose, BlendMatchesTheLongFormEverywhere) {
     }
 }
 
-TEST(Compose, GeometryFormsUseTheMappedRectangle) {
+TEST(Blend, GeometryFormsUseTheMappedRectangle) {
     // Photo picture 40 x 30 shown at 80 x 60: the layer at stage (20, 10) sized 24 x 18 covers
     // picture pixels (10, 5)-(22, 14).
     const QImage base = tavix::test::Sprinkled(40, 30, 4, 1);
@@ -145,7 +145,7 @@ QImage ReferenceShades(const QImage& layer, int count, std::uint32_t step) {
     return shadow;
 }
 
-TEST(Compose, ShadowRunsDarkestNextToTheItem) {
+TEST(Blend, ShadowRunsDarkestNextToTheItem) {
     QImage layer = MakeWhite(40, 40);
     layer.setPixel(10, 10, qRgb(200, 0, 0));
     layer.setPixel(30, 30, qRgb(0, 0, 200)); // a run from here is cut at the edge
@@ -162,7 +162,7 @@ TEST(Compose, ShadowRunsDarkestNextToTheItem) {
     EXPECT_EQ(At(shades, 0, 0), kWhite);
 }
 
-TEST(Compose, CrossingRunsAndUnequalStepsMatchTheColumnOrder) {
+TEST(Blend, CrossingRunsAndUnequalStepsMatchTheColumnOrder) {
     QImage layer = MakeWhite(30, 30);
     layer.setPixel(5, 5, qRgb(1, 2, 3));
     layer.setPixel(8, 8, qRgb(1, 2, 3)); // on the same diagonal: its run restarts the shades
@@ -180,7 +180,7 @@ TEST(Compose, CrossingRunsAndUnequalStepsMatchTheColumnOrder) {
     }
 }
 
-TEST(Compose, DropShadowBlendsOverThePhotoAndSparesTheItem) {
+TEST(Blend, DropShadowBlendsOverThePhotoAndSparesTheItem) {
     QImage layer = MakeWhite(20, 20);
     layer.setPixel(2, 2, qRgb(10, 20, 30));
     QImage target = layer.copy();
@@ -201,7 +201,7 @@ TEST(Compose, DropShadowBlendsOverThePhotoAndSparesTheItem) {
     EXPECT_NEAR(qRed(dark.pixel(17, 17)), 0x70 * 90 / 255, 1);
 }
 
-TEST(Compose, DropShadowIsTheBlendedShadesPastedOverTheTarget) {
+TEST(Blend, DropShadowIsTheBlendedShadesPastedOverTheTarget) {
     // The shadow is worked out only where a shade falls; it must equal its long form: the shades
     // blended over the photo crop and every non-white pixel pasted.
     const QImage photo = tavix::test::Sprinkled(50, 40, 21, 1);
@@ -228,7 +228,7 @@ TEST(Compose, DropShadowIsTheBlendedShadesPastedOverTheTarget) {
     }
 }
 
-TEST(Compose, NonWhiteCopyNeverCopiesWhiteAndClipsAtTheEdges) {
+TEST(Blend, NonWhiteCopyNeverCopiesWhiteAndClipsAtTheEdges) {
     const QImage src = tavix::test::Sprinkled(9, 7, 5, 2);
     struct Case {
         int x, y;
