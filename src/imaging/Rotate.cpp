@@ -1,3 +1,13 @@
+// The rotation of a layer (the rule: Rotate.h), in bands of target rows on every core.
+//
+// The wide-instruction paths, built only with TAVIX_FAST_PATHS: the column positions get an
+// AVX2 copy from the compiler (target_clones; the loop vectorises as written), and the band copy
+// is an 8 x 8 transpose in AVX2 intrinsics. The intrinsics stay there because the compiler makes
+// scalar code of the plain copy even in an AVX2 clone: it finds no shuffles for the strided
+// stores. Their gain, figure 4 of `scripts/bench.sh 5` (2000 x 2000 by 30 degrees) against
+// `TAVIX_FAST_PATHS=OFF scripts/bench.sh 5`, processor time on two shared, busy cores over two
+// runs each: 9.7-12.7 ms with them, 14.3-14.4 ms without.
+
 #include "imaging/Rotate.h"
 
 #include "imaging/Error.h"

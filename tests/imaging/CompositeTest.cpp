@@ -158,8 +158,9 @@ TEST(Composite, EmptyLayersAndSizesAreLeftOut) {
 }
 
 TEST(Composite, OversizedCompositeIsRefused) {
-    EXPECT_THROW(BuildComposite(SolidPicture(2, 2, Qt::black), {0, 0, 30000, 30000}, {}, QImage(), 0, 0, 4),
-                 ImageError);
+    EXPECT_THROW(
+        BuildComposite(SolidPicture(2, 2, Qt::black), {0, 0, 30000, 30000}, {}, QImage(), 0, 0, 4),
+        ImageError);
 }
 
 TEST(Composite, HugeZoomedLayerCostsOnlyItsVisiblePart) {
@@ -260,11 +261,12 @@ TEST(Composite, ItsJpegIsTheEncodedCompositeByteForByte) {
                 << s.name << " at scale " << scale;
         }
     }
-    EXPECT_THROW(
-        CompositeToJpeg(SolidPicture(2, 2, Qt::black), {0, 0, 30000, 30000}, {}, QImage(), 0, 0, 4, 100),
-        ImageError);
-    EXPECT_THROW(CompositeToJpeg(SolidPicture(2, 2, Qt::black), {0, 0, 0, 4}, {}, QImage(), 0, 0, 2, 100),
+    EXPECT_THROW(CompositeToJpeg(SolidPicture(2, 2, Qt::black), {0, 0, 30000, 30000}, {}, QImage(),
+                                 0, 0, 4, 100),
                  ImageError);
+    EXPECT_THROW(
+        CompositeToJpeg(SolidPicture(2, 2, Qt::black), {0, 0, 0, 4}, {}, QImage(), 0, 0, 2, 100),
+        ImageError);
 }
 
 } // namespace

@@ -30,19 +30,15 @@ using namespace tavix;
 
 namespace {
 
-struct Options {
+// A test picture and how its stream is made; grey input for a JCS_GRAYSCALE stream.
+struct Options : test::JpegStreamOptions {
+    Options() {
+        space = JCS_YCbCr;
+        h = 2;
+        v = 2;
+    }
     int width = 64;
     int height = 48;
-    J_COLOR_SPACE space = JCS_YCbCr; // of the stream; grey input for JCS_GRAYSCALE
-    int h = 2;                       // sampling of the first component
-    int v = 2;
-    int quality = 90;
-    bool forceBaseline = true;
-    int restartInterval = 0; // in units
-    int restartRows = 0;
-    bool optimize = false;
-    bool progressive = false;
-    bool adobe = false;
     int noise = 40; // amplitude of the pseudo-random detail
 };
 
@@ -67,16 +63,11 @@ QByteArray Encode(const Options& o, std::uint32_t seed = 7) {
             }
         }
     }
-    return test::ReferenceEncode(samples, {.space = o.space,
-                                           .h = grey ? 0 : o.h,
-                                           .v = grey ? 0 : o.v,
-                                           .quality = o.quality,
-                                           .forceBaseline = o.forceBaseline,
-                                           .restartInterval = o.restartInterval,
-                                           .restartRows = o.restartRows,
-                                           .optimize = o.optimize,
-                                           .progressive = o.progressive,
-                                           .adobe = o.adobe});
+    test::JpegStreamOptions stream = o;
+    if (grey) {
+        stream.h = stream.v = 0;
+    }
+    return test::ReferenceEncode(samples, stream);
 }
 
 std::optional<QImage> Reference(const QByteArray& data) {

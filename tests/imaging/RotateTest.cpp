@@ -96,7 +96,8 @@ TEST(Rotate, MarginAndTinyPictures) {
         }
     }
     // Narrower than 11 pixels: all white.
-    const RotatedLayer tiny = RotateLayerPicture(SolidPicture(10, 30, Qt::black), 20, {0, 0, 10, 30});
+    const RotatedLayer tiny =
+        RotateLayerPicture(SolidPicture(10, 30, Qt::black), 20, {0, 0, 10, 30});
     ASSERT_FALSE(tiny.picture.isNull());
     for (const auto& row : ToRows(tiny.picture)) {
         for (std::uint32_t p : row) {
