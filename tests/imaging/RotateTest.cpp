@@ -178,12 +178,14 @@ TEST(Rotate, WideBandCopyMatchesThePlainOne) {
     const detail::BandCopyFn wide = detail::WideCopyBand();
 #if TAVIX_FAST_PATHS && defined(__x86_64__)
     ASSERT_EQ(wide != nullptr, __builtin_cpu_supports("avx2") != 0);
-#else
-    ASSERT_EQ(wide, nullptr) << "the fast paths are left out of this build";
-#endif
     if (wide == nullptr) {
-        GTEST_SKIP() << "no wide instructions here";
+        GTEST_SKIP() << "no AVX2 on this processor";
     }
+#else
+    // Left out of this build, so the plain copy is the one in use.
+    EXPECT_EQ(wide, nullptr);
+    return;
+#endif
     constexpr int kWidth = 23; // the source row is wider than any band, as in a picture
     constexpr int kRows = 21;
     std::vector<std::uint32_t> source(static_cast<std::size_t>(kWidth * kRows));
