@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imaging/Compose.h"
+#include "imaging/Blend.h"
 #include "imaging/Composite.h"
 
 #include <QImage>

@@ -6,13 +6,13 @@
 //   TAVIX_BENCH_DATA=DIR tavix_bench [benchmark flags]
 #include "BenchInputs.h"
 #include "catalog/PageLoaders.h"
-#include "forms/FakePlatform.h"
 #include "forms/TImage.h"
-#include "imaging/Compose.h"
+#include "imaging/Blend.h"
 #include "imaging/Composite.h"
 #include "imaging/Jpeg.h"
 #include "imaging/Pixels.h"
 #include "imaging/Rotate.h"
+#include "support/FakePlatform.h"
 #include "ui/FrmTavix.h"
 #include "ui/TavixWindows.h"
 

@@ -2,7 +2,9 @@
 
 #include "FuzzCheck.h"
 #include "imaging/Jpeg.h"
+#if TAVIX_FAST_PATHS
 #include "imaging/JpegEighth.h"
+#endif
 
 #include <QByteArray>
 #include <QImage>
@@ -36,6 +38,7 @@ bool DeclaresCostlyFrame(const QByteArray& bytes) {
     return false;
 }
 
+#if TAVIX_FAST_PATHS
 struct LibraryError {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
@@ -100,6 +103,7 @@ void CheckEighthAgainstLibrary(const QByteArray& bytes) {
         TAVIX_FUZZ_CHECK(ours == library);
     }
 }
+#endif
 
 } // namespace
 
@@ -119,6 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TAVIX_FUZZ_CHECK(!image.isNull());
         TAVIX_FUZZ_CHECK(image.format() == QImage::Format_RGB32);
     });
+#if TAVIX_FAST_PATHS
     CheckEighthAgainstLibrary(bytes);
+#endif
     return 0;
 }

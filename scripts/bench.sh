@@ -3,6 +3,7 @@
 # the reference measured in the same run, with the target ratio.
 #
 #   scripts/bench.sh [repetitions]      (default 5; the medians of the repetitions are compared)
+#   TAVIX_FAST_PATHS=OFF scripts/bench.sh   the same without the hand-written fast paths
 #
 # Needs libbenchmark-dev and libjpeg-turbo-progs (djpeg, cjpeg). The figures and their references
 # run in one process with their repetitions interleaved at random, so a load spike on a shared
@@ -18,7 +19,8 @@ for tool in djpeg cjpeg; do
   command -v $tool >/dev/null || { echo "bench.sh: $tool is missing (libjpeg-turbo-progs)" >&2; exit 1; }
 done
 
-(cd "$here" && cmake --preset bench >/dev/null && cmake --build --preset bench -j2 >/dev/null)
+(cd "$here" && cmake --preset bench -DTAVIX_FAST_PATHS="${TAVIX_FAST_PATHS:-ON}" >/dev/null &&
+  cmake --build --preset bench -j2 >/dev/null)
 
 data=$build/bench-data
 if [[ ! -f $data/.complete ]]; then

@@ -16,8 +16,6 @@ namespace tavix {
 
 namespace {
 
-constexpr std::uint32_t kRgbMask = 0x00ffffffu;
-
 // Rows rendered at a time when the whole composite is built: a band of a wide composite still
 // stays in the processor's cache while every layer is pasted over it.
 constexpr int kRenderBandRows = 32;
@@ -92,9 +90,9 @@ void PasteRows(const PlacedPicture& p, int first, int last, uchar* bits, qsizety
             // xmap never decreases, so the sampled columns lie in [xmap[0], xmap[n - 1]].
             int lo = xmap[0];
             int hi = xmap[n - 1];
-            while (lo <= hi && (s[lo] & kRgbMask) == kRgbMask)
+            while (lo <= hi && IsWhitePixel(s[lo]))
                 ++lo;
-            while (hi >= lo && (s[hi] & kRgbMask) == kRgbMask)
+            while (hi >= lo && IsWhitePixel(s[hi]))
                 --hi;
             i0 = static_cast<int>(std::lower_bound(xmap, xmap + n, lo) - xmap);
             i1 = static_cast<int>(std::upper_bound(xmap, xmap + n, hi) - xmap);
@@ -104,7 +102,7 @@ void PasteRows(const PlacedPicture& p, int first, int last, uchar* bits, qsizety
         auto* d = reinterpret_cast<std::uint32_t*>(bits + stride * (y - first)) + p.x0;
         for (int i = i0; i < i1; ++i) {
             const std::uint32_t v = stretched[i];
-            d[i] = (v & kRgbMask) == kRgbMask ? d[i] : v;
+            d[i] = IsWhitePixel(v) ? d[i] : v;
         }
     }
 }
@@ -185,12 +183,12 @@ public:
                 __builtin_prefetch(next + xmap[x + kChunk / 2]);
                 for (int i = x; i < x + kChunk; ++i) {
                     const std::uint32_t p = s[xmap[i]];
-                    d[i] = (p & kRgbMask) == kRgbMask ? kWhitePixel : p;
+                    d[i] = IsWhitePixel(p) ? kWhitePixel : p;
                 }
             }
             for (; x < width_; ++x) {
                 const std::uint32_t p = s[xmap[x]];
-                d[x] = (p & kRgbMask) == kRgbMask ? kWhitePixel : p;
+                d[x] = IsWhitePixel(p) ? kWhitePixel : p;
             }
         }
         for (const PlacedPicture& overlay : overlays_)

@@ -2,7 +2,9 @@
 
 #include "imaging/Error.h"
 #include "imaging/FileBytes.h"
+#if TAVIX_FAST_PATHS
 #include "imaging/JpegEighth.h"
+#endif
 #include "imaging/Limits.h"
 #include "imaging/Pixels.h"
 
@@ -122,6 +124,7 @@ DecodeStatus RunDecode(jpeg_decompress_struct* cinfo, JpegErrorManager* err,
             }
         }
     }
+#if TAVIX_FAST_PATHS
     // At an eighth, most of a photo's stream only needs stepping over; streams this cannot
     // take exactly as the library would go on to the library.
     if (!cmyk && cinfo->scale_num == 1 &&
@@ -129,6 +132,7 @@ DecodeStatus RunDecode(jpeg_decompress_struct* cinfo, JpegErrorManager* err,
                                  *out)) {
         return DecodeStatus::Ok;
     }
+#endif
     jpeg_start_decompress(cinfo);
     const int w = static_cast<int>(cinfo->output_width);
     const int h = static_cast<int>(cinfo->output_height);

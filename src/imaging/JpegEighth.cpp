@@ -1,3 +1,9 @@
+// The album's thumbnail decode at an eighth (what it takes: JpegEighth.h); built only with
+// TAVIX_FAST_PATHS. Its gain, figure 1 of `scripts/bench.sh 5` (five 12-megapixel JPEGs as
+// thumbnails) against `TAVIX_FAST_PATHS=OFF scripts/bench.sh 5`, processor time on two shared,
+// busy cores over two runs each: 108-113 ms with it, 161-179 ms without (libjpeg-turbo's own
+// scaled decode), where djpeg at an eighth takes 283-335 ms.
+
 #include "imaging/JpegEighth.h"
 
 #include "imaging/Pixels.h"

@@ -1,3 +1,13 @@
+// The rotation of a layer (the rule: Rotate.h), in bands of target rows on every core.
+//
+// The wide-instruction paths, built only with TAVIX_FAST_PATHS: the column positions get an
+// AVX2 copy from the compiler (target_clones; the loop vectorises as written), and the band copy
+// is an 8 x 8 transpose in AVX2 intrinsics. The intrinsics stay there because the compiler makes
+// scalar code of the plain copy even in an AVX2 clone: it finds no shuffles for the strided
+// stores. Their gain, figure 4 of `scripts/bench.sh 5` (2000 x 2000 by 30 degrees) against
+// `TAVIX_FAST_PATHS=OFF scripts/bench.sh 5`, processor time on two shared, busy cores over two
+// runs each: 9.7-12.7 ms with them, 14.3-14.4 ms without.
+
 #include "imaging/Rotate.h"
 
 #include "imaging/Error.h"
@@ -15,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if TAVIX_FAST_PATHS && defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define TAVIX_WIDE_COLUMNS 1
 #endif
@@ -26,12 +36,7 @@ namespace {
 
 // The program has always used this value of pi; the sizes it produces depend on it.
 constexpr double kPi = 3.1415926;
-constexpr std::uint32_t kRgbMask = 0x00ffffffu;
 constexpr int kMargin = 5;
-
-inline bool IsWhite(std::uint32_t p) {
-    return (p & kRgbMask) == kRgbMask;
-}
 
 // The source area of a rotation with the terms of the formula worked out once per row and per
 // column, so a pixel costs two additions and the same doubles come out as from the plain formula.
@@ -121,39 +126,20 @@ int FirstRowReaching(const Rotation& rot, int i, int key) {
 
 namespace detail {
 
-void ColumnOffsetsPlain(const ColumnTerms& terms, int first, int last, int* out) {
-    for (int j = first; j < last; ++j) {
-        out[j - first] = terms.Row(j) * terms.stridePixels + terms.Column(j);
-    }
-}
-
+// With the wide instructions built in, an AVX2 copy is made beside the plain one and the
+// processor picks at load time; the compiler turns the loop into four rows a step. The additions
+// stay the same double additions in the same order and the conversion truncates toward zero in
+// both, so the copies give identical results.
 #ifdef TAVIX_WIDE_COLUMNS
-namespace {
-
-// Four rows per step. The additions are the same double additions in the same order, and the
-// conversion truncates toward zero like the plain one, so the results are identical.
-__attribute__((target("avx2"))) void ColumnOffsetsAvx2(const ColumnTerms& terms, int first,
-                                                       int last, int* out) {
-    const __m256d my = _mm256_set1_pd(terms.my);
-    const __m256d mx = _mm256_set1_pd(terms.mx);
-    const __m256d colSin = _mm256_set1_pd(terms.colSin);
-    const __m256d colCos = _mm256_set1_pd(terms.colCos);
-    const __m128i stride = _mm_set1_epi32(terms.stridePixels);
-    int j = first;
-    for (; last - j >= 4; j += 4) {
-        const __m256d y =
-            _mm256_add_pd(my, _mm256_add_pd(colSin, _mm256_loadu_pd(terms.rowCos + j)));
-        const __m256d x =
-            _mm256_add_pd(mx, _mm256_sub_pd(colCos, _mm256_loadu_pd(terms.rowSin + j)));
-        const __m128i offset =
-            _mm_add_epi32(_mm_mullo_epi32(_mm256_cvttpd_epi32(y), stride), _mm256_cvttpd_epi32(x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (j - first)), offset);
-    }
-    ColumnOffsetsPlain(terms, j, last, out + (j - first));
-}
-
-} // namespace
+__attribute__((target_clones("avx2", "default")))
 #endif
+void ColumnOffsets(const ColumnTerms& terms, int first, int last, int* out) {
+    // In locals, so the stores through `out` cannot be taken to change them.
+    const ColumnTerms t = terms;
+    for (int j = first; j < last; ++j) {
+        out[j - first] = t.Row(j) * t.stridePixels + t.Column(j);
+    }
+}
 
 void CopyBandPlain(const std::uint32_t* source, qsizetype strideBytes, int rows, int columns,
                    std::uint32_t* band, std::size_t spacing) {
@@ -238,15 +224,6 @@ BandCopyFn WideCopyBand() {
     return nullptr;
 }
 
-ColumnOffsetsFn WideColumnOffsets() {
-#ifdef TAVIX_WIDE_COLUMNS
-    if (__builtin_cpu_supports("avx2")) {
-        return ColumnOffsetsAvx2;
-    }
-#endif
-    return nullptr;
-}
-
 } // namespace detail
 
 namespace {
@@ -272,9 +249,6 @@ void RotateRows(const Rotation& rot, const TargetRows& target, int from, int to)
     constexpr int kBand = 16;
     std::vector<std::uint32_t> band;
     std::vector<int> offsets(static_cast<std::size_t>(rot.rows));
-    static const detail::ColumnOffsetsFn columnOffsets = detail::WideColumnOffsets() != nullptr
-                                                             ? detail::WideColumnOffsets()
-                                                             : detail::ColumnOffsetsPlain;
     static const detail::BandCopyFn copyBand =
         detail::WideCopyBand() != nullptr ? detail::WideCopyBand() : detail::CopyBandPlain;
     std::array<int, kBand> begin{};
@@ -326,22 +300,22 @@ void RotateRows(const Rotation& rot, const TargetRows& target, int from, int to)
             if (std::min(txFirst, txLast) >= 2 && std::max(txFirst, txLast) < width &&
                 static_cast<unsigned>(terms.Row(first) - from) < bandRows &&
                 static_cast<unsigned>(terms.Row(last - 1) - from) < bandRows) {
-                columnOffsets(terms, first, last, offset);
+                detail::ColumnOffsets(terms, first, last, offset);
                 for (int j = first; j < last; ++j) {
                     const std::uint32_t pixel = column[j];
-                    if (IsWhite(pixel)) {
+                    if (IsWhitePixel(pixel)) {
                         continue;
                     }
                     std::uint32_t* const at = pixels + offset[j - first];
                     at[0] = pixel;
                     const std::uint32_t left = at[-1];
-                    at[-1] = IsWhite(left) && !IsWhite(at[-2]) ? pixel : left;
+                    at[-1] = IsWhitePixel(left) && !IsWhitePixel(at[-2]) ? pixel : left;
                 }
                 continue;
             }
             for (int j = first; j < last; ++j) {
                 const std::uint32_t pixel = column[j];
-                if (IsWhite(pixel)) {
+                if (IsWhitePixel(pixel)) {
                     continue;
                 }
                 // Inside the band by the searches above; checked anyway so that no write can
@@ -353,7 +327,7 @@ void RotateRows(const Rotation& rot, const TargetRows& target, int from, int to)
                 auto* row = reinterpret_cast<std::uint32_t*>(bits + ty * stride);
                 const int tx = terms.Column(j);
                 const auto isWhiteAt = [&](int x) {
-                    return x >= 0 && x < width && IsWhite(row[x]);
+                    return x >= 0 && x < width && IsWhitePixel(row[x]);
                 };
                 if (tx >= 0 && tx < width) {
                     row[tx] = pixel;

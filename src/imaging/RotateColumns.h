@@ -28,12 +28,7 @@ struct ColumnTerms {
 // out[j - first] = ty * stridePixels + tx for rows first..last-1, with
 //   tx = trunc(mx + (colCos - rowSin[j])), ty = trunc(my + (colSin + rowCos[j])).
 // The caller makes sure every result fits in an int.
-using ColumnOffsetsFn = void (*)(const ColumnTerms& terms, int first, int last, int* out);
-
-void ColumnOffsetsPlain(const ColumnTerms& terms, int first, int last, int* out);
-
-// The same, four rows at a time; null where this processor cannot.
-ColumnOffsetsFn WideColumnOffsets();
+void ColumnOffsets(const ColumnTerms& terms, int first, int last, int* out);
 
 // Copies `columns` (up to 16) neighbouring source columns, `rows` rows of them from `source`
 // on (rows `strideBytes` apart), into column buffers: column k goes to band + k * spacing.
@@ -43,7 +38,8 @@ using BandCopyFn = void (*)(const std::uint32_t* source, qsizetype strideBytes, 
 void CopyBandPlain(const std::uint32_t* source, qsizetype strideBytes, int rows, int columns,
                    std::uint32_t* band, std::size_t spacing);
 
-// The same, eight rows by eight columns at a time; null where this processor cannot.
+// The same, eight rows by eight columns at a time; null where this processor cannot or the
+// fast paths are not built.
 BandCopyFn WideCopyBand();
 
 } // namespace tavix::detail

@@ -4,7 +4,7 @@
 
 #include "forms/Platform.h"
 #include "forms/TImage.h"
-#include "imaging/Compose.h"
+#include "imaging/Blend.h"
 #include "imaging/Pixels.h"
 #include "imaging/Rounding.h"
 #include "ui/FrmTavix.h"

@@ -1,6 +1,6 @@
 #include "forms/Artwork.h"
 #include "forms/TImage.h"
-#include "imaging/Compose.h"
+#include "imaging/Blend.h"
 #include "ui/FrmTavix.h"
 
 #include <QMenu>

@@ -3,7 +3,7 @@
 
 #include "forms/Platform.h"
 #include "forms/TImage.h"
-#include "imaging/Compose.h"
+#include "imaging/Blend.h"
 #include "imaging/Rotate.h"
 #include "ui/FrmTavix.h"
 

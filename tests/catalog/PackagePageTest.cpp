@@ -4,6 +4,7 @@
 #include "catalog/ResourceWriter.h"
 #include "imaging/Bmp.h"
 #include "imaging/Error.h"
+#include "support/TestPictures.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -14,17 +15,12 @@ using tavix::LoadPackagePage;
 using tavix::PackagePageExtras;
 using tavix::ResourceId;
 using tavix::SlotPage;
+using tavix::test::SolidPicture;
 
 namespace {
 
 constexpr quint16 kRtBitmap = 2;
 constexpr quint16 kRtGroupCursor = 12;
-
-QImage Solid(int width, int height, QRgb colour) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
-}
 
 QRgb ColourOf(int i) {
     return qRgb(10 * i, 200 - 10 * i, 90);
@@ -40,8 +36,8 @@ struct PackageBuilder {
     // Items 1 .. count of a category, each with its layer bitmap.
     void addItems(const QString& prefix, int count) {
         for (int n = 1; n <= count; ++n) {
-            bitmaps[prefix + QString::number(n)] = Solid(20 + n, 40 + n, ColourOf(n));
-            bitmaps[prefix + QString::number(n) + "_1"] = Solid(60 + n, 30, ColourOf(n));
+            bitmaps[prefix + QString::number(n)] = SolidPicture(20 + n, 40 + n, ColourOf(n));
+            bitmaps[prefix + QString::number(n) + "_1"] = SolidPicture(60 + n, 30, ColourOf(n));
         }
     }
 
@@ -71,9 +67,9 @@ SlotPage PreviousPage() {
     SlotPage page;
     for (int i = 0; i < tavix::kSlotCount; ++i) {
         auto& slot = page.slot[static_cast<std::size_t>(i)];
-        slot.picture = Solid(30, 40, qRgb(255, 0, 0));
+        slot.picture = SolidPicture(30, 40, qRgb(255, 0, 0));
         slot.hint = QStringLiteral("old");
-        slot.itemPicture = Solid(5, 5, qRgb(0, 0, 255));
+        slot.itemPicture = SolidPicture(5, 5, qRgb(0, 0, 255));
         slot.itemHint = QStringLiteral("old_1");
     }
     return page;
@@ -163,8 +159,8 @@ TEST_F(PackagePageTest, ThumbnailsTakeTheSlotProportions) {
     int n = 1;
     PackageBuilder builder;
     for (const Case& c : cases) {
-        builder.bitmaps["GL" + QString::number(n)] = Solid(c.width, c.height, ColourOf(n));
-        builder.bitmaps["GL" + QString::number(n) + "_1"] = Solid(4, 4, ColourOf(n));
+        builder.bitmaps["GL" + QString::number(n)] = SolidPicture(c.width, c.height, ColourOf(n));
+        builder.bitmaps["GL" + QString::number(n) + "_1"] = SolidPicture(4, 4, ColourOf(n));
         ++n;
     }
     const QString package = builder.write(file("pic.dat"));
@@ -252,8 +248,8 @@ TEST_F(PackagePageTest, GatesLeaveThePageAsItWas) {
 TEST_F(PackagePageTest, AMissingGoodsInfoIsAnErrorBeforeAnythingChanges) {
     PackageBuilder builder;
     builder.addItems("HS", 5);
-    builder.bitmaps["logo"] = Solid(8, 8, qRgb(1, 2, 3));
-    builder.bitmaps["AD"] = Solid(8, 8, qRgb(1, 2, 3));
+    builder.bitmaps["logo"] = SolidPicture(8, 8, qRgb(1, 2, 3));
+    builder.bitmaps["AD"] = SolidPicture(8, 8, qRgb(1, 2, 3));
     builder.goodsInfo.reset();
     const QString package = builder.write(file("pic.dat"));
 
@@ -274,8 +270,8 @@ TEST_F(PackagePageTest, AMissingGoodsInfoIsAnErrorBeforeAnythingChanges) {
 TEST_F(PackagePageTest, LogoAndBannerComeWithThePage) {
     PackageBuilder builder;
     builder.addItems("NL", 5);
-    builder.bitmaps["Logo"] = Solid(33, 17, qRgb(4, 5, 6));
-    builder.bitmaps["ad"] = Solid(2, 2, qRgb(4, 5, 6));
+    builder.bitmaps["Logo"] = SolidPicture(33, 17, qRgb(4, 5, 6));
+    builder.bitmaps["ad"] = SolidPicture(2, 2, qRgb(4, 5, 6));
     const QString withBoth = builder.write(file("both.dat"));
     builder.bitmaps.erase("Logo");
     builder.bitmaps.erase("ad");

@@ -1,6 +1,7 @@
 #include "TestFiles.h"
 #include "catalog/PageLoaders.h"
 #include "imaging/Jpeg.h"
+#include "support/TestPictures.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,18 +12,13 @@ using tavix::kNoImage;
 using tavix::LoadFolderPage;
 using tavix::SlotPage;
 using tavix::test::SavePicture;
+using tavix::test::SolidPicture;
 using tavix::test::WriteFile;
 
 namespace {
 
 QRgb ColourOf(int i) {
     return qRgb(40 * i, 200 - 30 * i, 60 + 20 * i);
-}
-
-QImage Solid(int width, int height, QRgb colour) {
-    QImage picture(width, height, QImage::Format_RGB32);
-    picture.fill(colour);
-    return picture;
 }
 
 // JPEG colours drift a little; every pixel must stay within a few steps of `colour`.
@@ -59,10 +55,10 @@ private:
 TEST_F(ReducedSlotTest, LargeJpegsAreKeptReducedAndDecodedInFullOnDemand) {
     QStringList list;
     for (int i = 1; i <= 4; ++i) {
-        saveJpeg(QStringLiteral("big%1.jpg").arg(i), Solid(1600, 1200, ColourOf(i)));
+        saveJpeg(QStringLiteral("big%1.jpg").arg(i), SolidPicture(1600, 1200, ColourOf(i)));
         list << QStringLiteral("big%1.jpg").arg(i);
     }
-    saveJpeg("small.jpg", Solid(320, 240, ColourOf(5)));
+    saveJpeg("small.jpg", SolidPicture(320, 240, ColourOf(5)));
     list << "small.jpg";
 
     SlotPage page;
@@ -98,11 +94,11 @@ TEST_F(ReducedSlotTest, LargeJpegsAreKeptReducedAndDecodedInFullOnDemand) {
 
 // A reduced decode still reads the whole stream, so damage shows when the page loads.
 TEST_F(ReducedSlotTest, ADamagedLargeJpegIsANoImageSlotAtOnce) {
-    const QByteArray jpeg = tavix::BitmapToJpeg(Solid(1600, 1200, ColourOf(2)), 90);
+    const QByteArray jpeg = tavix::BitmapToJpeg(SolidPicture(1600, 1200, ColourOf(2)), 90);
     for (const qsizetype keep : {jpeg.size() / 2, jpeg.size() - 200}) {
         SCOPED_TRACE(keep);
         WriteFile(photo("cut.jpg"), jpeg.left(keep));
-        saveJpeg("good.jpg", Solid(1600, 1200, ColourOf(1)));
+        saveJpeg("good.jpg", SolidPicture(1600, 1200, ColourOf(1)));
         SlotPage page;
         EXPECT_FALSE(LoadFolderPage(page, appDir(), "\\photo\\",
                                     {"good.jpg", "cut.jpg", "good.jpg", "good.jpg", "good.jpg"},
@@ -131,7 +127,7 @@ TEST_F(ReducedSlotTest, LargeBitmapsAreKeptReduced) {
 
 // A slot that goes white forgets the file its previous picture stood for.
 TEST_F(ReducedSlotTest, AWhiteSlotHasNoSource) {
-    saveJpeg("big.jpg", Solid(1600, 1200, ColourOf(1)));
+    saveJpeg("big.jpg", SolidPicture(1600, 1200, ColourOf(1)));
     SlotPage page;
     LoadFolderPage(page, appDir(), "\\photo\\", {"big.jpg", "big.jpg"}, 1);
     ASSERT_FALSE(page.slot[1].itemSource.isEmpty());

@@ -1,7 +1,7 @@
 #include "imaging/Bmp.h"
 
-#include "TestImages.h"
 #include "imaging/Error.h"
+#include "support/TestPictures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -320,7 +320,7 @@ TEST(Bmp, DecodesRunLengthCodes) {
     for (const RleCase& c : cases) {
         SCOPED_TRACE(c.name);
         DibLayout s{40, c.width, c.height, static_cast<std::uint16_t>(c.compression == 1 ? 8 : 4),
-                  c.compression};
+                    c.compression};
         s.palette = palette;
         s.colorsUsed = static_cast<std::uint32_t>(palette.size());
         s.pixels = c.data;
@@ -378,8 +378,8 @@ TEST(Bmp, RefusesEveryKindOfDamageWithItsOwnMessage) {
         {"bit fields at 24 bits", with([](DibLayout& s) { s.compression = 3; }), "bit field"},
         {"embedded JPEG", with([](DibLayout& s) { s.compression = 4; }), "JPEG or PNG"},
         {"unknown compression", with([](DibLayout& s) { s.compression = 9; }), "compression 9"},
-        {"top-down RLE", with([](DibLayout& s) { s.bitCount = 8, s.compression = 1, s.height = -2; }),
-         "top-down"},
+        {"top-down RLE",
+         with([](DibLayout& s) { s.bitCount = 8, s.compression = 1, s.height = -2; }), "top-down"},
         {"mask not one run", with([](DibLayout& s) {
              s.bitCount = 32, s.compression = 3, s.masks = {0xff00ff, 0xff00, 0xff};
          }),

@@ -1,23 +1,18 @@
 #include "imaging/Composite.h"
 
-#include "TestImages.h"
 #include "imaging/Error.h"
 #include "imaging/Jpeg.h"
 #include "imaging/Pixels.h"
+#include "support/TestPictures.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <vector>
 
 using namespace tavix;
+using tavix::test::SolidPicture;
 
 namespace {
-
-QImage Solid(int w, int h, QRgb colour) {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(colour);
-    return img;
-}
 
 // A picture whose pixels all differ, with a few white ones, so a wrong sample shows.
 QImage Pattern(int w, int h) {
@@ -46,9 +41,9 @@ TEST(Composite, StretchedCopyMatchesStretchThenCopy) {
     };
     for (const Case& c : cases) {
         const QImage src = Pattern(c.srcW, c.srcH);
-        QImage expected = Solid(40, 30, qRgb(1, 2, 3));
+        QImage expected = SolidPicture(40, 30, qRgb(1, 2, 3));
         CopyNonWhitePixels(expected, StretchToSize(src, c.w, c.h), c.x, c.y);
-        QImage actual = Solid(40, 30, qRgb(1, 2, 3));
+        QImage actual = SolidPicture(40, 30, qRgb(1, 2, 3));
         CopyStretchedNonWhite(actual, src, c.x, c.y, c.w, c.h);
         EXPECT_EQ(actual, expected) << c.srcW << "x" << c.srcH << " at " << c.x << "," << c.y
                                     << " size " << c.w << "x" << c.h;
@@ -69,16 +64,16 @@ TEST(Composite, LaterLayersCoverEarlierOnesAndWhiteNeverReachesIt) {
     const QRgb green = qRgb(0, 160, 0);
     const LayerGeometry photo{10, 20, 50, 40};
     // Hair: red with a white hole; headdress: blue square overlapping the hair's right half.
-    QImage hair = Solid(20, 20, qRgb(200, 0, 0));
+    QImage hair = SolidPicture(20, 20, qRgb(200, 0, 0));
     for (int y = 5; y < 10; ++y)
         for (int x = 5; x < 10; ++x)
             hair.setPixel(x, y, qRgb(255, 255, 255));
-    const QImage headdress = Solid(10, 20, qRgb(0, 0, 200));
+    const QImage headdress = SolidPicture(10, 20, qRgb(0, 0, 200));
     const std::vector<CompositeLayer> layers = {
         {hair, {10, 20, 20, 20}, false},
         {headdress, {20, 20, 10, 20}, false},
     };
-    const QImage c = BuildComposite(Solid(5, 4, green), photo, layers, QImage(), 0, 0, 2);
+    const QImage c = BuildComposite(SolidPicture(5, 4, green), photo, layers, QImage(), 0, 0, 2);
     ASSERT_EQ(c.size(), QSize(100, 80));
     EXPECT_EQ(At(c, 2, 2), qRgb(200, 0, 0));
     EXPECT_EQ(At(c, 12, 12), green) << "white hair pixels let the photo through";
@@ -88,12 +83,12 @@ TEST(Composite, LaterLayersCoverEarlierOnesAndWhiteNeverReachesIt) {
 
 TEST(Composite, LayersAreClippedAtTheEdgesAndNothingPassedInChanges) {
     const LayerGeometry photo{88, 7, 30, 20};
-    const QImage necklace = Solid(10, 10, qRgb(0, 0, 0));
+    const QImage necklace = SolidPicture(10, 10, qRgb(0, 0, 0));
     const QImage before = necklace.copy();
     // Partly left of and above the photo.
     const std::vector<CompositeLayer> layers = {{necklace, {83, 2, 10, 10}, true}};
     const QImage c =
-        BuildComposite(Solid(30, 20, qRgb(100, 100, 100)), photo, layers, QImage(), 0, 0, 1);
+        BuildComposite(SolidPicture(30, 20, qRgb(100, 100, 100)), photo, layers, QImage(), 0, 0, 1);
     EXPECT_EQ(At(c, 0, 0), qRgb(0, 0, 0));
     EXPECT_EQ(At(c, 4, 4), qRgb(0, 0, 0));
     EXPECT_NE(At(c, 6, 6), qRgb(0, 0, 0));
@@ -103,7 +98,7 @@ TEST(Composite, LayersAreClippedAtTheEdgesAndNothingPassedInChanges) {
 TEST(Composite, ShadowShadesNextToAJewelOverAKnownPhoto) {
     // Photo shown at its own size so the shadow's blend crop is the photo one to one.
     const QRgb photoColour = qRgb(200, 120, 40);
-    const QImage photo = Solid(60, 60, photoColour);
+    const QImage photo = SolidPicture(60, 60, photoColour);
     const LayerGeometry shown{0, 0, 60, 60};
     QImage jewel = MakeWhite(30, 30);
     jewel.setPixel(5, 5, qRgb(10, 20, 30));
@@ -125,7 +120,7 @@ TEST(Composite, ShadowShadesNextToAJewelOverAKnownPhoto) {
 }
 
 TEST(Composite, ShadowIsDrawnInPictureCoordinatesThenScaled) {
-    const QImage photo = Solid(20, 20, qRgb(255, 255, 255));
+    const QImage photo = SolidPicture(20, 20, qRgb(255, 255, 255));
     QImage jewel = MakeWhite(10, 10);
     jewel.setPixel(0, 0, qRgb(0, 0, 255));
     const std::vector<CompositeLayer> layers = {{jewel, {0, 0, 10, 10}, true}};
@@ -138,9 +133,10 @@ TEST(Composite, ShadowIsDrawnInPictureCoordinatesThenScaled) {
 }
 
 TEST(Composite, LogoKeepsItsSizeFiveTimesScaleFromLeftAndBottom) {
-    const QImage logo = Solid(100, 30, qRgb(0, 0, 128));
+    const QImage logo = SolidPicture(100, 30, qRgb(0, 0, 128));
     const LayerGeometry shown{88, 7, 489, 506};
-    const QImage c = BuildComposite(Solid(10, 10, qRgb(250, 250, 0)), shown, {}, logo, 100, 30, 3);
+    const QImage c =
+        BuildComposite(SolidPicture(10, 10, qRgb(250, 250, 0)), shown, {}, logo, 100, 30, 3);
     ASSERT_EQ(c.size(), QSize(1467, 1518));
     const int bottom = 1518 - 15; // exclusive
     EXPECT_EQ(At(c, 15, bottom - 30), qRgb(0, 0, 128));
@@ -152,25 +148,27 @@ TEST(Composite, LogoKeepsItsSizeFiveTimesScaleFromLeftAndBottom) {
 }
 
 TEST(Composite, EmptyLayersAndSizesAreLeftOut) {
-    const QImage photo = Solid(4, 4, qRgb(9, 9, 9));
+    const QImage photo = SolidPicture(4, 4, qRgb(9, 9, 9));
     const std::vector<CompositeLayer> layers = {
         {QImage(), {0, 0, 4, 4}, true},
-        {Solid(4, 4, qRgb(1, 1, 1)), {0, 0, 0, 4}, false},
+        {SolidPicture(4, 4, qRgb(1, 1, 1)), {0, 0, 0, 4}, false},
     };
     EXPECT_EQ(BuildComposite(photo, {0, 0, 4, 4}, layers, QImage(), 5, 5, 1), photo);
     EXPECT_TRUE(BuildComposite(photo, {0, 0, 0, 4}, {}, QImage(), 0, 0, 2).isNull());
 }
 
 TEST(Composite, OversizedCompositeIsRefused) {
-    EXPECT_THROW(BuildComposite(Solid(2, 2, 0), {0, 0, 30000, 30000}, {}, QImage(), 0, 0, 4),
-                 ImageError);
+    EXPECT_THROW(
+        BuildComposite(SolidPicture(2, 2, Qt::black), {0, 0, 30000, 30000}, {}, QImage(), 0, 0, 4),
+        ImageError);
 }
 
 TEST(Composite, HugeZoomedLayerCostsOnlyItsVisiblePart) {
     // A layer zoomed far beyond any picture limit still composites its visible corner.
     const std::vector<CompositeLayer> layers = {
-        {Solid(2, 2, qRgb(5, 6, 7)), {0, 0, 200000, 200000}, false}};
-    const QImage c = BuildComposite(Solid(2, 2, 0), {0, 0, 50, 50}, layers, QImage(), 0, 0, 4);
+        {SolidPicture(2, 2, qRgb(5, 6, 7)), {0, 0, 200000, 200000}, false}};
+    const QImage c =
+        BuildComposite(SolidPicture(2, 2, Qt::black), {0, 0, 50, 50}, layers, QImage(), 0, 0, 4);
     EXPECT_EQ(At(c, 199, 199), qRgb(5, 6, 7));
 }
 
@@ -263,10 +261,12 @@ TEST(Composite, ItsJpegIsTheEncodedCompositeByteForByte) {
                 << s.name << " at scale " << scale;
         }
     }
-    EXPECT_THROW(CompositeToJpeg(Solid(2, 2, 0), {0, 0, 30000, 30000}, {}, QImage(), 0, 0, 4, 100),
+    EXPECT_THROW(CompositeToJpeg(SolidPicture(2, 2, Qt::black), {0, 0, 30000, 30000}, {}, QImage(),
+                                 0, 0, 4, 100),
                  ImageError);
-    EXPECT_THROW(CompositeToJpeg(Solid(2, 2, 0), {0, 0, 0, 4}, {}, QImage(), 0, 0, 2, 100),
-                 ImageError);
+    EXPECT_THROW(
+        CompositeToJpeg(SolidPicture(2, 2, Qt::black), {0, 0, 0, 4}, {}, QImage(), 0, 0, 2, 100),
+        ImageError);
 }
 
 } // namespace

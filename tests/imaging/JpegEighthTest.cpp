@@ -6,6 +6,7 @@
 
 #include "imaging/Error.h"
 #include "imaging/Jpeg.h"
+#include "support/ReferenceJpeg.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,19 +30,15 @@ using namespace tavix;
 
 namespace {
 
-struct Options {
+// A test picture and how its stream is made; grey input for a JCS_GRAYSCALE stream.
+struct Options : test::JpegStreamOptions {
+    Options() {
+        space = JCS_YCbCr;
+        h = 2;
+        v = 2;
+    }
     int width = 64;
     int height = 48;
-    J_COLOR_SPACE space = JCS_YCbCr; // of the stream; grey input for JCS_GRAYSCALE
-    int h = 2;                       // sampling of the first component
-    int v = 2;
-    int quality = 90;
-    bool forceBaseline = true;
-    int restartInterval = 0; // in units
-    int restartRows = 0;
-    bool optimize = false;
-    bool progressive = false;
-    bool adobe = false;
     int noise = 40; // amplitude of the pseudo-random detail
 };
 
@@ -52,118 +49,44 @@ std::uint32_t Next(std::uint32_t& state) {
 
 // A picture with smooth parts and noise, so blocks carry every kind of term.
 QByteArray Encode(const Options& o, std::uint32_t seed = 7) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jerr.emit_message = [](j_common_ptr, int) {}; // "tables too coarse for baseline" is meant
-    jpeg_create_compress(&cinfo);
-    unsigned char* buf = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buf, &size);
     const bool grey = o.space == JCS_GRAYSCALE;
-    cinfo.image_width = static_cast<JDIMENSION>(o.width);
-    cinfo.image_height = static_cast<JDIMENSION>(o.height);
-    cinfo.input_components = grey ? 1 : 3;
-    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_colorspace(&cinfo, o.space);
-    jpeg_set_quality(&cinfo, o.quality, o.forceBaseline ? TRUE : FALSE);
-    if (!grey) {
-        cinfo.comp_info[0].h_samp_factor = o.h;
-        cinfo.comp_info[0].v_samp_factor = o.v;
-    }
-    cinfo.restart_interval = static_cast<unsigned>(o.restartInterval);
-    cinfo.restart_in_rows = o.restartRows;
-    cinfo.optimize_coding = o.optimize ? TRUE : FALSE;
-    cinfo.write_Adobe_marker = o.adobe ? TRUE : FALSE;
-    if (o.progressive) {
-        jpeg_simple_progression(&cinfo);
-    }
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(o.width * cinfo.input_components));
+    test::RawSamples samples{o.width, o.height, grey ? 1 : 3, grey ? JCS_GRAYSCALE : JCS_RGB, {}};
     std::uint32_t state = seed;
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = static_cast<int>(cinfo.next_scanline);
+    for (int y = 0; y < o.height; ++y) {
         for (int x = 0; x < o.width; ++x) {
-            for (int c = 0; c < cinfo.input_components; ++c) {
+            for (int c = 0; c < samples.components; ++c) {
                 const int smooth = (x * (3 + c) + y * (5 - c)) * 255 / (o.width + o.height + 1);
                 const int detail =
                     o.noise > 0 ? static_cast<int>(Next(state) % (2 * o.noise + 1)) - o.noise : 0;
-                row[static_cast<std::size_t>(x * cinfo.input_components + c)] =
-                    static_cast<std::uint8_t>(std::clamp(smooth % 256 + detail, 0, 255));
+                samples.bytes.push_back(
+                    static_cast<std::uint8_t>(std::clamp(smooth % 256 + detail, 0, 255)));
             }
         }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
     }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    QByteArray out(reinterpret_cast<const char*>(buf), static_cast<qsizetype>(size));
-    std::free(buf);
-    return out;
+    test::JpegStreamOptions stream = o;
+    if (grey) {
+        stream.h = stream.v = 0;
+    }
+    return test::ReferenceEncode(samples, stream);
 }
 
-struct ReferenceError {
+std::optional<QImage> Reference(const QByteArray& data) {
+    return test::ReferenceDecode(data, 8);
+}
+
+struct TakenError {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
 };
 
-[[noreturn]] void ReferenceExit(j_common_ptr cinfo) {
-    std::longjmp(reinterpret_cast<ReferenceError*>(cinfo->err)->jump, 1);
-}
-
-void ReferenceWarning(j_common_ptr cinfo, int level) {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
-        ReferenceExit(cinfo);
-    }
-}
-
-// libjpeg-turbo alone at an eighth, with the program's rule that a stream ending early is
-// damaged; nothing when it fails.
-bool ReferenceDecode(jpeg_decompress_struct* cinfo, ReferenceError* err, const QByteArray* data,
-                     QImage* out) {
-    if (setjmp(err->jump)) {
-        return false;
-    }
-    jpeg_create_decompress(cinfo);
-    jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(data->constData()),
-                 static_cast<unsigned long>(data->size()));
-    jpeg_read_header(cinfo, TRUE);
-    cinfo->out_color_space = JCS_EXT_BGRX;
-    cinfo->scale_num = 1;
-    cinfo->scale_denom = 8;
-    jpeg_start_decompress(cinfo);
-    *out = QImage(static_cast<int>(cinfo->output_width), static_cast<int>(cinfo->output_height),
-                  QImage::Format_RGB32);
-    while (cinfo->output_scanline < cinfo->output_height) {
-        JSAMPROW row = out->scanLine(static_cast<int>(cinfo->output_scanline));
-        jpeg_read_scanlines(cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(cinfo);
-    return true;
-}
-
-std::optional<QImage> Reference(const QByteArray& data) {
-    jpeg_decompress_struct cinfo;
-    ReferenceError err;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = ReferenceExit;
-    err.pub.emit_message = ReferenceWarning;
-    QImage out;
-    const bool ok = ReferenceDecode(&cinfo, &err, &data, &out);
-    jpeg_destroy_decompress(&cinfo);
-    if (!ok) {
-        return std::nullopt;
-    }
-    return out;
-}
-
 // Whether the eighth decode takes the stream itself rather than leaving it to the library.
 bool Taken(const QByteArray& data) {
     jpeg_decompress_struct cinfo;
-    ReferenceError err;
+    TakenError err;
     cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = ReferenceExit;
+    err.pub.error_exit = [](j_common_ptr c) {
+        std::longjmp(reinterpret_cast<TakenError*>(c->err)->jump, 1);
+    };
     bool taken = false;
     if (setjmp(err.jump) == 0) {
         jpeg_create_decompress(&cinfo);

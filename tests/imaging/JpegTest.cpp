@@ -1,22 +1,17 @@
 #include "imaging/Jpeg.h"
 
-#include "TestImages.h"
 #include "imaging/Error.h"
+#include "support/ReferenceJpeg.h"
+#include "support/TestPictures.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
-// clang-format off
-#include <cstdio>
-#include <jpeglib.h>
-// clang-format on
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,36 +44,9 @@ int MaxChannelDiff(const QImage& a, const QImage& b) {
     return worst;
 }
 
-// Writes a grey or CMYK JPEG straight through libjpeg, for inputs our encoder never makes.
-QByteArray EncodeRaw(int w, int h, int components, J_COLOR_SPACE space,
-                     const std::vector<std::uint8_t>& pixel) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buf = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buf, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(w);
-    cinfo.image_height = static_cast<JDIMENSION>(h);
-    cinfo.input_components = components;
-    cinfo.in_color_space = space;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 100, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<std::uint8_t> row;
-    for (int x = 0; x < w; ++x) {
-        row.insert(row.end(), pixel.begin(), pixel.end());
-    }
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    QByteArray out(reinterpret_cast<const char*>(buf), static_cast<qsizetype>(size));
-    std::free(buf);
-    return out;
+// A flat grey or CMYK JPEG straight from libjpeg, for inputs our encoder never makes.
+QByteArray EncodeRaw(int w, int h, J_COLOR_SPACE space, const std::vector<std::uint8_t>& pixel) {
+    return test::ReferenceEncode(test::FlatSamples(w, h, space, pixel), {.quality = 100});
 }
 
 // Offset of the first marker FF xx at or after `from`.
@@ -231,13 +199,13 @@ TEST(Jpeg, ExtraneousBytesBeforeAMarkerStillDecode) {
 }
 
 TEST(Jpeg, GreyAndCmykInputsComeOutAsColour) {
-    const QImage grey = JpegToBitmap(EncodeRaw(16, 8, 1, JCS_GRAYSCALE, {200}));
+    const QImage grey = JpegToBitmap(EncodeRaw(16, 8, JCS_GRAYSCALE, {200}));
     ASSERT_EQ(grey.size(), QSize(16, 8));
     EXPECT_EQ(grey.format(), QImage::Format_RGB32);
     EXPECT_NEAR(qRed(grey.pixel(3, 3)), 200, 2);
     EXPECT_EQ(qRed(grey.pixel(3, 3)), qBlue(grey.pixel(3, 3)));
     // libjpeg marks CMYK files as Adobe ones, whose values are stored inverted: 255 = no ink.
-    const QImage red = JpegToBitmap(EncodeRaw(16, 8, 4, JCS_CMYK, {255, 0, 0, 255}));
+    const QImage red = JpegToBitmap(EncodeRaw(16, 8, JCS_CMYK, {255, 0, 0, 255}));
     ASSERT_EQ(red.size(), QSize(16, 8));
     EXPECT_GE(qRed(red.pixel(5, 5)), 250);
     EXPECT_LE(qGreen(red.pixel(5, 5)), 5);

@@ -1,9 +1,9 @@
 #include "imaging/Pixels.h"
 
-#include "TestImages.h"
 #include "imaging/Error.h"
 #include "imaging/Limits.h"
 #include "imaging/Rounding.h"
+#include "support/TestPictures.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

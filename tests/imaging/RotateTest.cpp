@@ -1,9 +1,10 @@
 #include "imaging/Rotate.h"
 
-#include "TestImages.h"
 #include "imaging/Error.h"
 #include "imaging/Pixels.h"
 #include "imaging/RotateColumns.h"
+#include "support/ReferenceRotate.h"
+#include "support/TestPictures.h"
 
 #include <cmath>
 #include <cstdint>
@@ -12,66 +13,14 @@
 
 using namespace tavix;
 using tavix::test::At;
+using tavix::test::ReferenceRotate;
+using tavix::test::SolidPicture;
 using tavix::test::ToRows;
 
 namespace {
 
-// The rotation written out plainly, with the trigonometry and pixel access per pixel.
-RotatedLayer ReferenceRotate(const QImage& pic, double angle, LayerGeometry g) {
-    const double theta = angle / 180 * 3.1415926;
-    const int w = pic.width();
-    const int h = pic.height();
-    const int hw = w / 2;
-    const int hh = h / 2;
-    const double a = w - hw;
-    const double b = h - hh;
-    const double mx = std::max(a * std::cos(theta) - b * std::sin(theta),
-                               a * std::cos(theta) + b * std::sin(theta));
-    const double my = std::max(-a * std::sin(theta) + b * std::cos(theta),
-                               a * std::sin(theta) + b * std::cos(theta));
-    const int tw = static_cast<int>(std::trunc(2 * mx));
-    const int th = static_cast<int>(std::trunc(2 * my));
-    QImage t(tw, th, QImage::Format_RGB32);
-    t.fill(0xffffffffu);
-    const auto white = [&](int x, int y) {
-        return t.rect().contains(x, y) && (t.pixel(x, y) & 0xffffff) == 0xffffff;
-    };
-    for (int x = 5; x <= w - 6; ++x) {
-        for (int y = 5; y <= h - 6; ++y) {
-            const QRgb c = pic.pixel(x, y);
-            if ((c & 0xffffff) == 0xffffff) {
-                continue;
-            }
-            const double dx = x - hw;
-            const double dy = y - hh;
-            const int tx =
-                static_cast<int>(std::trunc(mx + (dx * std::cos(theta) - dy * std::sin(theta))));
-            const int ty =
-                static_cast<int>(std::trunc(my + (dx * std::sin(theta) + dy * std::cos(theta))));
-            if (t.rect().contains(tx, ty)) {
-                t.setPixel(tx, ty, c);
-            }
-            if (white(tx - 1, ty) && !white(tx - 2, ty)) {
-                t.setPixel(tx - 1, ty, c);
-            }
-        }
-    }
-    LayerGeometry n = g;
-    n.width = static_cast<int>(std::trunc(g.width * 2 * mx / w));
-    n.height = static_cast<int>(std::trunc(g.height * 2 * my / h));
-    n.left = g.left - (n.width - g.width) / 2;
-    n.top = g.top - (n.height - g.height) / 2;
-    return {t, n};
-}
-
-QImage Filled(int w, int h, std::uint32_t rgb) {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(0xff000000u | rgb);
-    return img;
-}
-
 TEST(Rotate, QuarterTurnOfAHundredByFifty) {
-    QImage pic = Filled(100, 50, 0x808080);
+    QImage pic = SolidPicture(100, 50, 0x808080u);
     pic.setPixel(5, 5, qRgb(255, 0, 0));
     const RotatedLayer r = RotateLayerPicture(pic, 90, {300, 200, 100, 50});
     EXPECT_EQ(r.picture.size(), QSize(50, 100));
@@ -80,7 +29,7 @@ TEST(Rotate, QuarterTurnOfAHundredByFifty) {
 }
 
 TEST(Rotate, ThirtyDegreesOfAPictureShownAtTwiceItsSize) {
-    const QImage pic = Filled(100, 50, 0x123456);
+    const QImage pic = SolidPicture(100, 50, 0x123456u);
     const RotatedLayer r = RotateLayerPicture(pic, 30, {50, 60, 200, 100});
     EXPECT_EQ(r.picture.size(), QSize(111, 93));
     EXPECT_EQ(r.geometry, (LayerGeometry{39, 17, 223, 186})); // 11 left, 43 up
@@ -147,7 +96,8 @@ TEST(Rotate, MarginAndTinyPictures) {
         }
     }
     // Narrower than 11 pixels: all white.
-    const RotatedLayer tiny = RotateLayerPicture(Filled(10, 30, 0), 20, {0, 0, 10, 30});
+    const RotatedLayer tiny =
+        RotateLayerPicture(SolidPicture(10, 30, Qt::black), 20, {0, 0, 10, 30});
     ASSERT_FALSE(tiny.picture.isNull());
     for (const auto& row : ToRows(tiny.picture)) {
         for (std::uint32_t p : row) {
@@ -165,7 +115,7 @@ TEST(Rotate, EmptyPictureLeavesTheLayerAsItWas) {
 
 TEST(Rotate, GapsBetweenRowNeighboursAreClosed) {
     // A solid block rotated a little must stay solid inside: no white holes along its rows.
-    const QImage pic = Filled(60, 60, 0x204060);
+    const QImage pic = SolidPicture(60, 60, 0x204060u);
     const RotatedLayer r = RotateLayerPicture(pic, 7, {0, 0, 60, 60});
     const int cx = r.picture.width() / 2;
     const int cy = r.picture.height() / 2;
@@ -176,14 +126,10 @@ TEST(Rotate, GapsBetweenRowNeighboursAreClosed) {
     }
 }
 
-// The positions worked out four rows at a time must be the plain ones to the last pixel, also
-// where a sum falls just either side of a whole number or of zero (where the conversion
-// truncates toward zero), and for every length of the leftover rows.
-TEST(Rotate, WideColumnOffsetsMatchThePlainOnes) {
-    const detail::ColumnOffsetsFn wide = detail::WideColumnOffsets();
-    if (wide == nullptr) {
-        GTEST_SKIP() << "no wide instructions on this processor";
-    }
+// The positions, worked out four rows at a time where the processor allows, must be the
+// formula's to the last pixel, also where a sum falls just either side of a whole number or of
+// zero (where the conversion truncates toward zero), and for every length of the leftover rows.
+TEST(Rotate, ColumnOffsetsFollowTheFormula) {
     std::vector<double> rowSin;
     std::vector<double> rowCos;
     for (double v :
@@ -210,11 +156,17 @@ TEST(Rotate, WideColumnOffsetsMatchThePlainOnes) {
                  {std::pair{0, rows}, std::pair{3, 3}, std::pair{3, 4}, std::pair{1, 8},
                   std::pair{5, 11}, std::pair{2, 19}}) {
                 SCOPED_TRACE(testing::Message() << m << " " << col << " " << first << ".." << last);
-                std::vector<int> plain(static_cast<std::size_t>(rows), -1);
-                std::vector<int> fast(static_cast<std::size_t>(rows), -1);
-                detail::ColumnOffsetsPlain(terms, first, last, plain.data());
-                wide(terms, first, last, fast.data());
-                EXPECT_EQ(fast, plain);
+                std::vector<int> expected(static_cast<std::size_t>(rows), -1);
+                for (int j = first; j < last; ++j) {
+                    const int tx =
+                        static_cast<int>(std::trunc(terms.mx + (terms.colCos - rowSin[j])));
+                    const int ty =
+                        static_cast<int>(std::trunc(terms.my + (terms.colSin + rowCos[j])));
+                    expected[static_cast<std::size_t>(j - first)] = ty * terms.stridePixels + tx;
+                }
+                std::vector<int> offsets(static_cast<std::size_t>(rows), -1);
+                detail::ColumnOffsets(terms, first, last, offsets.data());
+                EXPECT_EQ(offsets, expected);
             }
         }
     }
@@ -224,9 +176,16 @@ TEST(Rotate, WideColumnOffsetsMatchThePlainOnes) {
 // allows; every count of rows and columns, with the leftovers, must come out as the plain copy.
 TEST(Rotate, WideBandCopyMatchesThePlainOne) {
     const detail::BandCopyFn wide = detail::WideCopyBand();
+#if TAVIX_FAST_PATHS && defined(__x86_64__)
+    ASSERT_EQ(wide != nullptr, __builtin_cpu_supports("avx2") != 0);
     if (wide == nullptr) {
-        GTEST_SKIP() << "no wide instructions on this processor";
+        GTEST_SKIP() << "no AVX2 on this processor";
     }
+#else
+    // Left out of this build, so the plain copy is the one in use.
+    EXPECT_EQ(wide, nullptr);
+    return;
+#endif
     constexpr int kWidth = 23; // the source row is wider than any band, as in a picture
     constexpr int kRows = 21;
     std::vector<std::uint32_t> source(static_cast<std::size_t>(kWidth * kRows));

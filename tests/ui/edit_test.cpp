@@ -171,8 +171,6 @@ private Q_SLOTS:
         QFETCH(int, top);
         QFETCH(bool, unblended);
         EditFixture f;
-        if (!f.restoreGlassesWorks())
-            QSKIP("RestoreGlasses is still a placeholder in this build");
         TFrmTavix& w = f.w();
         f.blendGlasses();
         w.State.EditLayer = LayerByName(w, editLayer);
@@ -298,8 +296,6 @@ private Q_SLOTS:
         QFETCH(QString, editLayer);
         QFETCH(bool, unblended);
         EditFixture f;
-        if (!f.restoreGlassesWorks())
-            QSKIP("RestoreGlasses is still a placeholder in this build");
         f.blendGlasses();
         TImage* l = LayerByName(f.w(), editLayer);
         f.w().State.EditLayer = l;
@@ -384,8 +380,6 @@ private Q_SLOTS:
         QFETCH(QString, editLayer);
         QFETCH(bool, unblended);
         EditFixture f;
-        if (!f.restoreGlassesWorks())
-            QSKIP("RestoreGlasses is still a placeholder in this build");
         f.blendGlasses();
         TImage* l = LayerByName(f.w(), editLayer);
         f.w().State.EditLayer = l;
@@ -436,11 +430,9 @@ private Q_SLOTS:
         w.State.EditLayer = w.ImgGlasses;
         ClickControl(w.ImgBtOver);
         QCOMPARE(w.GlassesBackup->Picture(), backup.mirrored(true, false));
-        if (f.restoreGlassesWorks()) {
-            // The blended picture gives way to the mirrored unblended one.
-            QCOMPARE(w.ImgGlasses->Picture(), backup.mirrored(true, false));
-            QVERIFY(!w.GlassesBlended());
-        }
+        // The blended picture gives way to the mirrored unblended one.
+        QCOMPARE(w.ImgGlasses->Picture(), backup.mirrored(true, false));
+        QVERIFY(!w.GlassesBlended());
         // Flipping another layer leaves the backup alone.
         w.ImgHair->setPicture(MarkedPicture(20, 20));
         w.State.EditLayer = w.ImgHair;

@@ -38,7 +38,7 @@ struct SaveFixture : AppFolderWindow {
     QImage savedPicture(const QString& name) const { return LoadJpegFile(folder() + name); }
 };
 
-QRgb At(const QImage& img, int x, int y) {
+QRgb PixelAt(const QImage& img, int x, int y) {
     return img.pixel(x, y);
 }
 
@@ -203,12 +203,12 @@ private Q_SLOTS:
         // Stage point (258, 177): inside both layers' coloured parts.
         const QPoint p =
             scale == 0 ? QPoint(258, 177) : QPoint((258 - 88) * scale, (177 - 7) * scale);
-        QVERIFY2(Near(At(out, p.x(), p.y()), overlap),
-                 qPrintable(QString::number(At(out, p.x(), p.y()), 16)));
+        QVERIFY2(Near(PixelAt(out, p.x(), p.y()), overlap),
+                 qPrintable(QString::number(PixelAt(out, p.x(), p.y()), 16)));
         // The hair's white border lets the photo through.
         const QPoint border =
             scale == 0 ? QPoint(193, 112) : QPoint((193 - 88) * scale, (112 - 7) * scale);
-        QVERIFY(Near(At(out, border.x(), border.y()), kGreen));
+        QVERIFY(Near(PixelAt(out, border.x(), border.y()), kGreen));
     }
 
     void hiddenNecklaceIsLeftOutAndHiddenLogoIsStamped() {
@@ -224,20 +224,20 @@ private Q_SLOTS:
         const QImage out = f.savedPicture(QStringLiteral("Vorsel_1.jpg"));
         QCOMPARE(out.size(), QSize(1467, 1518));
         // The necklace would lie at ((288 - 88) * 3, (307 - 7) * 3) = (600, 900).
-        QVERIFY(Near(At(out, 660, 960), kGreen));
+        QVERIFY(Near(PixelAt(out, 660, 960), kGreen));
         // The logo at its own size: 15 from the left, its bottom 15 above the bottom.
-        QVERIFY(Near(At(out, 65, 1518 - 15 - 15), kNavy));
-        QVERIFY(Near(At(out, 20, 1518 - 15 - 27), kNavy));
-        QVERIFY(Near(At(out, 110, 1518 - 15 - 3), kNavy));
-        QVERIFY(Near(At(out, 65, 1518 - 15 - 40), kGreen));
-        QVERIFY(Near(At(out, 130, 1518 - 15 - 15), kGreen));
-        QVERIFY(Near(At(out, 65, 1518 - 6), kGreen));
+        QVERIFY(Near(PixelAt(out, 65, 1518 - 15 - 15), kNavy));
+        QVERIFY(Near(PixelAt(out, 20, 1518 - 15 - 27), kNavy));
+        QVERIFY(Near(PixelAt(out, 110, 1518 - 15 - 3), kNavy));
+        QVERIFY(Near(PixelAt(out, 65, 1518 - 15 - 40), kGreen));
+        QVERIFY(Near(PixelAt(out, 130, 1518 - 15 - 15), kGreen));
+        QVERIFY(Near(PixelAt(out, 65, 1518 - 6), kGreen));
 
         // The screen copy shows the stage as it is: no logo.
         f.w.State.SaveScale = 0;
         f.save();
         const QImage screen = f.savedPicture(QStringLiteral("Vorsel_2.jpg"));
-        QVERIFY(Near(At(screen, 40, 487), kWhite));
+        QVERIFY(Near(PixelAt(screen, 40, 487), kWhite));
     }
 
     void whiteLayerPixelsNeverReachTheComposite() {
@@ -251,8 +251,8 @@ private Q_SLOTS:
         f.w.State.SaveScale = 1;
         f.save();
         const QImage out = f.savedPicture(QStringLiteral("Vorsel_1.jpg"));
-        QVERIFY(Near(At(out, 100 + 8, 100 + 32), kRed));
-        QVERIFY(Near(At(out, 100 + 40, 100 + 32), kGreen));
+        QVERIFY(Near(PixelAt(out, 100 + 8, 100 + 32), kRed));
+        QVERIFY(Near(PixelAt(out, 100 + 40, 100 + 32), kGreen));
     }
 
     // The shadow under necklace and brooch only, checked on the picture before encoding.

@@ -10,14 +10,9 @@
 #include <QTest>
 
 using namespace tavix;
+using tavix::test::SolidPicture;
 
 namespace {
-
-QImage Solid(int w, int h, QRgb colour) {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(colour);
-    return img;
-}
 
 // An application folder whose dat/pic.dat holds the given bitmaps, made by the packer.
 bool MakeAppDirWithPackage(const QString& appDir, const QList<std::pair<QString, QImage>>& items,
@@ -72,12 +67,13 @@ private Q_SLOTS:
         appDir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(appDir_->isValid());
         QString error;
-        QVERIFY2(MakeAppDirWithPackage(appDir_->path(),
-                                       {{QStringLiteral("HS1"), Solid(100, 100, 0xFF2040C0u)},
-                                        {QStringLiteral("HS12"), Solid(1000, 540, 0xFF30A030u)},
-                                        {QStringLiteral("NL3"), Solid(1000, 500, 0xFFC03020u)}},
-                                       &error),
-                 qPrintable(error));
+        QVERIFY2(
+            MakeAppDirWithPackage(appDir_->path(),
+                                  {{QStringLiteral("HS1"), SolidPicture(100, 100, 0xFF2040C0u)},
+                                   {QStringLiteral("HS12"), SolidPicture(1000, 540, 0xFF30A030u)},
+                                   {QStringLiteral("NL3"), SolidPicture(1000, 500, 0xFFC03020u)}},
+                                  &error),
+            qPrintable(error));
         windows_ = std::make_unique<TavixWindows>();
         w_ = windows_->FrmTavix.get();
         view_ = windows_->FrmView.get();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/FakePlatform.h"
+#include "support/FakePlatform.h"
 #include "support/UiTestSupport.h"
 #include "ui/TavixWindows.h"
 

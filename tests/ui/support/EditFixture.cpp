@@ -24,39 +24,6 @@ void EditFixture::blendGlasses() {
     f.setGlassesBlended(true);
 }
 
-bool EditFixture::restoreGlassesWorks() {
-    TFrmTavix& f = *window;
-    const QImage glasses = f.ImgGlasses->Picture();
-    const QImage backup = f.GlassesBackup->Picture();
-    const bool blended = f.GlassesBlended();
-    TImage* edit = f.State.EditLayer;
-    const bool editVisible = f.ImgHair->Visible();
-
-    f.State.EditLayer = f.ImgHair;
-    f.ImgHair->setVisibleFlag(true);
-    f.GlassesBackup->setPicture(SolidPicture(3, 3, qRgb(1, 2, 3)));
-    f.ImgGlasses->setPicture(SolidPicture(3, 3, qRgb(4, 5, 6)));
-    f.setGlassesBlended(true);
-    f.RestoreGlasses(f.ImgGlasses);
-    const bool works = !f.GlassesBlended() && f.ImgGlasses->Picture() == f.GlassesBackup->Picture();
-
-    f.ImgGlasses->setPicture(glasses);
-    f.GlassesBackup->setPicture(backup);
-    f.setGlassesBlended(blended);
-    f.State.EditLayer = edit;
-    f.ImgHair->setVisibleFlag(editVisible);
-    return works;
-}
-
-bool EditFixture::pressedLookWorks() {
-    TFrmTavix& f = *window;
-    const QPoint before = f.ImgBtF->pos();
-    f.PressButton(f.ImgBtF);
-    const bool moved = f.ImgBtF->pos() != before;
-    f.ReleaseButton(f.ImgBtF);
-    return moved;
-}
-
 QImage MarkedPicture(int width, int height) {
     QImage img(width, height, QImage::Format_RGB32);
     img.fill(0xffffffffu);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "forms/FakePlatform.h"
 #include "forms/TImage.h"
+#include "support/FakePlatform.h"
 #include "support/UiTestSupport.h"
 #include "ui/FrmTavix.h"
 
@@ -28,11 +28,6 @@ public:
     // Gives the glasses a picture and its backup, then marks them blended with a different
     // picture on the layer, as the eye button leaves them.
     void blendGlasses();
-    // True when RestoreGlasses puts the backup back and clears the blended flag. Tests of the
-    // un-blending calls are skipped while the layer code is a placeholder.
-    bool restoreGlassesWorks();
-    // True when the pressed look moves a button (the chrome code is in place).
-    bool pressedLookWorks();
 };
 
 // A white picture with a few coloured pixels, lopsided so a mirror or a turn shows.

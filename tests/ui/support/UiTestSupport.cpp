@@ -10,10 +10,4 @@ void ClickControl(QWidget* control, QPoint pos) {
     QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, pos);
 }
 
-QImage SolidPicture(int width, int height, const QColor& colour) {
-    QImage picture(width, height, QImage::Format_RGB32);
-    picture.fill(colour);
-    return picture;
-}
-
 } // namespace tavix::test

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "forms/FakePlatform.h"
+#include "support/FakePlatform.h"
+#include "support/TestPictures.h"
 #include "ui/FrmTavix.h"
 #include "ui/TavixWindows.h"
 
@@ -19,8 +20,5 @@ struct WindowsOnFakePlatform {
     ScopedPlatform scoped{fake};
     TavixWindows windows;
 };
-
-// A picture of one flat colour.
-QImage SolidPicture(int width, int height, const QColor& colour);
 
 } // namespace tavix::test

@@ -1,7 +1,7 @@
-#include "imaging/Compose.h"
+#include "imaging/Blend.h"
 
-#include "TestImages.h"
 #include "imaging/Pixels.h"
+#include "support/TestPictures.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -9,19 +9,14 @@
 
 using namespace tavix;
 using tavix::test::At;
+using tavix::test::SolidPicture;
 using tavix::test::ToRows;
 
 namespace {
 
 constexpr std::uint32_t kWhite = 0xffffff;
 
-QImage Solid(int w, int h, std::uint32_t rgb) {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(0xff000000u | rgb);
-    return img;
-}
-
-TEST(Compose, LayerRectangleMapsWithRoundingAwayFromZero) {
+TEST(Blend, LayerRectangleMapsWithRoundingAwayFromZero) {
     struct Case {
         LayerGeometry layer, base;
         int picW, picH;
@@ -76,10 +71,10 @@ QImage ReferenceBlend(const QImage& layer, const QImage& base, PictureRect r, in
     return result;
 }
 
-TEST(Compose, BlackOverWhiteAtTwoHundredTwentyGivesThirtyFive) {
+TEST(Blend, BlackOverWhiteAtTwoHundredTwentyGivesThirtyFive) {
     QImage layer = MakeWhite(4, 3);
     layer.setPixel(1, 1, qRgb(0, 0, 0));
-    const QImage out = BlendOverBase(layer, Solid(10, 10, kWhite), 0, 0, 4, 3, 220);
+    const QImage out = BlendOverBase(layer, SolidPicture(10, 10, kWhite), 0, 0, 4, 3, 220);
     EXPECT_NEAR(qRed(out.pixel(1, 1)), 35, 1);
     EXPECT_EQ(qRed(out.pixel(1, 1)), qGreen(out.pixel(1, 1)));
     EXPECT_EQ(qRed(out.pixel(1, 1)), qBlue(out.pixel(1, 1)));
@@ -88,7 +83,7 @@ TEST(Compose, BlackOverWhiteAtTwoHundredTwentyGivesThirtyFive) {
     EXPECT_EQ(At(layer, 1, 1), 0u) << "the layer picture itself is not changed";
 }
 
-TEST(Compose, BlendMatchesTheLongFormEverywhere) {
+TEST(Blend, BlendMatchesTheLongFormEverywhere) {
     const QImage base = tavix::test::Sprinkled(40, 30, 11, 1);
     struct Case {
         int lw, lh;
@@ -108,7 +103,7 @@ TEST(Compose, BlendMatchesTheLongFormEverywhere) {
     }
 }
 
-TEST(Compose, GeometryFormsUseTheMappedRectangle) {
+TEST(Blend, GeometryFormsUseTheMappedRectangle) {
     // Photo picture 40 x 30 shown at 80 x 60: the layer at stage (20, 10) sized 24 x 18 covers
     // picture pixels (10, 5)-(22, 14).
     const QImage base = tavix::test::Sprinkled(40, 30, 4, 1);
@@ -150,7 +145,7 @@ QImage ReferenceShades(const QImage& layer, int count, std::uint32_t step) {
     return shadow;
 }
 
-TEST(Compose, ShadowRunsDarkestNextToTheItem) {
+TEST(Blend, ShadowRunsDarkestNextToTheItem) {
     QImage layer = MakeWhite(40, 40);
     layer.setPixel(10, 10, qRgb(200, 0, 0));
     layer.setPixel(30, 30, qRgb(0, 0, 200)); // a run from here is cut at the edge
@@ -167,7 +162,7 @@ TEST(Compose, ShadowRunsDarkestNextToTheItem) {
     EXPECT_EQ(At(shades, 0, 0), kWhite);
 }
 
-TEST(Compose, CrossingRunsAndUnequalStepsMatchTheColumnOrder) {
+TEST(Blend, CrossingRunsAndUnequalStepsMatchTheColumnOrder) {
     QImage layer = MakeWhite(30, 30);
     layer.setPixel(5, 5, qRgb(1, 2, 3));
     layer.setPixel(8, 8, qRgb(1, 2, 3)); // on the same diagonal: its run restarts the shades
@@ -185,11 +180,11 @@ TEST(Compose, CrossingRunsAndUnequalStepsMatchTheColumnOrder) {
     }
 }
 
-TEST(Compose, DropShadowBlendsOverThePhotoAndSparesTheItem) {
+TEST(Blend, DropShadowBlendsOverThePhotoAndSparesTheItem) {
     QImage layer = MakeWhite(20, 20);
     layer.setPixel(2, 2, qRgb(10, 20, 30));
     QImage target = layer.copy();
-    const QImage photo = Solid(100, 100, kWhite);
+    const QImage photo = SolidPicture(100, 100, kWhite);
     DrawDropShadow(layer, photo, {0, 0, 20, 20}, 15, 0x080808, target);
     EXPECT_EQ(At(target, 2, 2), 0x0a141eu);
     for (int k = 1; k <= 15; ++k) {
@@ -201,12 +196,12 @@ TEST(Compose, DropShadowBlendsOverThePhotoAndSparesTheItem) {
     EXPECT_EQ(At(target, 5, 2), kWhite);
     // Over a black photo the shadow keeps only its own share.
     QImage dark = layer.copy();
-    DrawDropShadow(layer, Solid(100, 100, 0), {0, 0, 20, 20}, 15, 0x080808, dark);
+    DrawDropShadow(layer, SolidPicture(100, 100, Qt::black), {0, 0, 20, 20}, 15, 0x080808, dark);
     EXPECT_EQ(At(dark, 3, 3), 0u);
     EXPECT_NEAR(qRed(dark.pixel(17, 17)), 0x70 * 90 / 255, 1);
 }
 
-TEST(Compose, DropShadowIsTheBlendedShadesPastedOverTheTarget) {
+TEST(Blend, DropShadowIsTheBlendedShadesPastedOverTheTarget) {
     // The shadow is worked out only where a shade falls; it must equal its long form: the shades
     // blended over the photo crop and every non-white pixel pasted.
     const QImage photo = tavix::test::Sprinkled(50, 40, 21, 1);
@@ -233,13 +228,13 @@ TEST(Compose, DropShadowIsTheBlendedShadesPastedOverTheTarget) {
     }
 }
 
-TEST(Compose, NonWhiteCopyNeverCopiesWhiteAndClipsAtTheEdges) {
+TEST(Blend, NonWhiteCopyNeverCopiesWhiteAndClipsAtTheEdges) {
     const QImage src = tavix::test::Sprinkled(9, 7, 5, 2);
     struct Case {
         int x, y;
     };
     for (const Case c : std::vector<Case>{{0, 0}, {3, 2}, {-4, -3}, {10, 8}, {-20, 0}, {25, 25}}) {
-        QImage dest = Solid(12, 10, 0x336699);
+        QImage dest = SolidPicture(12, 10, 0x336699u);
         CopyNonWhitePixels(dest, src, c.x, c.y);
         for (int y = 0; y < 10; ++y) {
             for (int x = 0; x < 12; ++x) {
@@ -254,7 +249,7 @@ TEST(Compose, NonWhiteCopyNeverCopiesWhiteAndClipsAtTheEdges) {
         }
     }
     // Another key colour: white is copied then, the key is not.
-    QImage dest = Solid(2, 1, 0x000001);
+    QImage dest = SolidPicture(2, 1, 0x000001u);
     CopyNonWhitePixels(dest, tavix::test::FromRows({{0xffffff, 0x123456}}), 0, 0, 0xff123456u);
     EXPECT_EQ(ToRows(dest), (std::vector<std::vector<std::uint32_t>>{{0xffffff, 0x000001}}));
 }

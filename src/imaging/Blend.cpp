@@ -1,5 +1,6 @@
-#include "imaging/Compose.h"
+#include "imaging/Blend.h"
 
+#include "imaging/Limits.h"
 #include "imaging/Pixels.h"
 #include "imaging/Rounding.h"
 
@@ -7,16 +8,6 @@
 #include <vector>
 
 namespace tavix {
-
-namespace {
-
-constexpr std::uint32_t kRgbMask = 0x00ffffffu;
-
-inline bool IsWhite(std::uint32_t p) {
-    return (p & kRgbMask) == kRgbMask;
-}
-
-} // namespace
 
 PictureRect MapLayerRectToBase(const LayerGeometry& layer, const LayerGeometry& base,
                                int basePicWidth, int basePicHeight) {
@@ -54,7 +45,7 @@ QImage BlendOverBase(const QImage& layerPic, const QImage& basePic, int x1, int 
         auto* d = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
         for (int x = 0; x < pw; ++x) {
             const std::uint32_t s = l[x];
-            if (IsWhite(s)) {
+            if (IsWhitePixel(s)) {
                 d[x] = kWhitePixel;
                 continue;
             }
@@ -89,7 +80,7 @@ QImage DropShadowShades(const QImage& layerPic, int count, std::uint32_t step) {
         const std::uint32_t* row = layerRow(y);
         const std::uint32_t* below = layerRow(y + 1);
         for (int x = 0; x + 1 < w; ++x) {
-            if (IsWhite(row[x]) || !IsWhite(below[x + 1])) {
+            if (IsWhitePixel(row[x]) || !IsWhitePixel(below[x + 1])) {
                 continue;
             }
             std::uint32_t shade = 0;
@@ -97,7 +88,7 @@ QImage DropShadowShades(const QImage& layerPic, int count, std::uint32_t step) {
             for (int k = 1; k <= steps; ++k) {
                 const int px = x + k;
                 const int py = y + k;
-                if (IsWhite(layerRow(py)[px])) {
+                if (IsWhitePixel(layerRow(py)[px])) {
                     reinterpret_cast<std::uint32_t*>(shadowBits + shadowStride * py)[px] =
                         ColorRefToRgb32(shade & kRgbMask);
                 }
@@ -142,7 +133,7 @@ void DrawDropShadow(const QImage& layerPic, const QImage& photoPic, const Pictur
                             : nullptr;
         for (int x = 0; x < w; ++x) {
             const std::uint32_t shade = s[x];
-            if (IsWhite(shade)) {
+            if (IsWhitePixel(shade)) {
                 continue;
             }
             const int sx = xmap[static_cast<size_t>(x)];
@@ -153,7 +144,7 @@ void DrawDropShadow(const QImage& layerPic, const QImage& photoPic, const Pictur
             const std::uint32_t g = (((shade >> 8) & 0xff) * a + ((under >> 8) & 0xff) * na) / 255;
             const std::uint32_t bl = ((shade & 0xff) * a + (under & 0xff) * na) / 255;
             const std::uint32_t blended = 0xff000000u | (r << 16) | (g << 8) | bl;
-            if (!IsWhite(blended)) {
+            if (!IsWhitePixel(blended)) {
                 d[x] = blended;
             }
         }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <cstdint>
 #include <vector>
 
-// Small helpers shared by the picture tests.
+// Test pictures shared by the tests and the benchmarks.
 namespace tavix::test {
+
+// A Format_RGB32 picture of one flat colour (a QRgb's alpha is ignored).
+QImage SolidPicture(int width, int height, const QColor& colour);
 
 // A Format_RGB32 picture from rows of 0xRRGGBB values (top row first).
 inline QImage FromRows(const std::vector<std::vector<std::uint32_t>>& rows) {
