@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -161,6 +162,35 @@ private Q_SLOTS:
         QTest::keyClick(f.w.EdMembName, Qt::Key_Escape);
         QVERIFY(Near(f.photoColour(), kGrey));
         QVERIFY(f.w.ImgRename->Visible());
+    }
+
+    void nameIsNotSelectedWhenTheBoxGetsTheFocus_data() {
+        QTest::addColumn<Qt::FocusReason>("reason");
+        QTest::newRow("Tab") << Qt::TabFocusReason;
+        QTest::newRow("Shift+Tab") << Qt::BacktabFocusReason;
+        QTest::newRow("shortcut") << Qt::ShortcutFocusReason;
+        QTest::newRow("program") << Qt::OtherFocusReason;
+    }
+
+    void nameIsNotSelectedWhenTheBoxGetsTheFocus() {
+        QFETCH(Qt::FocusReason, reason);
+        AlbumFixture f;
+        f.setMember(QStringLiteral("bob.bmp"), QStringLiteral("bob"));
+        f.w.show();
+        f.w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.w));
+        f.w.TrackSizeN->setFocus();
+        if (reason == Qt::TabFocusReason)
+            QTest::keyClick(f.w.TrackSizeN, Qt::Key_Tab);
+        else
+            f.w.EdMembName->setFocus(reason);
+        QVERIFY(f.w.EdMembName->hasFocus());
+        QVERIFY(!f.w.EdMembName->hasSelectedText());
+        // Typing adds to the name instead of replacing it.
+        QTest::keyClick(f.w.EdMembName, Qt::Key_X);
+        const QString text = f.w.EdMembName->text();
+        QVERIFY2(text == QStringLiteral("bobx") || text == QStringLiteral("xbob"),
+                 qPrintable(text));
     }
 
     void photoFitRoundsHalvesUp_data() {
