@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <sys/stat.h>
 
 using namespace tavix;
 using namespace tavix::test;
@@ -398,6 +399,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.path() + QStringLiteral("/big.jpg");
         WritePictureFile(path, SolidPicture(800, 400, kRed));
+        const QString pipe = dir.path() + QStringLiteral("/pipe.jpg");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
         QSize shown;
         bool cleared = false;
         QTimer::singleShot(0, [&] {
@@ -410,6 +413,10 @@ private Q_SLOTS:
                 shown = preview->pixmap().size();
                 Q_EMIT dialog->currentChanged(dir.path());
                 cleared = preview->pixmap().isNull();
+                // A pipe is not opened, so the dialog does not wait on it.
+                Q_EMIT dialog->currentChanged(path);
+                Q_EMIT dialog->currentChanged(pipe);
+                cleared = cleared && preview->pixmap().isNull();
             }
             dialog->reject();
         });
