@@ -2,6 +2,7 @@
 
 #include "catalog/Paths.h"
 #include "imaging/Error.h"
+#include "imaging/FileBytes.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -351,12 +352,13 @@ KeyPlace FindKey(const std::vector<IniLine>& lines, const QString& section, cons
     return place;
 }
 
+// Settings files are small text: a pipe, a device or an oversized file counts as unreadable.
 bool ReadFileBytes(const QString& fileName, QByteArray& data) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    std::optional<QByteArray> bytes = ReadRegularFile(fileName, kMaxSettingsFileBytes);
+    if (!bytes)
         return false;
-    data = file.readAll();
-    return file.error() == QFile::NoError;
+    data = *std::move(bytes);
+    return true;
 }
 
 bool ReplaceFile(const QString& fileName, const QByteArray& data) {

@@ -3,9 +3,9 @@
 #include "catalog/PeFormat.h"
 #include "imaging/Bmp.h"
 #include "imaging/Error.h"
+#include "imaging/FileBytes.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <map>
 #include <mutex>
@@ -209,15 +209,10 @@ ResourceModule::ResourceModule(std::unique_ptr<Impl> impl) : impl_(std::move(imp
 ResourceModule::~ResourceModule() = default;
 
 std::shared_ptr<const ResourceModule> ResourceModule::open(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    std::optional<QByteArray> bytes = ReadRegularFile(path, kMaxModuleFileSize);
+    if (!bytes)
         return nullptr;
-    if (file.size() > kMaxModuleFileSize)
-        return nullptr;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return nullptr;
-    return fromBytes(std::move(bytes));
+    return fromBytes(*std::move(bytes));
 }
 
 std::shared_ptr<const ResourceModule> ResourceModule::fromBytes(QByteArray bytes) {

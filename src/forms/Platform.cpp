@@ -25,12 +25,17 @@ constexpr int kPreviewSize = 200;
 // The picture under the cursor of the open dialog, scaled to fit the preview pane; decoding at
 // the reduced size keeps large photos quick.
 void ShowPreview(QLabel* preview, const QString& path) {
+    // Only a regular file is opened: opening a pipe would wait for a writer.
+    if (!QFileInfo(path).isFile()) {
+        preview->clear();
+        return;
+    }
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize full = reader.size();
     if (full.isValid() && (full.width() > kPreviewSize || full.height() > kPreviewSize))
         reader.setScaledSize(full.scaled(kPreviewSize, kPreviewSize, Qt::KeepAspectRatio));
-    const QImage picture = QFileInfo(path).isFile() ? reader.read() : QImage();
+    const QImage picture = reader.read();
     if (picture.isNull()) {
         preview->clear();
         return;

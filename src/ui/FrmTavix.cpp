@@ -3,6 +3,7 @@
 #include "catalog/PageLoaders.h"
 #include "forms/Artwork.h"
 #include "forms/ErrorReport.h"
+#include "forms/TEdit.h"
 #include "forms/TImage.h"
 #include "ui/Fonts.h"
 #include "ui/Settings.h"
@@ -221,7 +222,7 @@ void TFrmTavix::buildControls() {
     LabAngle->hide();
 
     // The windowed controls lie above every image and label.
-    EdMembName = new QLineEdit(QStringLiteral("Mirel"), w);
+    EdMembName = new TEdit(QStringLiteral("Mirel"), w);
     EdMembName->setObjectName(QStringLiteral("EdMembName"));
     EdMembName->setGeometry(736, 46, 79, 26);
     EdMembName->setFrame(false);

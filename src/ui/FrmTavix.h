@@ -306,6 +306,8 @@ private:
     // Manual move where the window system refuses startSystemMove().
     bool manualMove_ = false;
     QPoint manualMoveOffset_;
+    // The buttons whose press the dragging band took; only their releases are the band's.
+    Qt::MouseButtons bandPresses_;
     // Keeps band presses away from the controls lying in the band (FrmTavixChrome.cpp).
     void installDraggingBand();
 };

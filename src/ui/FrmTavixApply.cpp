@@ -1,10 +1,12 @@
 #include "catalog/PageLoaders.h"
 #include "forms/TImage.h"
+#include "imaging/Error.h"
 #include "imaging/Pixels.h"
 #include "ui/FrmTavix.h"
 
 #include <QLineEdit>
 #include <cmath>
+#include <cstdint>
 
 namespace tavix {
 
@@ -35,9 +37,20 @@ void TFrmTavix::ImgScoboxClick(TImage* slot, TImage* itemImage) {
     int width = layer->Width();
     if (picture.width() < width && layer != ImgPhoto)
         width = picture.width();
-    // Division first, in double; an exact half rounds up (232.5 gives 233).
+    // Division first, in double; an exact half rounds up (232.5 gives 233). A tall, thin picture
+    // can give far more than an int holds, so the height is taken in 64 bits and checked.
     const double exact = static_cast<double>(picture.height()) / picture.width() * width;
-    const int height = static_cast<int>(std::floor(exact + 0.5));
+    const auto rounded = static_cast<std::int64_t>(std::floor(exact + 0.5));
+    if (rounded > QWIDGETSIZE_MAX) {
+        throw Error(QStringLiteral("A picture of %1 x %2 pixels would make a layer %3 pixels "
+                                   "high; a layer can be at most %4 pixels high.")
+                        .arg(picture.width())
+                        .arg(picture.height())
+                        .arg(rounded)
+                        .arg(QWIDGETSIZE_MAX)
+                        .toStdString());
+    }
+    const int height = static_cast<int>(rounded);
 
     layer->setPicture(picture);
     layer->setHint(itemImage->Hint());

@@ -95,8 +95,12 @@ bool TFrmTavix::DraggingBandMouse(QMouseEvent* e, QPoint windowPos) {
     switch (e->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-        if (!InDraggingBand(windowPos))
+        // Each press decides who gets its release: the band or the control under it.
+        if (!InDraggingBand(windowPos)) {
+            bandPresses_ &= ~e->button();
             return false;
+        }
+        bandPresses_ |= e->button();
         if (e->button() == Qt::LeftButton) {
             QWindow* handle = windowHandle();
             // Where the window system will not move the window, follow the pointer ourselves.
@@ -114,13 +118,17 @@ bool TFrmTavix::DraggingBandMouse(QMouseEvent* e, QPoint windowPos) {
                 manualMove_ = false;
             return true;
         }
+        // A control holding a press follows the pointer over the band too.
+        if ((e->buttons() & ~bandPresses_) != Qt::NoButton)
+            return false;
         return InDraggingBand(windowPos);
     case QEvent::MouseButtonRelease:
-        if (manualMove_ && e->button() == Qt::LeftButton) {
+        if (!bandPresses_.testFlag(e->button()))
+            return false;
+        bandPresses_ &= ~e->button();
+        if (e->button() == Qt::LeftButton)
             manualMove_ = false;
-            return true;
-        }
-        return InDraggingBand(windowPos);
+        return true;
     default:
         return false;
     }

@@ -107,6 +107,9 @@ void TFrmTavix::ZoomLayer(TImage* image, int direction, int divisor) {
     if (direction > 0 && image->Width() > limit)
         return;
     const LayerGeometry z = ZoomedGeometry(GeometryOf(image), direction, divisor);
+    // Nor past the largest size a widget takes, where the toolkit would clip one side only.
+    if (direction > 0 && (z.width > QWIDGETSIZE_MAX || z.height > QWIDGETSIZE_MAX))
+        return;
     image->setGeometry(z.left, z.top, z.width, z.height);
 }
 

@@ -154,6 +154,29 @@ void ExpectWriteFailure(const QString& fileName) {
     }
 }
 
+// A pipe, a device or an oversized file reads as a missing one and is never written over.
+TEST_F(IniTest, OnlyASmallRegularFileIsRead) {
+    const QByteArray start = "[sys]\r\nbackgrd=a.bmp\r\n";
+    const qsizetype limit = qsizetype(1) << 20;
+    const QString atLimit = dir() + QStringLiteral("/at-limit.ini");
+    WriteFile(atLimit, start + QByteArray(limit - start.size(), ';'));
+    const QString overLimit = dir() + QStringLiteral("/over-limit.ini");
+    WriteFile(overLimit, start + QByteArray(limit - start.size() + 1, ';'));
+    const QString pipe = dir() + QStringLiteral("/pipe.ini");
+    tavix::test::MakePipe(pipe);
+    const QString zero = dir() + QStringLiteral("/zero.ini");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+
+    EXPECT_EQ(IniReadString(atLimit, "sys", "backgrd", "def"), "a.bmp");
+    for (const QString& unreadable : {overLimit, pipe, zero}) {
+        EXPECT_EQ(IniReadString(unreadable, "sys", "backgrd", "def"), "def")
+            << unreadable.toStdString();
+        ExpectWriteFailure(unreadable);
+    }
+    EXPECT_EQ(QFileInfo(overLimit).size(), limit + 1);
+    EXPECT_EQ(QFileInfo(pipe).isFile(), false);
+}
+
 TEST_F(IniTest, FailedWriteThrowsAndLeavesTheOldFile) {
     const QString inMissingFolder = dir() + QStringLiteral("/sys/config.ini");
     ExpectWriteFailure(inMissingFolder);

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -432,6 +433,20 @@ TEST(ResourceModuleDamage, NotAModule) {
                  {"section table past the end", manySections}};
     for (const auto& c : cases)
         EXPECT_FALSE(ResourceModule::fromBytes(c.bytes)) << c.what;
+}
+
+// A pipe or a device where the package should be is a missing package, at once.
+TEST(ResourceModuleDamage, NotARegularFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pipe = dir.filePath(QStringLiteral("pic.dat"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString zero = dir.filePath(QStringLiteral("zero.dat"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    for (const QString& path : {pipe, zero, dir.path()}) {
+        EXPECT_FALSE(ResourceModule::open(path)) << path.toStdString();
+        EXPECT_FALSE(tavix::OpenPackage(path)) << path.toStdString();
+    }
 }
 
 TEST(ResourceModuleDamage, TinyAndUndecodableBitmaps) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavix::test {
@@ -41,6 +42,11 @@ inline void SavePicture(const QString& path, int width, int height, QRgb colour,
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(colour);
     ASSERT_TRUE(image.save(path, format)) << path.toStdString();
+}
+
+// A named pipe with no writer: opening it the ordinary way waits for one for ever.
+inline void MakePipe(const QString& path) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << path.toStdString();
 }
 
 // Permissions do not stop the superuser, so tests of read-only folders skip under it.

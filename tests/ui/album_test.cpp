@@ -9,9 +9,11 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <sys/stat.h>
 
 using namespace tavix;
 using namespace tavix::test;
@@ -161,6 +163,35 @@ private Q_SLOTS:
         QTest::keyClick(f.w.EdMembName, Qt::Key_Escape);
         QVERIFY(Near(f.photoColour(), kGrey));
         QVERIFY(f.w.ImgRename->Visible());
+    }
+
+    void nameIsNotSelectedWhenTheBoxGetsTheFocus_data() {
+        QTest::addColumn<Qt::FocusReason>("reason");
+        QTest::newRow("Tab") << Qt::TabFocusReason;
+        QTest::newRow("Shift+Tab") << Qt::BacktabFocusReason;
+        QTest::newRow("shortcut") << Qt::ShortcutFocusReason;
+        QTest::newRow("program") << Qt::OtherFocusReason;
+    }
+
+    void nameIsNotSelectedWhenTheBoxGetsTheFocus() {
+        QFETCH(Qt::FocusReason, reason);
+        AlbumFixture f;
+        f.setMember(QStringLiteral("bob.bmp"), QStringLiteral("bob"));
+        f.w.show();
+        f.w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.w));
+        f.w.TrackSizeN->setFocus();
+        if (reason == Qt::TabFocusReason)
+            QTest::keyClick(f.w.TrackSizeN, Qt::Key_Tab);
+        else
+            f.w.EdMembName->setFocus(reason);
+        QVERIFY(f.w.EdMembName->hasFocus());
+        QVERIFY(!f.w.EdMembName->hasSelectedText());
+        // Typing adds to the name instead of replacing it.
+        QTest::keyClick(f.w.EdMembName, Qt::Key_X);
+        const QString text = f.w.EdMembName->text();
+        QVERIFY2(text == QStringLiteral("bobx") || text == QStringLiteral("xbob"),
+                 qPrintable(text));
     }
 
     void photoFitRoundsHalvesUp_data() {
@@ -368,6 +399,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.path() + QStringLiteral("/big.jpg");
         WritePictureFile(path, SolidPicture(800, 400, kRed));
+        const QString pipe = dir.path() + QStringLiteral("/pipe.jpg");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
         QSize shown;
         bool cleared = false;
         QTimer::singleShot(0, [&] {
@@ -380,6 +413,10 @@ private Q_SLOTS:
                 shown = preview->pixmap().size();
                 Q_EMIT dialog->currentChanged(dir.path());
                 cleared = preview->pixmap().isNull();
+                // A pipe is not opened, so the dialog does not wait on it.
+                Q_EMIT dialog->currentChanged(path);
+                Q_EMIT dialog->currentChanged(pipe);
+                cleared = cleared && preview->pixmap().isNull();
             }
             dialog->reject();
         });

@@ -92,6 +92,49 @@ private Q_SLOTS:
         QCOMPARE(w.EdMembName->toolTip(), QStringLiteral("small.bmp"));
     }
 
+    // A layer's height is the picture's height scaled to the layer's width; it must stay within
+    // the largest widget (16,777,215 pixels). The photo layer is 489 wide, so a 1-pixel-wide
+    // photo makes it 489 times taller; an overlay keeps the picture's own width of 1.
+    void tooTallLayerIsRefused_data() {
+        QTest::addColumn<QString>("layer");
+        QTest::addColumn<int>("pictureHeight");
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("photo just over the limit") << "ImgPhoto" << 34'310 << false;
+        QTest::newRow("photo beyond an int") << "ImgPhoto" << 100'000'000 << false;
+        QTest::newRow("overlay at the limit") << "ImgHair" << 16'777'215 << true;
+        QTest::newRow("overlay just over the limit") << "ImgHair" << 16'777'216 << false;
+    }
+    void tooTallLayerIsRefused() {
+        QFETCH(QString, layer);
+        QFETCH(int, pictureHeight);
+        QFETCH(bool, applied);
+        AppDirFixture dir;
+        dir.writePicture(QStringLiteral("photo/p.bmp"), SolidPicture(10, 10, Qt::blue));
+        StartedProgram program(dir.path());
+        TFrmTavix& w = program.w();
+        auto* l = dynamic_cast<TImage*>(w.findChild<QWidget*>(layer));
+        QVERIFY(l != nullptr);
+        l->setVisibleFlag(true);
+        w.State.BrowseLayer = l;
+        const QRect place = l->geometry();
+        const QSize picture = l->Picture().size();
+        w.SlotItemImage1->setPicture(SolidPicture(1, pictureHeight, Qt::red));
+
+        ClickControl(w.ImgScobox1);
+        if (applied) {
+            QCOMPARE(program.platform.errors, QStringList());
+            QCOMPARE(l->size(), QSize(1, pictureHeight));
+            QCOMPARE(l->Picture().height(), pictureHeight);
+            return;
+        }
+        QCOMPARE(program.platform.errors.size(), 1);
+        QVERIFY2(program.platform.errors.constFirst().contains(QStringLiteral("16777215")),
+                 qPrintable(program.platform.errors.constFirst()));
+        // The layer keeps what it showed.
+        QCOMPARE(l->geometry(), place);
+        QCOMPARE(l->Picture().size(), picture);
+    }
+
     // A hidden browse layer or a "No Image" slot makes the click do nothing.
     void clicksThatApplyNothing() {
         AppDirFixture dir;

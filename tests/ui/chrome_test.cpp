@@ -166,6 +166,68 @@ private Q_SLOTS:
         QCOMPARE(clicks, mouseButton == Qt::LeftButton ? 3 : 0);
     }
 
+    // --- a press that began on a control keeps its release, also over the dragging band ---
+
+    void toolButtonReleasedOverTheBandIsLifted_data() {
+        QTest::addColumn<QString>("button");
+        for (const char* name : {"ImgBtZoomIn", "ImgBtOver", "ImgBtTurn"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void toolButtonReleasedOverTheBandIsLifted() {
+        QFETCH(QString, button);
+        auto* b = dynamic_cast<TImage*>(w_->findChild<QWidget*>(button));
+        QVERIFY(b != nullptr);
+        const QPoint designed = b->pos();
+        int clicks = 0;
+        b->OnClick = [&clicks] { ++clicks; };
+        // Just above the button: inside the band.
+        const QPoint above(10, -10);
+        QVERIFY(TFrmTavix::InDraggingBand(b->mapTo(w_, above)));
+
+        QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        QCOMPARE(b->pos(), designed + QPoint(1, 1));
+        QTest::mouseMove(b, above);
+        QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, above);
+        QCOMPARE(b->pos(), designed);
+        QVERIFY(b->ShowHint());
+        QCOMPARE(clicks, 0);
+        QCOMPARE(w_->pos(), QPoint(120, 40));
+    }
+
+    void trayButtonSlidOntoTheBandStillHides() {
+        const QPoint overBand = w_->ImgSysCls->mapFrom(w_, QPoint(700, 15));
+        QTest::mousePress(w_->ImgSysCls, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QTest::mouseMove(w_->ImgSysCls, overBand);
+        QTest::mouseRelease(w_->ImgSysCls, Qt::LeftButton, Qt::NoModifier, overBand);
+        QVERIFY(!w_->isVisible());
+        QVERIFY(fake_->trayIsShown);
+    }
+
+    void layerDragEndingOverTheBandKeepsItsMove() {
+        TImage* layer = w_->ImgHair;
+        layer->setVisibleFlag(true);
+        w_->State.EditLayer = layer;
+        const QPoint start = layer->pos();
+        const QPoint overBand = layer->mapFrom(w_, QPoint(300, 15));
+        QVERIFY(TFrmTavix::InDraggingBand(layer->mapTo(w_, overBand)));
+        fake_->cursor = QPoint(500, 500);
+        QTest::mousePress(layer, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QTest::mouseMove(layer, overBand);
+        fake_->cursor = QPoint(520, 470);
+        QTest::mouseRelease(layer, Qt::LeftButton, Qt::NoModifier, overBand);
+        QCOMPARE(layer->pos(), start + QPoint(20, -30));
+        QCOMPARE(w_->pos(), QPoint(120, 40));
+
+        // The band still drags the window from its own presses afterwards.
+        auto [target, local] = ReceiverAt(*w_, QPoint(300, 15));
+        QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, local);
+        QTest::mouseMove(target, local + QPoint(10, 5));
+        QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, local + QPoint(10, 5));
+        QCOMPARE(w_->pos(), QPoint(130, 45));
+        QCOMPARE(layer->pos(), start + QPoint(20, -30));
+    }
+
     void releaseOfAButtonThatIsNotDownLeavesItAlone() {
         for (TImage* b : {w_->ImgBtF, w_->ImgSysCls, w_->ImgBtClose, w_->ImgBtChgBg}) {
             const QPoint designed = b->pos();

@@ -206,6 +206,13 @@ private Q_SLOTS:
             << Zoom::OutQuick << QRect(0, 0, 9, 40) << QRect(0, 0, 9, 40);
         QTest::newRow("quick in at negative position")
             << Zoom::InQuick << QRect(-30, -16, 465, 465) << QRect(-56, -42, 512, 512);
+        // No side grows past the largest widget, 16,777,215 pixels.
+        QTest::newRow("quick in stops short of the widget limit")
+            << Zoom::InQuick << QRect(0, 0, 10, 16'000'000) << QRect(0, 0, 10, 16'000'000);
+        QTest::newRow("fine in up to the widget limit")
+            << Zoom::In << QRect(0, 0, 10, 16'600'000) << QRect(0, -83'830, 10, 16'766'000);
+        QTest::newRow("fine in past the widget limit")
+            << Zoom::In << QRect(0, 0, 10, 16'700'000) << QRect(0, 0, 10, 16'700'000);
     }
     void zoomArithmetic() {
         QFETCH(Zoom, zoom);

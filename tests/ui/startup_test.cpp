@@ -9,8 +9,10 @@
 #include "ui/FrmTavix.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace tavix;
 using namespace tavix::test;
@@ -55,6 +57,32 @@ private Q_SLOTS:
         // The hidden logo starts as a copy of the banner's picture.
         QCOMPARE(w.ImgLogo->Picture(), w.ImgAD->Picture());
         QVERIFY(!w.ImgLogo->Visible());
+    }
+
+    // A pipe or a device in the program's folders reads as an unreadable file: the loaders do
+    // not wait on the pipe and do not read the device without end.
+    void pipesAndDevicesReadAsUnreadableFiles() {
+        AppDirFixture dir;
+        dir.writePicture(QStringLiteral("photo/bob.bmp"), SolidPicture(32, 24, Qt::red));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("dat")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sys")));
+        for (const char* pipe : {"photo/x.jpg", "dat/pic.dat", "sys/config.ini"}) {
+            const QByteArray path = QFile::encodeName(dir.path() + u'/' + QLatin1String(pipe));
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        }
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"),
+                            dir.path() + QStringLiteral("/photo/zero.jpg")));
+
+        StartedProgram program(dir.path());
+        TFrmTavix& w = program.w();
+        QCOMPARE(*w.State.PhotoFiles, (QStringList{"bob.bmp", "x.jpg", "zero.jpg"}));
+        QCOMPARE(SlotHints(w), (QStringList{"bob.bmp", kNoImage, kNoImage, kNoImage, kNoImage}));
+        QVERIFY(AllPixelsNear(w.ImgPhoto->Picture(), Qt::red));
+        QCOMPARE(w.EdMembName->text(), QStringLiteral("bob"));
+        // The package is missing: the about window keeps its built-in picture.
+        QCOMPARE(program.windows().FrmAbout->ImgAbout->artworkName(),
+                 QStringLiteral("AboutPicture"));
+        QVERIFY(w.State.BackgroundFile.isEmpty());
     }
 
     // Showing the window again (back from the tray) runs nothing a second time.
