@@ -118,9 +118,9 @@ private Q_SLOTS:
         w.State.BrowseLayer = l;
         const QRect place = l->geometry();
         const QSize picture = l->Picture().size();
-        w.SlotItemImage1->setPicture(SolidPicture(1, pictureHeight, Qt::red));
+        w.SlotItemImage[0]->setPicture(SolidPicture(1, pictureHeight, Qt::red));
 
-        ClickControl(w.ImgScobox1);
+        ClickControl(w.ImgScobox[0]);
         if (applied) {
             QCOMPARE(program.platform.errors, QStringList());
             QCOMPARE(l->size(), QSize(1, pictureHeight));
