@@ -2,7 +2,7 @@
 // Reading must never change the file or leave anything beside it.
 
 #include "FuzzCheck.h"
-#include "catalog/PubDef.h"
+#include "catalog/IniFile.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QList>
 #include <QString>
-
 #include <memory>
 #include <optional>
 
@@ -12,8 +11,8 @@ namespace tavix {
 
 // One resource of a module, as listed by `tavix-pack list`.
 struct ResourceEntry {
-    QString type;     // "BITMAP", "GROUP_CURSOR", … for numeric types, the name for named types
-    QString name;     // the name, or "#<id>" for numeric ids
+    QString type; // "BITMAP", "GROUP_CURSOR", … for numeric types, the name for named types
+    QString name; // the name, or "#<id>" for numeric ids
     unsigned language = 0;
     quint32 size = 0;
 };

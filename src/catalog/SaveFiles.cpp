@@ -1,6 +1,6 @@
 #include "catalog/SaveFiles.h"
 
-#include "catalog/PubDef.h"
+#include "catalog/FolderList.h"
 #include "imaging/Error.h"
 
 #include <QDir>

@@ -8,6 +8,7 @@
 #include "imaging/Pixels.h"
 #include "imaging/Rounding.h"
 #include "ui/FrmTavix.h"
+#include "ui/LayerGeometry.h"
 
 #include <algorithm>
 
@@ -28,10 +29,6 @@ constexpr int kQuickZoom = 10;
 constexpr int kFineZoom = 100;
 constexpr int kSmallestShrinkable = 10;
 constexpr int kPhotoGrowthFloor = 2048;
-
-LayerGeometry GeometryOf(const TImage* image) {
-    return {image->Left(), image->Top(), image->Width(), image->Height()};
-}
 
 // One zoom step: each dimension changes by its own rounded share, and the position moves by
 // half of the new size's share so the centre stays where it was.

@@ -2,6 +2,7 @@
 #include "forms/TImage.h"
 #include "imaging/Blend.h"
 #include "ui/FrmTavix.h"
+#include "ui/LayerGeometry.h"
 
 #include <QMenu>
 
@@ -18,10 +19,6 @@ QImage LayerItemPicture(const QString& itemName) {
         picture.fill(cream);
     }
     return picture;
-}
-
-LayerGeometry GeometryOf(const TImage* image) {
-    return {image->Left(), image->Top(), image->Width(), image->Height()};
 }
 
 } // namespace

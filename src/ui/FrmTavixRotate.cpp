@@ -6,6 +6,7 @@
 #include "imaging/Blend.h"
 #include "imaging/Rotate.h"
 #include "ui/FrmTavix.h"
+#include "ui/LayerGeometry.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -45,10 +46,6 @@ void SetAngleControlVisible(TFrmTavix& w, bool on) {
     w.ImgAngUp->setVisibleFlag(on);
     w.ImgAngDown->setVisibleFlag(on);
     w.LabAngle->setVisible(on);
-}
-
-LayerGeometry GeometryOf(const TImage* image) {
-    return {image->Left(), image->Top(), image->Width(), image->Height()};
 }
 
 void CopyGeometry(TImage* to, const TImage* from) {

@@ -1,5 +1,5 @@
+#include "catalog/FolderList.h"
 #include "catalog/Paths.h"
-#include "catalog/PubDef.h"
 #include "catalog/SaveFiles.h"
 #include "forms/Platform.h"
 #include "forms/TImage.h"
@@ -7,6 +7,7 @@
 #include "imaging/Jpeg.h"
 #include "ui/FrmPreview.h"
 #include "ui/FrmTavix.h"
+#include "ui/LayerGeometry.h"
 
 #include <QPainter>
 #include <QSlider>
@@ -21,10 +22,6 @@ namespace {
 // folder on disk whatever its case.
 QString SaveFolder(const QString& appDir) {
     return ResolveAppPath(appDir, QStringLiteral("\\Vorsel\\"));
-}
-
-LayerGeometry GeometryOf(const TImage* image) {
-    return {image->Left(), image->Top(), image->Width(), image->Height()};
 }
 
 // The overlays of the composite in their fixed order, with the shadow flag, and the logo.

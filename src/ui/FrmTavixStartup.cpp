@@ -1,5 +1,6 @@
+#include "catalog/FolderList.h"
+#include "catalog/IniFile.h"
 #include "catalog/Paths.h"
-#include "catalog/PubDef.h"
 #include "catalog/ResourceModule.h"
 #include "forms/ErrorReport.h"
 #include "forms/TImage.h"

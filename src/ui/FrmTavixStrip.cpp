@@ -1,6 +1,6 @@
 #include "catalog/PageLoaders.h"
 #include "catalog/Paths.h"
-#include "catalog/PubDef.h"
+#include "catalog/IniFile.h"
 #include "forms/TImage.h"
 #include "ui/FrmTavix.h"
 

@@ -1,5 +1,5 @@
 #include "TestFiles.h"
-#include "catalog/PubDef.h"
+#include "catalog/IniFile.h"
 #include "imaging/Error.h"
 
 #include <gtest/gtest.h>

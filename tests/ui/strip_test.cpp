@@ -2,7 +2,7 @@
 // the package extras, and the background walk with its settings file.
 
 #include "catalog/PageLoaders.h"
-#include "catalog/PubDef.h"
+#include "catalog/IniFile.h"
 #include "forms/TImage.h"
 #include "support/AppDirFixture.h"
 #include "support/UiTestSupport.h"

@@ -1,3 +1,4 @@
+// Listing the program's folders the way the catalog expects them.
 #pragma once
 
 #include <QByteArray>
@@ -31,17 +32,5 @@ bool FindNewestFile(const QString& folder, const QString& mask, QString& name);
 // two-second resolution), as a signed 32-bit value; 0 when the file has no time or its time lies
 // outside the DOS range (1980 to 2107).
 std::int32_t DosFileTime(const QString& path);
-
-// INI profile access with the Windows rules: section and key names matched without case, values
-// returned trimmed (and without enclosing quotes), at most 2047 characters, `def` when the file,
-// section or key is missing. Lines are 8-bit text in the local code page.
-QString IniReadString(const QString& fileName, const QString& section, const QString& key,
-                      const QString& def);
-
-// Writes (or, for an empty value, deletes) a key, keeping all other content. The new file is
-// written beside the old one and renamed into place. A failed write throws tavix::Error with
-// "Unable to write to <fileName>" and leaves the old file intact; a failed delete is ignored.
-void IniWriteString(const QString& fileName, const QString& section, const QString& key,
-                    const QString& value);
 
 } // namespace tavix

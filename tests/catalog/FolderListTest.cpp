@@ -1,4 +1,4 @@
-#include "catalog/PubDef.h"
+#include "catalog/FolderList.h"
 
 #include "TestFiles.h"
 
