@@ -1,8 +1,8 @@
 // The thumbnail strip: category and album buttons, the four paging buttons over both sources,
 // the package extras, and the background walk with its settings file.
 
-#include "catalog/PageLoaders.h"
 #include "catalog/IniFile.h"
+#include "catalog/PageLoaders.h"
 #include "forms/TImage.h"
 #include "support/AppDirFixture.h"
 #include "support/UiTestSupport.h"
@@ -40,6 +40,24 @@ QString IniValue(const AppDirFixture& dir) {
                          QStringLiteral("backgrd"), QStringLiteral("<none>"));
 }
 
+// One click of a paging button and what the strip shows afterwards.
+struct PagingStep {
+    TImage* button;
+    QStringList hints;
+    int pageStart;
+};
+
+// Clicks through the steps in turn; a failure names the step (counted from 1).
+void WalkPaging(TFrmTavix& w, const QList<PagingStep>& steps) {
+    int n = 0;
+    for (const PagingStep& s : steps) {
+        ++n;
+        ClickControl(s.button);
+        QVERIFY2(SlotHints(w) == s.hints, qPrintable(QString::number(n)));
+        QVERIFY2(w.State.PageStart == s.pageStart, qPrintable(QString::number(n)));
+    }
+}
+
 } // namespace
 
 class StripTest : public QObject {
@@ -55,25 +73,16 @@ private Q_SLOTS:
         TFrmTavix& w = program.w();
         QCOMPARE(SlotHints(w), Photos(1, 5));
 
-        struct Step {
-            TImage* button;
-            QStringList hints;
-            int pageStart;
-        };
-        const QList<Step> steps{
+        const QList<PagingStep> steps{
             {w.ImgBtPagDn, Photos(5, 9), 5}, {w.ImgBtPagDn, WithNoImage(Photos(9, 12)), 5},
             {w.ImgBtMovUp, Photos(4, 8), 4}, {w.ImgBtMovUp, Photos(3, 7), 3},
             {w.ImgBtPagUp, Photos(1, 5), 1}, {w.ImgBtMovUp, Photos(1, 5), 1},
             {w.ImgBtMovDn, Photos(2, 6), 2}, {w.ImgBtMovUp, Photos(1, 5), 1},
             {w.ImgBtPagUp, Photos(1, 5), 1},
         };
-        int n = 0;
-        for (const Step& s : steps) {
-            ++n;
-            ClickControl(s.button);
-            QVERIFY2(SlotHints(w) == s.hints, qPrintable(QString::number(n)));
-            QVERIFY2(w.State.PageStart == s.pageStart, qPrintable(QString::number(n)));
-        }
+        WalkPaging(w, steps);
+        if (QTest::currentTestFailed())
+            return;
         // The slot of a missing entry is white; the picture of a real entry is behind its slot.
         ClickControl(w.ImgBtPagDn);
         ClickControl(w.ImgBtPagDn);
@@ -132,12 +141,7 @@ private Q_SLOTS:
         // The 45 x 55 thumbnail is letterboxed to the slot's proportions.
         QCOMPARE(w.ImgScobox[0]->Picture().size(), QSize(45, 55));
 
-        struct Step {
-            TImage* button;
-            QStringList hints;
-            int pageStart;
-        };
-        const QList<Step> steps{
+        const QList<PagingStep> steps{
             {w.ImgBtMovDn, Items(2, 6), 2},
             {w.ImgBtMovDn, Items(3, 7), 3},
             {w.ImgBtMovDn, WithNoImage(Items(4, 7)), 3},
@@ -145,13 +149,9 @@ private Q_SLOTS:
             {w.ImgBtMovUp, Items(2, 6), 2},
             {w.ImgBtPagUp, Items(1, 5), 1},
         };
-        int n = 0;
-        for (const Step& s : steps) {
-            ++n;
-            ClickControl(s.button);
-            QVERIFY2(SlotHints(w) == s.hints, qPrintable(QString::number(n)));
-            QVERIFY2(w.State.PageStart == s.pageStart, qPrintable(QString::number(n)));
-        }
+        WalkPaging(w, steps);
+        if (QTest::currentTestFailed())
+            return;
         // From page start 4 the fifth item image is missing: hint "0".
         ClickControl(w.ImgBtMovDn);
         ClickControl(w.ImgBtMovDn);
