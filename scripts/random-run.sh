@@ -13,9 +13,8 @@ if [ ! -x "$build/Tavix/tavix" ]; then
   (cd "$root" && cmake --preset sanitizers >/dev/null && cmake --build --preset sanitizers)
 fi
 
-sanitized=$(sed -n 's/^TAVIX_SANITIZE:BOOL=//p' "$build/CMakeCache.txt")
 run=(python3 "$root/tests/e2e/random_run.py" --program "$build/Tavix/tavix"
-  --actions "$actions" --seed "$seed" --sanitized "${sanitized:-OFF}"
+  --actions "$actions" --seed "$seed"
   --report "$build/random-run-report.txt")
 # A display given by the caller is used; otherwise the run gets a private Xvfb.
 if [ -n "${TAVIX_TEST_DISPLAY:-}" ]; then

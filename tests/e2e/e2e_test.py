@@ -133,33 +133,16 @@ def save_and_answer_no(session, checks, path):
     checks.expect(session.dismiss_others(), "Escape answers the question")
 
 
-# The angle label: one digit at x 362, two from 359. The up arrow lies over its upper rows and
-# moves by a pixel while pressed, so those pixels are left out when labels are compared.
-LABEL = (354, 47, 20, 14)
-UP_ARROW = (361, 38, 10, 17)
-
-
-def label_key(shot):
-    data = bytearray(shot.data)
-    for y in range(shot.height):
-        for x in range(shot.width):
-            wx, wy = LABEL[0] + x, LABEL[1] + y
-            if UP_ARROW[0] <= wx < UP_ARROW[0] + UP_ARROW[2] and \
-                    UP_ARROW[1] <= wy < UP_ARROW[1] + UP_ARROW[3]:
-                data[(y * shot.width + x) * 4 : (y * shot.width + x + 1) * 4] = b"\0\0\0\0"
-    return bytes(data)
-
-
 def hold_angle_up(session, checks):
     """Holds the up arrow until the label shows two digits and returns the angle it then shows.
     Every step changes the label, so the labels seen in turn while holding (one digit: 1 to 9,
     then 10 and on) are this run's captures of each value; the one left after the release is read
     by its place among them."""
-    session.changes(LABEL, lambda: session.move(*xs.centre("ImgBtTurn", dx=40)))
-    zero = session.capture(LABEL)
+    session.changes(xs.ANGLE_LABEL, lambda: session.move(*xs.centre("ImgBtTurn", dx=40)))
+    zero = session.capture(xs.ANGLE_LABEL)
     session.move(*xs.centre("ImgAngUp"))
-    left_columns = zero.crop(0, 0, 362 - LABEL[0], LABEL[3])
-    seen = [label_key(zero)]
+    left_columns = zero.crop(0, 0, 362 - xs.ANGLE_LABEL[0], xs.ANGLE_LABEL[3])
+    seen = [xs.angle_label_key(zero, "ImgAngUp")]
     two_digits = None
     screen = session.screen
     screen.button(True)
@@ -168,11 +151,11 @@ def hold_angle_up(session, checks):
         while two_digits is None:
             if time.monotonic() > deadline:
                 raise RuntimeError("the angle label did not reach two digits; seen %d" % len(seen))
-            shot = session.capture(LABEL)
-            key = label_key(shot)
+            shot = session.capture(xs.ANGLE_LABEL)
+            key = xs.angle_label_key(shot, "ImgAngUp")
             if key != seen[-1]:
                 seen.append(key)
-                if shot.crop(0, 0, 362 - LABEL[0], LABEL[3]) != left_columns:
+                if shot.crop(0, 0, 362 - xs.ANGLE_LABEL[0], xs.ANGLE_LABEL[3]) != left_columns:
                     two_digits = len(seen) - 1
             time.sleep(0.002)
     finally:
@@ -180,7 +163,7 @@ def hold_angle_up(session, checks):
     # Steps the timer made before the release got through still count: watch until it is quiet.
     stable_since = time.monotonic()
     while time.monotonic() - stable_since < xs.QUIET:
-        key = label_key(session.capture(LABEL))
+        key = xs.angle_label_key(session.capture(xs.ANGLE_LABEL), "ImgAngUp")
         if key != seen[-1]:
             seen.append(key)
             stable_since = time.monotonic()

@@ -10,10 +10,10 @@ Fails on: the program ending by itself, a sanitizer report, or resident memory s
 over the second half of the run by more than the allowed growth.
 
 Usage: random_run.py --program BUILD/Tavix/tavix [--content BUILD/Tavix] [--actions N]
-                     [--seed S] [--sanitized ON|OFF] [--report FILE]
+                     [--seed S] [--report FILE]
 The display comes from TAVIX_TEST_DISPLAY; without it the run is skipped when run by hand and
-fails when TAVIX_REQUIRE_DISPLAY or CI is set (as the test command sets it). A build without the
-sanitizers is skipped (unless --any-build).
+fails when TAVIX_REQUIRE_DISPLAY or CI is set (as the test command sets it). The test run
+registers it only in the sanitizer build, where its reports mean something.
 """
 
 import argparse
@@ -30,6 +30,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xsession as xs  # noqa: E402
 
 RUNNING = []
+
+# Far more than one step of the angle timer (100 ms) takes even on a loaded sanitizer build; a
+# label that does not step for this long is at its limit.
+STEP_WAIT = 5.0
 
 # Controls a random click may hit. Left out: the close button and the tray button (they end or
 # hide the program), the link and the banner (they only hand an address to the shell).
@@ -118,6 +122,26 @@ class Runner:
             commands += self.s.at(x0 + (x1 - x0) * i // 4, y0 + (y1 - y0) * i // 4)
         return commands + ["mouseup", 1]
 
+    def hold_angle(self, arrow, steps):
+        """Holds the pointer's button on an angle arrow until the label has stepped `steps`
+        times, as seen on the screen. At the angle's limit the label stays as it is: a label
+        that shows no step for STEP_WAIT seconds ends the hold there."""
+        last = xs.angle_label_key(self.s.capture(xs.ANGLE_LABEL), arrow)
+        self.s.screen.button(True)
+        try:
+            for _ in range(steps):
+                deadline = time.monotonic() + STEP_WAIT
+                while True:
+                    now = xs.angle_label_key(self.s.capture(xs.ANGLE_LABEL), arrow)
+                    if now != last:
+                        last = now
+                        break
+                    if time.monotonic() > deadline:
+                        return
+                    time.sleep(0.01)
+        finally:
+            self.s.screen.button(False)
+
     def action(self):
         """One random action as a list of xdotool commands; returns the other windows open
         after it."""
@@ -146,11 +170,11 @@ class Runner:
             band_drag = True
         elif r < 0.84:
             self.count("angle hold")
-            # The hold's length is part of the action: random, from a tap to a long press.
+            # From a tap to a long press: the hold lasts a random number of the label's steps.
             arrow = self.rng.choice(("ImgAngUp", "ImgAngDown"))
-            commands = (self.s.at(*xs.centre("ImgBtTurn", dx=40)) + self.s.at(*xs.centre(arrow)) +
-                        ["mousedown", 1, "sleep", round(self.rng.uniform(0.05, 1.0), 2),
-                         "mouseup", 1])
+            self.s.chain(self.s.at(*xs.centre("ImgBtTurn", dx=40)) + self.s.at(*xs.centre(arrow)))
+            self.hold_angle(arrow, self.rng.randint(0, 10))
+            commands = []
         elif r < 0.86:
             self.count("layer menu")
             self.s.chain(self.click(*xs.centre("ImgBtSelLayer")))
@@ -215,9 +239,6 @@ class Runner:
 
 
 def run(args):
-    if args.sanitized.upper() not in ("ON", "1", "TRUE", "YES") and not args.any_build:
-        print("SKIP: the program is not built with the sanitizers (TAVIX_SANITIZE=OFF)")
-        return xs.SKIP
     display = xs.display_or_exit("the random run", ("xdotool",))
     content = args.content or os.path.dirname(os.path.abspath(args.program))
 
@@ -330,8 +351,6 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--sample-every", type=int, default=25)
     parser.add_argument("--max-growth-mb", type=int, default=150)
-    parser.add_argument("--sanitized", default="ON")
-    parser.add_argument("--any-build", action="store_true")
     parser.add_argument("--report")
     parser.add_argument("--max-seconds", type=float, default=0,
                         help="stop starting actions after this many seconds; 0: no limit")

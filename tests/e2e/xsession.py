@@ -94,6 +94,24 @@ STRIP = CONTROLS["ScoBxImgList"]
 SLOTS = [(25, top, 90, 110) for top in (10, 140, 270, 400, 530)]
 
 
+# The angle label: one digit at x 362, two from 359. The arrows lie over parts of it and the
+# pressed one moves by a pixel, so its pixels are left out when labels are compared.
+ANGLE_LABEL = (354, 47, 20, 14)
+ANGLE_ARROWS = {"ImgAngUp": (361, 38, 10, 17), "ImgAngDown": (361, 55, 10, 17)}
+
+
+def angle_label_key(shot, pressed):
+    """The label's pixels from a capture of ANGLE_LABEL, without those of the pressed arrow."""
+    ax, ay, aw, ah = ANGLE_ARROWS[pressed]
+    data = bytearray(shot.data)
+    for y in range(shot.height):
+        for x in range(shot.width):
+            wx, wy = ANGLE_LABEL[0] + x, ANGLE_LABEL[1] + y
+            if ax <= wx < ax + aw and ay <= wy < ay + ah:
+                data[(y * shot.width + x) * 4:(y * shot.width + x + 1) * 4] = b"\0\0\0\0"
+    return bytes(data)
+
+
 def slot_centre(n):
     left, top, width, height = SLOTS[n - 1]
     return STRIP[0] + left + width // 2, STRIP[1] + top + min(height, 561 - top) // 2
