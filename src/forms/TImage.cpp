@@ -206,7 +206,7 @@ void TImage::paintStretched(QPainter& painter, const QRect& exposed) {
                                    ? picture_
                                    : picture_.convertToFormat(QImage::Format_RGB32);
         const std::vector<int> columns =
-            NearestSources(picture_.width(), whole.width(), keep.left(), keep.width(), blitRange);
+            NearestSources(picture.width(), whole.width(), keep.left(), keep.width(), blitRange);
         const std::vector<int> rows =
             NearestSources(picture.height(), whole.height(), keep.top(), keep.height(), blitRange);
         QImage out(keep.size(),
