@@ -7,6 +7,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <algorithm>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -16,8 +20,8 @@ namespace tavix {
 
 namespace {
 
-// A package is a few MB; anything this large is not one, and reading it would only waste memory.
-constexpr qint64 kMaxModuleFileSize = qint64(1) << 30;
+// No resource of a package comes near this; a damaged size must not allocate more.
+constexpr quint64 kMaxResourceBytes = quint64(1) << 30;
 
 struct Section {
     quint32 virtualAddress = 0;
@@ -54,49 +58,153 @@ Key keyFromId(quint32 id) {
     return key;
 }
 
-} // namespace
-
-struct ResourceModule::Impl {
-    QByteArray file;
-    std::vector<Section> sections;
-    // The resource directory: file offset of its start and how many bytes of the file belong to
-    // it (up to the end of its section's raw data, clipped to the file).
-    qint64 rsrcOffset = 0;
-    qint64 rsrcSize = 0;
-
-    bool readU16(qint64 fileOffset, quint16& out) const {
-        return pe::ReadU16(file, fileOffset, out);
-    }
-    bool readU32(qint64 fileOffset, quint32& out) const {
-        return pe::ReadU32(file, fileOffset, out);
-    }
-
-    // True when [offset, offset + length) lies inside the resource directory view.
-    bool inView(quint64 offset, quint64 length) const {
-        const quint64 size = quint64(rsrcSize);
-        return offset <= size && length <= size - offset;
-    }
-    bool viewU16(quint64 offset, quint16& out) const {
-        return inView(offset, 2) && readU16(rsrcOffset + qint64(offset), out);
-    }
-    bool viewU32(quint64 offset, quint32& out) const {
-        return inView(offset, 4) && readU32(rsrcOffset + qint64(offset), out);
-    }
-
-    // The file offset of [rva, rva + size) when it lies wholly in one section's file data.
-    std::optional<qint64> mapRva(quint32 rva, quint32 size) const {
-        for (const Section& s : sections) {
-            if (rva < s.virtualAddress)
-                continue;
-            const quint64 delta = quint64(rva) - s.virtualAddress;
-            if (delta >= s.rawSize || quint64(size) > s.rawSize - delta)
-                continue;
-            const quint64 begin = quint64(s.rawOffset) + delta;
-            if (begin > quint64(file.size()) || quint64(size) > quint64(file.size()) - begin)
-                continue;
-            return qint64(begin);
+// The form under which names equal without case are one: each code point case-folded on its
+// own, as QString::compare with Qt::CaseInsensitive compares them.
+QString foldedName(const QString& name) {
+    QString folded;
+    folded.reserve(name.size());
+    for (const char32_t c : name.toUcs4()) {
+        const char32_t f = QChar::toCaseFolded(c);
+        if (QChar::requiresSurrogates(f)) {
+            folded.append(QChar(QChar::highSurrogate(f)));
+            folded.append(QChar(QChar::lowSurrogate(f)));
+        } else {
+            folded.append(QChar(char16_t(f)));
         }
-        return std::nullopt;
+    }
+    return folded;
+}
+
+// Where a module's bytes come from.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // The size when opened; every offset is checked against it.
+    virtual quint64 size() const = 0;
+    // Exactly `length` bytes at `offset`; false when they are not (or no longer) all there.
+    virtual bool read(quint64 offset, char* out, quint64 length) const = 0;
+};
+
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(QByteArray bytes) : bytes_(std::move(bytes)) {}
+    quint64 size() const override { return quint64(bytes_.size()); }
+    bool read(quint64 offset, char* out, quint64 length) const override {
+        if (offset > size() || length > size() - offset)
+            return false;
+        std::memcpy(out, bytes_.constData() + offset, length);
+        return true;
+    }
+
+private:
+    QByteArray bytes_;
+};
+
+// A file held open for the module's life. A read past the file's present end fails, so a file
+// truncated meanwhile gives missing resources, and a file replaced on disk goes on being read
+// from the one that was opened.
+class FileSource final : public ByteSource {
+public:
+    explicit FileSource(RegularFile file) : file_(std::move(file)) {}
+    quint64 size() const override { return quint64(file_.size()); }
+    bool read(quint64 offset, char* out, quint64 length) const override {
+        if (offset > size() || length > size() - offset)
+            return false;
+        return ReadFileAt(file_.descriptor(), qint64(offset), out, qint64(length));
+    }
+
+private:
+    RegularFile file_;
+};
+
+// Reads the small fields of the headers and the resource directory through a few cached blocks:
+// walking a directory of thousands of entries costs a few reads, not one per field.
+class FieldReader {
+public:
+    explicit FieldReader(const ByteSource& source) : source_(source) {}
+
+    bool bytes(quint64 offset, char* out, quint64 length) {
+        if (offset > source_.size() || length > source_.size() - offset)
+            return false;
+        while (length > 0) {
+            const QByteArray* data = block(offset / kBlockSize);
+            if (data == nullptr)
+                return false;
+            const quint64 inBlock = offset % kBlockSize;
+            if (inBlock >= quint64(data->size()))
+                return false;
+            const quint64 take = std::min<quint64>(length, quint64(data->size()) - inBlock);
+            std::memcpy(out, data->constData() + inBlock, take);
+            out += take;
+            offset += take;
+            length -= take;
+        }
+        return true;
+    }
+    bool u16(quint64 offset, quint16& out) {
+        unsigned char b[2];
+        if (!bytes(offset, reinterpret_cast<char*>(b), 2))
+            return false;
+        out = quint16(b[0] | (b[1] << 8));
+        return true;
+    }
+    bool u32(quint64 offset, quint32& out) {
+        unsigned char b[4];
+        if (!bytes(offset, reinterpret_cast<char*>(b), 4))
+            return false;
+        out = quint32(b[0]) | (quint32(b[1]) << 8) | (quint32(b[2]) << 16) | (quint32(b[3]) << 24);
+        return true;
+    }
+
+private:
+    static constexpr quint64 kBlockSize = 64 * 1024;
+    static constexpr size_t kBlocksKept = 8;
+
+    struct Block {
+        quint64 index = 0;
+        QByteArray data;
+    };
+
+    const QByteArray* block(quint64 index) {
+        for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
+            if (it->index == index) {
+                std::rotate(it, it + 1, blocks_.end()); // the most recent last
+                return &blocks_.back().data;
+            }
+        }
+        const quint64 start = index * kBlockSize;
+        const quint64 length = std::min<quint64>(kBlockSize, source_.size() - start);
+        QByteArray data(qsizetype(length), Qt::Uninitialized);
+        if (!source_.read(start, data.data(), length))
+            return nullptr;
+        if (blocks_.size() == kBlocksKept)
+            blocks_.erase(blocks_.begin());
+        blocks_.push_back(Block{index, std::move(data)});
+        return &blocks_.back().data;
+    }
+
+    const ByteSource& source_;
+    std::vector<Block> blocks_;
+};
+
+// The resource directory seen through a FieldReader: offsets relative to its start, each checked
+// against its extent (up to the end of its section's raw data, clipped to the file).
+class DirectoryView {
+public:
+    DirectoryView(FieldReader& reader, quint64 offset, quint64 size)
+        : reader_(reader), offset_(offset), size_(size) {}
+
+    quint64 size() const { return size_; }
+
+    // True when [offset, offset + length) lies inside the view.
+    bool inView(quint64 offset, quint64 length) const {
+        return offset <= size_ && length <= size_ - offset;
+    }
+    bool u16(quint64 offset, quint16& out) const {
+        return inView(offset, 2) && reader_.u16(offset_ + offset, out);
+    }
+    bool u32(quint64 offset, quint32& out) const {
+        return inView(offset, 4) && reader_.u32(offset_ + offset, out);
     }
 
     struct Directory {
@@ -107,10 +215,10 @@ struct ResourceModule::Impl {
     std::optional<Directory> directoryAt(quint32 offset) const {
         quint16 named = 0;
         quint16 ids = 0;
-        if (!viewU16(quint64(offset) + 12, named) || !viewU16(quint64(offset) + 14, ids))
+        if (!u16(quint64(offset) + 12, named) || !u16(quint64(offset) + 14, ids))
             return std::nullopt;
         // An absurd count is cut to the entries that actually lie in the file.
-        const quint64 fits = (quint64(rsrcSize) - offset - pe::kResDirSize) / pe::kResDirEntrySize;
+        const quint64 fits = (size_ - offset - pe::kResDirSize) / pe::kResDirEntrySize;
         Directory dir;
         dir.count = quint32(std::min<quint64>(quint64(named) + ids, fits));
         dir.named = std::min<quint32>(named, dir.count);
@@ -120,122 +228,235 @@ struct ResourceModule::Impl {
     bool entryAt(quint32 dirOffset, quint32 index, quint32& nameField, quint32& dataField) const {
         const quint64 at =
             quint64(dirOffset) + pe::kResDirSize + quint64(index) * pe::kResDirEntrySize;
-        return viewU32(at, nameField) && viewU32(at + 4, dataField);
+        return u32(at, nameField) && u32(at + 4, dataField);
     }
 
     std::optional<QString> nameAt(quint32 nameField) const {
         const quint64 at = nameField & ~pe::kResHighBit;
         quint16 length = 0;
-        if (!viewU16(at, length) || !inView(at + 2, quint64(length) * 2))
+        if (!u16(at, length) || !inView(at + 2, quint64(length) * 2))
+            return std::nullopt;
+        QByteArray units(qsizetype(length) * 2, Qt::Uninitialized);
+        if (!reader_.bytes(offset_ + at + 2, units.data(), quint64(units.size())))
             return std::nullopt;
         QString name(length, Qt::Uninitialized);
-        const char* chars = file.constData() + rsrcOffset + qint64(at) + 2;
         for (quint16 i = 0; i < length; ++i) {
-            name[i] = QChar(quint16(quint8(chars[2 * i]) | (quint8(chars[2 * i + 1]) << 8)));
+            name[i] = QChar(quint16(quint8(units[2 * i]) | (quint8(units[2 * i + 1]) << 8)));
         }
         return name;
     }
 
-    // The data field of the entry of the directory at dirOffset that matches key.
-    std::optional<quint32> find(quint32 dirOffset, const Key& key) const {
-        const auto dir = directoryAt(dirOffset);
+private:
+    FieldReader& reader_;
+    quint64 offset_;
+    quint64 size_;
+};
+
+// Where a resource's bytes are, as its data entry says.
+struct DataRef {
+    quint32 rva = 0;
+    quint32 size = 0;
+};
+
+// The names of one type directory. Each key keeps the first entry that matches it, as the
+// lookup in the file's order would find it; nullopt marks a first match that leads nowhere.
+struct NameTable {
+    QHash<quint32, std::optional<DataRef>> ids;
+    QHash<QString, std::optional<DataRef>> names; // by foldedName
+};
+
+// The whole directory, indexed once: type -> name -> the first language's data. nullptr marks a
+// type whose first match is not a usable directory.
+struct ResourceIndex {
+    QHash<quint32, std::shared_ptr<const NameTable>> typeIds;
+    QHash<QString, std::shared_ptr<const NameTable>> typeNames;
+
+    const NameTable* type(const Key& key) const {
+        const auto& table =
+            key.isId ? typeIds.value(key.id) : typeNames.value(foldedName(key.name));
+        return table.get();
+    }
+};
+
+// Builds the index. Every entry read costs one unit of a budget of as many entries as the
+// directory could hold side by side, so directories that overlap or share entries (a damaged or
+// hostile file) cost no more than a well-formed directory of the same size.
+class IndexBuilder {
+public:
+    explicit IndexBuilder(const DirectoryView& view)
+        : view_(view), budget_(view.size() / pe::kResDirEntrySize + 1) {}
+
+    ResourceIndex build() {
+        ResourceIndex index;
+        forEachEntry(
+            0, [&](bool named, const std::optional<QString>& name, quint32 id, quint32 dataField) {
+                if (named) {
+                    const QString key = foldedName(*name);
+                    if (!index.typeNames.contains(key))
+                        index.typeNames.insert(key, typeTable(dataField));
+                } else if (!index.typeIds.contains(id)) {
+                    index.typeIds.insert(id, typeTable(dataField));
+                }
+            });
+        return index;
+    }
+
+private:
+    // Calls visit(named, name, id, dataField) for the entries of the directory at dirOffset that
+    // a lookup could match: names in the named part, numbers in the numbered part.
+    template <typename Visit> void forEachEntry(quint32 dirOffset, Visit&& visit) {
+        const auto dir = view_.directoryAt(dirOffset);
         if (!dir)
-            return std::nullopt;
-        // Entries are scanned rather than binary-searched: a module made by another tool need
-        // not be sorted the way Windows expects, and the scan is bounded by the file size.
-        const quint32 from = key.isId ? dir->named : 0;
-        const quint32 to = key.isId ? dir->count : dir->named;
-        for (quint32 i = from; i < to; ++i) {
+            return;
+        for (quint32 i = 0; i < dir->count; ++i) {
+            if (budget_ == 0)
+                return;
+            --budget_;
             quint32 nameField = 0;
             quint32 dataField = 0;
-            if (!entryAt(dirOffset, i, nameField, dataField))
-                return std::nullopt;
+            if (!view_.entryAt(dirOffset, i, nameField, dataField))
+                return;
             const bool isName = (nameField & pe::kResHighBit) != 0;
-            if (key.isId) {
-                if (!isName && nameField == key.id)
-                    return dataField;
-            } else if (isName) {
-                const auto name = nameAt(nameField);
-                if (name && name->compare(key.name, Qt::CaseInsensitive) == 0)
-                    return dataField;
+            if (i < dir->named) {
+                if (!isName)
+                    continue;
+                const auto name = view_.nameAt(nameField);
+                if (name)
+                    visit(true, name, 0, dataField);
+            } else if (!isName) {
+                visit(false, std::nullopt, nameField, dataField);
             }
         }
-        return std::nullopt;
     }
 
-    // Reads the data entry at offset: the resource bytes when they lie in the file.
-    std::optional<QByteArray> dataAt(quint32 offset, quint32* declaredSize = nullptr) const {
-        quint32 rva = 0;
-        quint32 size = 0;
-        if (!viewU32(offset, rva) || !viewU32(quint64(offset) + 4, size))
-            return std::nullopt;
-        if (declaredSize)
-            *declaredSize = size;
-        const auto at = mapRva(rva, size);
-        if (!at)
-            return std::nullopt;
-        return file.mid(*at, qsizetype(size));
-    }
-
-    std::optional<QByteArray> lookup(const Key& type, const Key& name) const {
-        if (rsrcSize == 0)
-            return std::nullopt;
-        // type -> name -> language; each step must lead to a directory not already on the path,
-        // and the last to a data entry.
-        const auto typeField = find(0, type);
-        if (!typeField || !(*typeField & pe::kResHighBit))
-            return std::nullopt;
-        const quint32 typeDir = *typeField & ~pe::kResHighBit;
+    std::shared_ptr<const NameTable> typeTable(quint32 typeField) {
+        if (!(typeField & pe::kResHighBit))
+            return nullptr;
+        const quint32 typeDir = typeField & ~pe::kResHighBit;
         if (typeDir == 0)
+            return nullptr;
+        if (const auto it = tables_.find(typeDir); it != tables_.end())
+            return it->second;
+        auto table = std::make_shared<NameTable>();
+        tables_.emplace(typeDir, table);
+        forEachEntry(typeDir, [&](bool named, const std::optional<QString>& name, quint32 id,
+                                  quint32 dataField) {
+            if (named) {
+                const QString key = foldedName(*name);
+                if (!table->names.contains(key))
+                    table->names.insert(key, firstLanguage(typeDir, dataField));
+            } else if (!table->ids.contains(id)) {
+                table->ids.insert(id, firstLanguage(typeDir, dataField));
+            }
+        });
+        return table;
+    }
+
+    // The data entry of the first language below a name; each step must lead to a directory
+    // not already on the path, and the last to a data entry.
+    std::optional<DataRef> firstLanguage(quint32 typeDir, quint32 nameField) {
+        if (!(nameField & pe::kResHighBit))
             return std::nullopt;
-        const auto nameField = find(typeDir, name);
-        if (!nameField || !(*nameField & pe::kResHighBit))
-            return std::nullopt;
-        const quint32 langDir = *nameField & ~pe::kResHighBit;
+        const quint32 langDir = nameField & ~pe::kResHighBit;
         if (langDir == 0 || langDir == typeDir)
             return std::nullopt;
-        const auto dir = directoryAt(langDir);
+        const auto dir = view_.directoryAt(langDir);
         if (!dir || dir->count == 0)
             return std::nullopt;
         quint32 langField = 0;
         quint32 dataField = 0;
-        if (!entryAt(langDir, 0, langField, dataField) || (dataField & pe::kResHighBit))
+        if (!view_.entryAt(langDir, 0, langField, dataField) || (dataField & pe::kResHighBit))
             return std::nullopt;
-        return dataAt(dataField);
+        DataRef ref;
+        if (!view_.u32(dataField, ref.rva) || !view_.u32(quint64(dataField) + 4, ref.size))
+            return std::nullopt;
+        return ref;
+    }
+
+    const DirectoryView& view_;
+    quint64 budget_;
+    std::map<quint32, std::shared_ptr<NameTable>> tables_;
+};
+
+} // namespace
+
+struct ResourceModule::Impl {
+    std::unique_ptr<ByteSource> source;
+    std::vector<Section> sections;
+    // The resource directory: file offset of its start and how many bytes of the file belong to
+    // it (up to the end of its section's raw data, clipped to the file).
+    quint64 rsrcOffset = 0;
+    quint64 rsrcSize = 0;
+    ResourceIndex index;
+
+    // The file offset of [rva, rva + size) when it lies wholly in one section's file data.
+    std::optional<quint64> mapRva(quint32 rva, quint32 size) const {
+        const quint64 fileSize = source->size();
+        for (const Section& s : sections) {
+            if (rva < s.virtualAddress)
+                continue;
+            const quint64 delta = quint64(rva) - s.virtualAddress;
+            if (delta >= s.rawSize || quint64(size) > s.rawSize - delta)
+                continue;
+            const quint64 begin = quint64(s.rawOffset) + delta;
+            if (begin > fileSize || quint64(size) > fileSize - begin)
+                continue;
+            return begin;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<QByteArray> lookup(const Key& type, const Key& name) const {
+        const NameTable* table = index.type(type);
+        if (table == nullptr)
+            return std::nullopt;
+        const std::optional<DataRef>* ref = nullptr;
+        if (name.isId) {
+            const auto it = table->ids.constFind(name.id);
+            ref = it == table->ids.constEnd() ? nullptr : &*it;
+        } else {
+            const auto it = table->names.constFind(foldedName(name.name));
+            ref = it == table->names.constEnd() ? nullptr : &*it;
+        }
+        if (ref == nullptr || !*ref || (*ref)->size > kMaxResourceBytes)
+            return std::nullopt;
+        const auto at = mapRva((*ref)->rva, (*ref)->size);
+        if (!at)
+            return std::nullopt;
+        QByteArray bytes(qsizetype((*ref)->size), Qt::Uninitialized);
+        if (!source->read(*at, bytes.data(), (*ref)->size))
+            return std::nullopt;
+        return bytes;
     }
 };
 
 ResourceModule::ResourceModule(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 ResourceModule::~ResourceModule() = default;
 
-std::shared_ptr<const ResourceModule> ResourceModule::open(const QString& path) {
-    std::optional<QByteArray> bytes = ReadRegularFile(path, kMaxModuleFileSize);
-    if (!bytes)
-        return nullptr;
-    return fromBytes(*std::move(bytes));
-}
+namespace {
 
-std::shared_ptr<const ResourceModule> ResourceModule::fromBytes(QByteArray bytes) {
-    auto impl = std::make_unique<Impl>();
-    impl->file = std::move(bytes);
-    const QByteArray& f = impl->file;
+// Reads the headers and indexes the resource directory of the module in `source`; nullptr
+// when it is not a PE module.
+std::unique_ptr<ResourceModule::Impl> OpenModule(std::unique_ptr<ByteSource> source) {
+    auto impl = std::make_unique<ResourceModule::Impl>();
+    impl->source = std::move(source);
+    FieldReader f(*impl->source);
 
     quint16 mz = 0;
     quint32 peOffset = 0;
-    if (!pe::ReadU16(f, 0, mz) || mz != pe::kDosMagic ||
-        !pe::ReadU32(f, pe::kDosLfanewOffset, peOffset))
+    if (!f.u16(0, mz) || mz != pe::kDosMagic || !f.u32(pe::kDosLfanewOffset, peOffset))
         return nullptr;
     quint32 signature = 0;
-    if (!pe::ReadU32(f, peOffset, signature) || signature != pe::kPeSignature)
+    if (!f.u32(peOffset, signature) || signature != pe::kPeSignature)
         return nullptr;
-    const qint64 coff = qint64(peOffset) + 4;
+    const quint64 coff = quint64(peOffset) + 4;
     quint16 sectionCount = 0;
     quint16 optionalSize = 0;
-    if (!pe::ReadU16(f, coff + 2, sectionCount) || !pe::ReadU16(f, coff + 16, optionalSize))
+    if (!f.u16(coff + 2, sectionCount) || !f.u16(coff + 16, optionalSize))
         return nullptr;
-    const qint64 optional = coff + pe::kCoffHeaderSize;
+    const quint64 optional = coff + pe::kCoffHeaderSize;
     quint16 magic = 0;
-    if (!pe::ReadU16(f, optional, magic))
+    if (!f.u16(optional, magic))
         return nullptr;
     qint64 rvaCountAt = 0;
     qint64 directoriesAt = 0;
@@ -249,17 +470,17 @@ std::shared_ptr<const ResourceModule> ResourceModule::fromBytes(QByteArray bytes
         return nullptr;
     }
     quint32 rvaCount = 0;
-    if (rvaCountAt + 4 > optionalSize || !pe::ReadU32(f, optional + rvaCountAt, rvaCount))
+    if (rvaCountAt + 4 > optionalSize || !f.u32(optional + rvaCountAt, rvaCount))
         return nullptr;
 
     // Section table: every section whose header lies in the file.
-    const qint64 sectionTable = optional + optionalSize;
+    const quint64 sectionTable = optional + optionalSize;
     for (quint32 i = 0; i < sectionCount; ++i) {
-        const qint64 at = sectionTable + qint64(i) * pe::kSectionHeaderSize;
+        const quint64 at = sectionTable + quint64(i) * pe::kSectionHeaderSize;
         Section s;
         quint32 ignored = 0;
-        if (!pe::ReadU32(f, at + 12, s.virtualAddress) || !pe::ReadU32(f, at + 16, s.rawSize) ||
-            !pe::ReadU32(f, at + 20, s.rawOffset) || !pe::ReadU32(f, at + 36, ignored))
+        if (!f.u32(at + 12, s.virtualAddress) || !f.u32(at + 16, s.rawSize) ||
+            !f.u32(at + 20, s.rawOffset) || !f.u32(at + 36, ignored))
             return nullptr;
         impl->sections.push_back(s);
     }
@@ -269,20 +490,59 @@ std::shared_ptr<const ResourceModule> ResourceModule::fromBytes(QByteArray bytes
     const qint64 resourceEntry = directoriesAt + qint64(pe::kResourceDirectoryIndex) * 8;
     quint32 rsrcRva = 0;
     if (rvaCount > pe::kResourceDirectoryIndex && resourceEntry + 8 <= optionalSize &&
-        pe::ReadU32(f, optional + resourceEntry, rsrcRva) && rsrcRva != 0) {
+        f.u32(optional + resourceEntry, rsrcRva) && rsrcRva != 0) {
         for (const Section& s : impl->sections) {
             if (rsrcRva < s.virtualAddress || quint64(rsrcRva) - s.virtualAddress >= s.rawSize)
                 continue;
             const quint64 begin = quint64(s.rawOffset) + (rsrcRva - s.virtualAddress);
             const quint64 sectionEnd = quint64(s.rawOffset) + s.rawSize;
-            const quint64 end = std::min<quint64>(sectionEnd, quint64(f.size()));
+            const quint64 end = std::min<quint64>(sectionEnd, impl->source->size());
             if (begin >= end)
                 continue;
-            impl->rsrcOffset = qint64(begin);
-            impl->rsrcSize = qint64(end - begin);
+            impl->rsrcOffset = begin;
+            impl->rsrcSize = end - begin;
             break;
         }
     }
+    if (impl->rsrcSize != 0) {
+        const DirectoryView view(f, impl->rsrcOffset, impl->rsrcSize);
+        impl->index = IndexBuilder(view).build();
+    }
+    return impl;
+}
+
+} // namespace
+
+std::shared_ptr<const ResourceModule> ResourceModule::open(const QString& path, QString* problem) {
+    QString reason;
+    std::optional<RegularFile> file =
+        OpenRegularFile(path, std::numeric_limits<qint64>::max(), &reason);
+    if (!file) {
+        if (problem != nullptr)
+            *problem = QStringLiteral("cannot read: %1").arg(reason);
+        return nullptr;
+    }
+    if (file->size() > kMaxModuleFileSize) {
+        if (problem != nullptr)
+            *problem = QStringLiteral("it is %1 bytes; a package must be smaller than 4 GiB "
+                                      "(%2 bytes), the most its 32-bit offsets can address")
+                           .arg(file->size())
+                           .arg(kMaxModuleFileSize + 1);
+        return nullptr;
+    }
+    auto impl = OpenModule(std::make_unique<FileSource>(*std::move(file)));
+    if (!impl) {
+        if (problem != nullptr)
+            *problem = QStringLiteral("not a resource module (no PE header)");
+        return nullptr;
+    }
+    return std::shared_ptr<const ResourceModule>(new ResourceModule(std::move(impl)));
+}
+
+std::shared_ptr<const ResourceModule> ResourceModule::fromBytes(QByteArray bytes) {
+    auto impl = OpenModule(std::make_unique<MemorySource>(std::move(bytes)));
+    if (!impl)
+        return nullptr;
     return std::shared_ptr<const ResourceModule>(new ResourceModule(std::move(impl)));
 }
 
@@ -319,9 +579,10 @@ std::optional<QByteArray> ResourceModule::customResource(const QString& type,
 
 QList<ResourceEntry> ResourceModule::entries() const {
     QList<ResourceEntry> out;
-    const Impl& m = *impl_;
-    if (m.rsrcSize == 0)
+    if (impl_->rsrcSize == 0)
         return out;
+    FieldReader reader(*impl_->source);
+    const DirectoryView m(reader, impl_->rsrcOffset, impl_->rsrcSize);
     // Every directory is walked at most once, so a loop or a shared subdirectory costs no more
     // than the entries in the file.
     std::set<quint32> visited{0};
@@ -362,7 +623,7 @@ QList<ResourceEntry> ResourceModule::entries() const {
                 entry.language = langField & 0xffff;
                 quint32 size = 0;
                 quint32 rva = 0;
-                if (!m.viewU32(dataField, rva) || !m.viewU32(quint64(dataField) + 4, size))
+                if (!m.u32(dataField, rva) || !m.u32(quint64(dataField) + 4, size))
                     return;
                 entry.size = size;
                 out.push_back(entry);

@@ -17,13 +17,23 @@ struct ResourceEntry {
     quint32 size = 0;
 };
 
+// The largest module file: its offsets are 32-bit, so it must be smaller than 4 GiB.
+inline constexpr qint64 kMaxModuleFileSize = (qint64(1) << 32) - 1;
+
 // A Windows resource module (PE32 or PE32+, the .rsrc section), read-only. Every offset, size
 // and count is checked; a damaged module behaves as a module without the resource asked for.
 // Names are matched without case, as Windows does; the first language of a name is used.
+//
+// An opened file is not read whole: its headers and resource directory are read and indexed at
+// open, and each resource is read from the file (held open) when it is asked for, checked
+// against the size the file had when opened. A file that shrinks or is replaced meanwhile only
+// makes the resources it no longer holds missing.
 class ResourceModule {
 public:
-    // nullptr when the file is missing, unreadable or not a resource module.
-    static std::shared_ptr<const ResourceModule> open(const QString& path);
+    // nullptr when the file is missing, unreadable, 4 GiB or larger, or not a resource module;
+    // the reason in `problem` when given.
+    static std::shared_ptr<const ResourceModule> open(const QString& path,
+                                                      QString* problem = nullptr);
     static std::shared_ptr<const ResourceModule> fromBytes(QByteArray bytes);
 
     bool hasBitmap(const QString& name) const;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <map>
+#include <unistd.h>
 
 using tavix::kNoImage;
 using tavix::LoadPackagePage;
@@ -312,6 +313,36 @@ TEST_F(PackagePageTest, AnItemWithoutItsLayerBitmapUsesTheThumbnail) {
     }
     EXPECT_EQ(page.slot[1].hint, QStringLiteral("brooch two"));
     EXPECT_EQ(page.slot[2].itemHint, QStringLiteral("BC3_1"));
+}
+
+// The package stays open for the run; a shop that cuts it short or copies a new one over it
+// meanwhile must not bring the program down: what the opened file no longer holds is missing.
+TEST_F(PackagePageTest, APackageCutShortWhileOpenGivesMissingItems) {
+    PackageBuilder builder;
+    builder.addItems("HS", 7);
+    const QString package = builder.write(file("pic.dat"));
+    SlotPage page = PreviousPage();
+    PackagePageExtras extras;
+    ASSERT_TRUE(LoadPackagePage(page, extras, "HS", package, 1));
+
+    // A new package renamed over it: the opened one is still read.
+    PackageBuilder other;
+    other.addItems("GL", 5);
+    other.write(file("new.dat"));
+    ASSERT_EQ(::link(QFile::encodeName(package).constData(),
+                     QFile::encodeName(file("opened.dat")).constData()),
+              0);
+    ASSERT_TRUE(QFile::remove(package) && QFile::rename(file("new.dat"), package));
+    EXPECT_TRUE(LoadPackagePage(page, extras, "HS", package, 1));
+    EXPECT_FALSE(LoadPackagePage(page, extras, "GL", package, 1));
+
+    // The opened file cut to half: the cursor (its last resource) is gone, so no page loads and
+    // the strip keeps what it shows.
+    QFile opened(file("opened.dat"));
+    ASSERT_TRUE(opened.open(QIODevice::ReadWrite) && opened.resize(opened.size() / 2));
+    const SlotPage before = page;
+    EXPECT_FALSE(LoadPackagePage(page, extras, "HS", package, 1));
+    ExpectSameSlots(page, before);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "catalog/ResourceModule.h"
 
+#include "TestFiles.h"
 #include "catalog/PeFormat.h"
 #include "catalog/ResourceWriter.h"
 #include "imaging/Error.h"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -118,6 +120,39 @@ struct Package {
     }
 };
 
+// The two forms a module is read in: bytes in memory, and a file opened and read where asked.
+enum class Form { Bytes, File };
+
+std::string FormName(const testing::TestParamInfo<Form>& info) {
+    return info.param == Form::Bytes ? "Bytes" : "File";
+}
+
+// The module in `bytes`, in the given form. The file is removed once open: an opened package
+// keeps reading the file it opened.
+std::shared_ptr<const ResourceModule> Load(const QByteArray& bytes, Form form) {
+    if (form == Form::Bytes)
+        return ResourceModule::fromBytes(bytes);
+    static QTemporaryDir dir;
+    static int made = 0;
+    const QString path = dir.filePath(QStringLiteral("m%1.dat").arg(++made));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    file.close();
+    auto module = ResourceModule::open(path);
+    QFile::remove(path);
+    return module;
+}
+
+class ResourceModuleTest : public testing::TestWithParam<Form> {
+protected:
+    std::shared_ptr<const ResourceModule> load(const QByteArray& bytes) const {
+        return Load(bytes, GetParam());
+    }
+};
+
+class ResourceModuleDamage : public ResourceModuleTest {};
+
 void expectSamePixels(const QImage& a, const QImage& b) {
     ASSERT_EQ(a.size(), b.size());
     for (int y = 0; y < a.height(); ++y)
@@ -125,9 +160,9 @@ void expectSamePixels(const QImage& a, const QImage& b) {
             ASSERT_EQ(a.pixel(x, y) & 0xffffff, b.pixel(x, y) & 0xffffff) << x << "," << y;
 }
 
-TEST(ResourceModule, FindsEveryKindByNameWithoutCase) {
+TEST_P(ResourceModuleTest, FindsEveryKindByNameWithoutCase) {
     const Package pkg;
-    const auto module = ResourceModule::fromBytes(pkg.bytes);
+    const auto module = load(pkg.bytes);
     ASSERT_TRUE(module);
     for (const char* name : {"HS1", "hs1", "Hs1"}) {
         const auto image = module->bitmap(name);
@@ -158,7 +193,7 @@ TEST(ResourceModule, FindsEveryKindByNameWithoutCase) {
     EXPECT_FALSE(module->bitmap("AD"));
 }
 
-TEST(ResourceModule, ListsEntriesInWindowsOrder) {
+TEST_P(ResourceModuleTest, ListsEntriesInWindowsOrder) {
     ResourceWriter writer;
     const auto bitmap = ResourceId::fromNumber(tavix::pe::kRtBitmap);
     for (const char* name : {"b", "HS1_1", "A", "hs1", "Z"})
@@ -167,7 +202,7 @@ TEST(ResourceModule, ListsEntriesInWindowsOrder) {
     writer.add(bitmap, ResourceId::fromNumber(5), 0, "yy");
     writer.add(bitmap, ResourceId::fromText("A"), 0x409, "z");
     writer.add(ResourceId::fromText("TXT"), ResourceId::fromText("goodsinfo"), 0, "abc");
-    const auto module = ResourceModule::fromBytes(writer.buildModule());
+    const auto module = load(writer.buildModule());
     ASSERT_TRUE(module);
     QStringList listed;
     for (const auto& e : module->entries())
@@ -287,12 +322,12 @@ void expectAbsentOrIntact(const ResourceModule& m, const Package& pkg, const QSt
     EXPECT_LE(m.entries().size(), 6) << what.toStdString();
 }
 
-TEST(ResourceModuleDamage, TruncatedAtEveryOffset) {
+TEST_P(ResourceModuleDamage, TruncatedAtEveryOffset) {
     const Package pkg;
     const qint64 rsrc = ResourceWriter::kSectionFileOffset;
     const qint64 headersEnd = u32(pkg.bytes, 0x3c) + 24 + 224 + 40; // through the section table
     for (qint64 length = 0; length < pkg.bytes.size(); ++length) {
-        const auto module = ResourceModule::fromBytes(pkg.bytes.left(length));
+        const auto module = load(pkg.bytes.left(length));
         if (length < headersEnd) {
             EXPECT_FALSE(module) << length;
             continue;
@@ -304,12 +339,12 @@ TEST(ResourceModuleDamage, TruncatedAtEveryOffset) {
         }
     }
     // Whole again: everything is there.
-    const auto whole = ResourceModule::fromBytes(pkg.bytes);
+    const auto whole = load(pkg.bytes);
     EXPECT_TRUE(whole->bitmap("HS1") && whole->bitmap("HS1_1") && whole->hasCursorGroup("CR0") &&
                 whole->customResource("TXT", "goodsinfo"));
 }
 
-TEST(ResourceModuleDamage, CorruptedWordsNeverCrash) {
+TEST_P(ResourceModuleDamage, CorruptedWordsNeverCrash) {
     // Every 32-bit word of the resource section's directory part set to values that point
     // backwards, past the end, or at the highest offsets.
     const Package pkg;
@@ -322,7 +357,7 @@ TEST(ResourceModuleDamage, CorruptedWordsNeverCrash) {
             putU32(bytes, at, v);
             // Any answer will do (a moved offset may well point at other valid bytes), as long
             // as every lookup returns.
-            const auto module = ResourceModule::fromBytes(bytes);
+            const auto module = load(bytes);
             ASSERT_TRUE(module);
             for (const char* name : {"HS1", "HS1_1", "logo", "AD"})
                 (void)module->bitmap(name);
@@ -342,7 +377,7 @@ struct Layout {
     quint32 dirOf(qint64 entryAt) const { return u32(bytes, entryAt + 4) & 0x7fffffffu; }
 };
 
-TEST(ResourceModuleDamage, DirectoryLoopsAndAbsurdCounts) {
+TEST_P(ResourceModuleDamage, DirectoryLoopsAndAbsurdCounts) {
     const Package pkg;
     Layout l{pkg.bytes};
     ASSERT_EQ(u32(l.bytes, l.rootEntry(2)), tavix::pe::kRtBitmap);
@@ -402,7 +437,7 @@ TEST(ResourceModuleDamage, DirectoryLoopsAndAbsurdCounts) {
     for (const Case& c : cases) {
         QByteArray bytes = pkg.bytes;
         c.patch(bytes);
-        const auto module = ResourceModule::fromBytes(bytes);
+        const auto module = load(bytes);
         ASSERT_TRUE(module) << c.what;
         EXPECT_EQ(module->hasBitmap("HS1"), c.hs1Found) << c.what;
         if (c.hs1Found) {
@@ -414,7 +449,7 @@ TEST(ResourceModuleDamage, DirectoryLoopsAndAbsurdCounts) {
     }
 }
 
-TEST(ResourceModuleDamage, NotAModule) {
+TEST_P(ResourceModuleDamage, NotAModule) {
     const Package pkg;
     QByteArray badLfanew = pkg.bytes;
     putU32(badLfanew, 0x3c, 0xfffffffcu);
@@ -432,7 +467,7 @@ TEST(ResourceModuleDamage, NotAModule) {
                  {"unknown optional header", badMagic},
                  {"section table past the end", manySections}};
     for (const auto& c : cases)
-        EXPECT_FALSE(ResourceModule::fromBytes(c.bytes)) << c.what;
+        EXPECT_FALSE(load(c.bytes)) << c.what;
 }
 
 // A pipe or a device where the package should be is a missing package, at once.
@@ -449,7 +484,7 @@ TEST(ResourceModuleDamage, NotARegularFile) {
     }
 }
 
-TEST(ResourceModuleDamage, TinyAndUndecodableBitmaps) {
+TEST_P(ResourceModuleDamage, TinyAndUndecodableBitmaps) {
     ResourceWriter writer;
     const auto bitmap = ResourceId::fromNumber(tavix::pe::kRtBitmap);
     writer.add(bitmap, ResourceId::fromText("ONE"), 0, "\x28");
@@ -458,13 +493,128 @@ TEST(ResourceModuleDamage, TinyAndUndecodableBitmaps) {
     putU32(huge, 8, 200000);
     writer.add(bitmap, ResourceId::fromText("HUGE"), 0, huge);
     writer.add(bitmap, ResourceId::fromText("EMPTY"), 0, QByteArray());
-    const auto module = ResourceModule::fromBytes(writer.buildModule());
+    const auto module = load(writer.buildModule());
     ASSERT_TRUE(module);
     for (const char* name : {"ONE", "HUGE", "EMPTY"}) {
         EXPECT_TRUE(module->hasBitmap(name)) << name;
         EXPECT_FALSE(module->bitmap(name)) << name;
     }
     EXPECT_EQ(module->bitmapData("one").value().size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ResourceModuleTest, testing::Values(Form::Bytes, Form::File),
+                         FormName);
+INSTANTIATE_TEST_SUITE_P(Forms, ResourceModuleDamage, testing::Values(Form::Bytes, Form::File),
+                         FormName);
+
+// --- packages read from their file -------------------------------------------------------------
+
+// The file offset of the data entry (RVA, size) of the Package's bitmap `index` (0 HS1, 1 HS1_1,
+// 2 logo).
+qint64 BitmapDataEntry(const QByteArray& bytes, int index) {
+    const qint64 rsrc = ResourceWriter::kSectionFileOffset;
+    // The root holds TXT (named) first, then the numbered types 1, 2 and 12.
+    const quint32 bitmapDir = u32(bytes, rsrc + 16 + 8 * 2 + 4) & 0x7fffffffu;
+    const quint32 langDir = u32(bytes, rsrc + bitmapDir + 16 + 8 * index + 4) & 0x7fffffffu;
+    return rsrc + u32(bytes, rsrc + langDir + 16 + 4);
+}
+
+void WriteAt(QFile& file, qint64 at, const QByteArray& bytes) {
+    ASSERT_TRUE(file.seek(at));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// The Package with the data of HS1_1 moved to `at` in a sparse file of `size` bytes (the section
+// grown to reach it), so a large package costs the test neither disk nor time.
+void WriteSparsePackage(const QString& path, const Package& pkg, qint64 at, qint64 size) {
+    QByteArray head = pkg.bytes;
+    const qint64 entry = BitmapDataEntry(head, 1);
+    const quint32 dataSize = u32(head, entry + 4);
+    const qint64 section = u32(head, 0x3c) + 24 + 224;
+    const quint32 rawAt = u32(head, section + 20);
+    putU32(head, entry, u32(head, section + 12) + quint32(at - rawAt));
+    putU32(head, section + 16, quint32(size - rawAt));
+    putU32(head, section + 8, quint32(size - rawAt));
+    const QByteArray data = pkg.bytes.mid(u32(pkg.bytes, entry) - ResourceWriter::kSectionRva +
+                                              ResourceWriter::kSectionFileOffset,
+                                          dataSize);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    WriteAt(file, 0, head);
+    ASSERT_TRUE(file.resize(size));
+    WriteAt(file, at, data);
+}
+
+TEST(PackageFile, OpensPastOneGibibyteAndRefusesFourWithItsReason) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Package pkg;
+    const QString path = dir.filePath("big.dat");
+    const qint64 gib = qint64(1) << 30;
+
+    // Its layer bitmap 1.5 GiB into the file, the file just under 4 GiB.
+    const qint64 largest = 4 * gib - 1;
+    WriteSparsePackage(path, pkg, gib + gib / 2, largest);
+    ASSERT_EQ(QFileInfo(path).size(), largest);
+    QString problem;
+    const auto module = ResourceModule::open(path, &problem);
+    ASSERT_TRUE(module) << problem.toStdString();
+    expectSamePixels(module->bitmap("hs1_1").value(), pkg.layer);
+    expectSamePixels(module->bitmap("HS1").value(), pkg.thumb);
+    EXPECT_TRUE(module->hasCursorGroup("CR0"));
+
+    // One byte more and the format cannot address it: refused with the reason, and the program's
+    // cache treats it as a missing package.
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.resize(4 * gib));
+    }
+    problem.clear();
+    EXPECT_FALSE(ResourceModule::open(path, &problem));
+    EXPECT_TRUE(problem.contains(QStringLiteral("smaller than 4 GiB"))) << problem.toStdString();
+    EXPECT_TRUE(problem.contains(QStringLiteral("4294967296 bytes"))) << problem.toStdString();
+    EXPECT_FALSE(tavix::OpenPackage(path));
+}
+
+TEST(PackageFile, TruncatedOrReplacedWhileOpen) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Package pkg;
+    const QString path = dir.filePath("pic.dat");
+    const QString kept = dir.filePath("kept.dat"); // a second name for the file that is opened
+    tavix::test::WriteFile(path, pkg.bytes);
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()), 0);
+    const auto module = ResourceModule::open(path);
+    ASSERT_TRUE(module);
+
+    // Replaced by another package: the opened one is still read.
+    ResourceWriter other;
+    other.add(ResourceId::fromNumber(tavix::pe::kRtBitmap), ResourceId::fromText("GL1"), 0,
+              tavix::PackedDibFromBmpFile(bmpFile(testPicture(4, 4))));
+    tavix::test::WriteFile(dir.filePath("new.dat"), other.buildModule());
+    ASSERT_EQ(::rename(QFile::encodeName(dir.filePath("new.dat")).constData(),
+                       QFile::encodeName(path).constData()),
+              0);
+    expectSamePixels(module->bitmap("HS1").value(), pkg.thumb);
+    EXPECT_FALSE(module->hasBitmap("GL1"));
+
+    // The opened file cut short at every kind of place: what it no longer holds is missing,
+    // what it still holds reads as before; whole again, everything is back.
+    const qint64 layerAt = u32(pkg.bytes, BitmapDataEntry(pkg.bytes, 1)) -
+                           ResourceWriter::kSectionRva + ResourceWriter::kSectionFileOffset;
+    for (const qint64 length : {qint64(0), qint64(0x100), qint64(0x240), layerAt + 5}) {
+        {
+            QFile file(kept);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.resize(length)) << length;
+        }
+        EXPECT_FALSE(module->bitmap("HS1_1")) << length;
+        EXPECT_FALSE(module->hasCursorGroup("CR0")) << length;
+        EXPECT_EQ(module->hasBitmap("HS1"), length > layerAt) << length;
+        EXPECT_LE(module->entries().size(), 6) << length;
+    }
+    tavix::test::WriteFile(kept, pkg.bytes);
+    expectSamePixels(module->bitmap("HS1_1").value(), pkg.layer);
+    EXPECT_EQ(module->customResource("TXT", "goodsinfo").value(), kGoodsInfo);
 }
 
 // --- the package cache -----------------------------------------------------------------------

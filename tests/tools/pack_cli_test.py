@@ -116,12 +116,27 @@ class BuildAndList(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
         self.assertIn("cannot write", result.stderr)
 
+    def sparse(self, size):
+        """A module whose file is `size` bytes, most of it a hole."""
+        self.assertEqual(run("build", self.out, self.folder).returncode, 0)
+        path = self.dir / ("sparse%d.dat" % size)
+        path.write_bytes(self.out.read_bytes())
+        with open(path, "r+b") as f:
+            f.truncate(size)
+        return path
+
+    def test_list_reads_a_large_module_without_reading_it_whole(self):
+        result = run("list", self.sparse(2**32 - 1))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(listing(self.sparse(2**32 - 1)), listing(self.out))
+
     def test_list_refuses_what_is_not_a_module(self):
         text = self.dir / "text.dat"
         text.write_text("MZ but nothing else")
         for what, path, needle in [("missing file", self.dir / "none.dat", "cannot read"),
                                    ("not a module", text, "not a resource module"),
-                                   ("a folder", self.folder, "cannot read")]:
+                                   ("a folder", self.folder, "cannot read"),
+                                   ("4 GiB or more", self.sparse(2**32), "smaller than 4 GiB")]:
             with self.subTest(what):
                 result = run("list", path)
                 self.assertEqual(result.returncode, 1, result.stderr)

@@ -125,10 +125,10 @@ int build(const QString& outPath, const QString& folderPath) {
 }
 
 int list(const QString& path) {
-    const QByteArray bytes = readFile(path);
-    const auto module = tavix::ResourceModule::fromBytes(bytes);
+    QString problem;
+    const auto module = tavix::ResourceModule::open(path, &problem);
     if (!module)
-        fail(QStringLiteral("%1: not a resource module (no PE header)").arg(path));
+        fail(QStringLiteral("%1: %2").arg(path, problem));
     for (const tavix::ResourceEntry& e : module->entries()) {
         const QString line =
             QStringLiteral("%1\t%2\t%3\t%4\n").arg(e.type, e.name).arg(e.language).arg(e.size);
