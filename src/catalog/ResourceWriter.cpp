@@ -3,6 +3,7 @@
 #include "catalog/PeFormat.h"
 #include "imaging/Error.h"
 
+#include <QBuffer>
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -16,7 +17,7 @@ constexpr quint32 kSectionAlignment = 0x1000;
 constexpr quint32 kPeOffset = 0x40;
 constexpr quint32 kPe32OptionalHeaderSize = 96 + 16 * 8;
 
-quint32 alignUp(quint32 value, quint32 alignment) {
+quint64 alignUp64(quint64 value, quint64 alignment) {
     return (value + alignment - 1) & ~(alignment - 1);
 }
 
@@ -154,19 +155,31 @@ CursorImageInfo cursorImageInfo(const QByteArray& image, int index) {
 
 void ResourceWriter::add(const ResourceId& type, const ResourceId& name, quint16 language,
                          const QByteArray& data) {
-    for (const ResourceId* id : {&type, &name}) {
+    if (quint64(data.size()) > 0x7fffffffu)
+        throw Error(QStringLiteral("resource %1 is too large").arg(describe(name)).toStdString());
+    addResource(Resource{type, name, language, quint32(data.size()), data, {}});
+}
+
+void ResourceWriter::addDeferred(const ResourceId& type, const ResourceId& name, quint16 language,
+                                 quint32 size, std::function<QByteArray()> load) {
+    if (size > 0x7fffffffu)
+        throw Error(QStringLiteral("resource %1 is too large").arg(describe(name)).toStdString());
+    addResource(Resource{type, name, language, size, {}, std::move(load)});
+}
+
+void ResourceWriter::addResource(Resource resource) {
+    for (const ResourceId* id : {&resource.type, &resource.name}) {
         if (!id->isNumber && (id->text.isEmpty() || id->text.size() > 0xffff))
             throw Error("a resource name must have 1 to 65535 characters");
     }
-    if (quint64(data.size()) > 0x7fffffffu)
-        throw Error(QStringLiteral("resource %1 is too large").arg(describe(name)).toStdString());
     for (const Resource& r : resources_) {
-        if (idSame(r.type, type) && idSame(r.name, name) && r.language == language)
+        if (idSame(r.type, resource.type) && idSame(r.name, resource.name) &&
+            r.language == resource.language)
             throw Error(QStringLiteral("two resources named %1 (names are compared without case)")
-                            .arg(describe(name))
+                            .arg(describe(resource.name))
                             .toStdString());
     }
-    resources_.push_back(Resource{type, name, language, data});
+    resources_.push_back(std::move(resource));
 }
 
 void ResourceWriter::addCursorFile(const QString& groupName, const QByteArray& file,
@@ -218,7 +231,18 @@ void ResourceWriter::addCursorFile(const QString& groupName, const QByteArray& f
     nextCursorId_ = quint16(nextCursorId_ + count);
 }
 
-QByteArray ResourceWriter::buildResourceSection(quint32 sectionRva) const {
+// The module's layout: the resource directory with every field filled in, and where each
+// resource's data goes in the section.
+struct ResourceWriter::Layout {
+    QByteArray directory;                                  // from the section's start
+    std::vector<std::pair<quint64, const Resource*>> data; // section offset, resource
+    quint64 sectionSize = 0;
+    quint64 rawSize = 0; // the section's bytes in the file
+    quint64 imageSize = 0;
+    quint64 fileSize = 0;
+};
+
+ResourceWriter::Layout ResourceWriter::layout() const {
     // The tree, sorted the way Windows searches it.
     struct Lang {
         quint16 language;
@@ -287,7 +311,9 @@ QByteArray ResourceWriter::buildResourceSection(quint32 sectionRva) const {
         return id.isNumber ? quint32(id.number) : (stringOffset(id.text) | pe::kResHighBit);
     };
 
-    QByteArray out(qsizetype(dataEntriesAt + resources_.size() * pe::kResDataEntrySize), '\0');
+    Layout layout;
+    QByteArray& out = layout.directory;
+    out = QByteArray(qsizetype(dataEntriesAt + resources_.size() * pe::kResDataEntrySize), '\0');
     auto writeDir = [&](quint32 at, size_t named, size_t numbered) {
         putU16(out, at + 12, quint16(named));
         putU16(out, at + 14, quint16(numbered));
@@ -326,22 +352,66 @@ QByteArray ResourceWriter::buildResourceSection(quint32 sectionRva) const {
         }
     }
     out.append(strings);
+    // The data follows, each resource at an 8-byte boundary; the entries get their places now,
+    // before any data is made.
+    quint64 end = quint64(out.size());
     for (const auto& [entryAt, resource] : leaves) {
-        out.append(QByteArray(qsizetype(alignUp(quint32(out.size()), 8) - out.size()), '\0'));
-        putU32(out, entryAt, sectionRva + quint32(out.size()));
-        putU32(out, entryAt + 4, quint32(resource->data.size()));
-        out.append(resource->data);
+        const quint64 at = alignUp64(end, 8);
+        putU32(out, entryAt, quint32(kSectionRva + at));
+        putU32(out, entryAt + 4, resource->size);
+        layout.data.emplace_back(at, resource);
+        end = at + resource->size;
     }
-    return out;
+    layout.sectionSize = end;
+    layout.rawSize = alignUp64(end, kFileAlignment);
+    layout.imageSize = alignUp64(kSectionRva + end, kSectionAlignment);
+    layout.fileSize = kSectionFileOffset + layout.rawSize;
+    // Every address of the image, and the file's size, must fit in 32 bits.
+    if (layout.imageSize > 0xffffffffu || layout.fileSize > 0xffffffffu)
+        throw Error(QStringLiteral("the package would be %1 bytes, too large: the format's 32-bit "
+                                   "addresses allow less than 4 GiB (%2 bytes)")
+                        .arg(layout.fileSize)
+                        .arg(quint64(1) << 32)
+                        .toStdString());
+    return layout;
 }
 
-QByteArray ResourceWriter::buildModule() const {
-    const QByteArray section = buildResourceSection(kSectionRva);
-    if (quint64(section.size()) > 0x7fff0000u)
-        throw Error("the resources are too large for one module");
-    const quint32 rawSize = alignUp(quint32(section.size()), kFileAlignment);
-    const quint32 imageSize = alignUp(kSectionRva + quint32(section.size()), kSectionAlignment);
+quint64 ResourceWriter::moduleSize() const {
+    return layout().fileSize;
+}
 
+namespace {
+
+// The image checksum: the file's 16-bit little-endian words added with the carries folded back
+// in, plus the file's length. Fed in the order written; the sum does not depend on the order.
+class ImageChecksum {
+public:
+    void add(const QByteArray& bytes) {
+        for (const char c : bytes) {
+            if (odd_)
+                sum_ += quint64(low_) | (quint64(quint8(c)) << 8);
+            else
+                low_ = quint8(c);
+            odd_ = !odd_;
+        }
+    }
+    quint32 value(quint64 fileSize) const {
+        quint64 sum = sum_ + (odd_ ? low_ : 0);
+        while (sum >> 16)
+            sum = (sum & 0xffff) + (sum >> 16);
+        return quint32(sum + fileSize);
+    }
+
+private:
+    quint64 sum_ = 0;
+    bool odd_ = false;
+    quint8 low_ = 0;
+};
+
+} // namespace
+
+void ResourceWriter::writeModule(QIODevice& device) const {
+    const Layout l = layout();
     QByteArray out(qsizetype(kSectionFileOffset), '\0');
     // DOS header: only the signature and the offset of the PE header matter.
     putU16(out, 0, pe::kDosMagic);
@@ -356,16 +426,16 @@ QByteArray ResourceWriter::buildModule() const {
 
     const quint32 opt = coff + quint32(pe::kCoffHeaderSize);
     putU16(out, opt + 0, pe::kPe32Magic);
-    putU32(out, opt + 8, rawSize);      // size of initialized data
-    putU32(out, opt + 16, 0);           // no entry point
-    putU32(out, opt + 20, kSectionRva); // base of code
-    putU32(out, opt + 24, kSectionRva); // base of data
-    putU32(out, opt + 28, 0x10000000);  // image base
+    putU32(out, opt + 8, quint32(l.rawSize)); // size of initialized data
+    putU32(out, opt + 16, 0);                 // no entry point
+    putU32(out, opt + 20, kSectionRva);       // base of code
+    putU32(out, opt + 24, kSectionRva);       // base of data
+    putU32(out, opt + 28, 0x10000000);        // image base
     putU32(out, opt + 32, kSectionAlignment);
     putU32(out, opt + 36, kFileAlignment);
     putU16(out, opt + 40, 4); // operating system version 4.0
     putU16(out, opt + 48, 4); // subsystem version 4.0
-    putU32(out, opt + 56, imageSize);
+    putU32(out, opt + 56, quint32(l.imageSize));
     putU32(out, opt + 60, kSectionFileOffset);       // size of headers
     putU16(out, opt + 68, 2);                        // Windows GUI subsystem
     putU16(out, opt + 70, 0x0040 | 0x0100 | 0x0400); // relocatable, NX compatible, no SEH
@@ -377,31 +447,57 @@ QByteArray ResourceWriter::buildModule() const {
     const quint32 resourceDir =
         opt + quint32(pe::kPe32DataDirectoriesOffset) + pe::kResourceDirectoryIndex * 8;
     putU32(out, resourceDir, kSectionRva);
-    putU32(out, resourceDir + 4, quint32(section.size()));
+    putU32(out, resourceDir + 4, quint32(l.sectionSize));
 
     const quint32 sectionHeader = opt + kPe32OptionalHeaderSize;
     out.replace(sectionHeader, 6, QByteArray(".rsrc\0", 6));
-    putU32(out, sectionHeader + 8, quint32(section.size())); // virtual size
+    putU32(out, sectionHeader + 8, quint32(l.sectionSize)); // virtual size
     putU32(out, sectionHeader + 12, kSectionRva);
-    putU32(out, sectionHeader + 16, rawSize);
+    putU32(out, sectionHeader + 16, quint32(l.rawSize));
     putU32(out, sectionHeader + 20, kSectionFileOffset);
     putU32(out, sectionHeader + 36, 0x40000040); // initialized data, readable
 
-    out.append(section);
-    out.append(QByteArray(qsizetype(rawSize) - section.size(), '\0'));
-
-    // The image checksum: 16-bit one's-complement-style sum of the file plus its length.
-    const quint32 checksumAt = opt + 64;
-    quint64 sum = 0;
-    for (qsizetype i = 0; i + 1 < out.size(); i += 2) {
-        if (i == checksumAt || i == checksumAt + 2)
+    ImageChecksum checksum;
+    quint64 written = 0;
+    auto write = [&](const QByteArray& bytes) {
+        if (device.write(bytes) != bytes.size())
+            throw Error(QStringLiteral("cannot write: %1").arg(device.errorString()).toStdString());
+        checksum.add(bytes);
+        written += quint64(bytes.size());
+    };
+    const qint64 start = device.pos();
+    write(out);
+    write(l.directory);
+    for (const auto& [at, resource] : l.data) {
+        write(QByteArray(qsizetype(kSectionFileOffset + at - written), '\0'));
+        if (!resource->load) {
+            write(resource->data);
             continue;
-        sum += quint8(out[i]) | (quint8(out[i + 1]) << 8);
-        sum = (sum & 0xffff) + (sum >> 16);
+        }
+        const QByteArray data = resource->load();
+        if (quint64(data.size()) != resource->size)
+            throw Error(QStringLiteral("resource %1 changed while it was written")
+                            .arg(describe(resource->name))
+                            .toStdString());
+        write(data);
     }
-    sum = (sum & 0xffff) + (sum >> 16);
-    putU32(out, checksumAt, quint32(sum + quint64(out.size())));
-    return out;
+    write(QByteArray(qsizetype(l.fileSize - written), '\0'));
+
+    // The checksum field was written as zero, so it added nothing to the sum.
+    QByteArray field(4, '\0');
+    putU32(field, 0, checksum.value(l.fileSize));
+    const qint64 checksumAt = start + opt + 64;
+    if (!device.seek(checksumAt) || device.write(field) != field.size() ||
+        !device.seek(start + qint64(l.fileSize)))
+        throw Error(QStringLiteral("cannot write: %1").arg(device.errorString()).toStdString());
+}
+
+QByteArray ResourceWriter::buildModule() const {
+    QByteArray module;
+    QBuffer buffer(&module);
+    buffer.open(QIODevice::WriteOnly);
+    writeModule(buffer);
+    return module;
 }
 
 QByteArray PackedDibFromBmpFile(const QByteArray& file) {

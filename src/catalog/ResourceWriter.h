@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
+#include <functional>
 
 namespace tavix {
 
@@ -29,13 +31,22 @@ public:
     // Refuses a second resource of the same type, name (without case) and language.
     void add(const ResourceId& type, const ResourceId& name, quint16 language,
              const QByteArray& data);
+    // A resource of `size` bytes that `load` makes only while the module is written, so that a
+    // module of many large resources never holds more than one of them. `load` must give exactly
+    // `size` bytes; it may throw tavix::Error.
+    void addDeferred(const ResourceId& type, const ResourceId& name, quint16 language, quint32 size,
+                     std::function<QByteArray()> load);
     // A .cur file as a cursor group: every image becomes an RT_CURSOR resource (hotspot first)
     // and the group directory an RT_GROUP_CURSOR resource named groupName.
     void addCursorFile(const QString& groupName, const QByteArray& curFile, quint16 language = 0);
 
-    // The resource section as it lies at sectionRva.
-    QByteArray buildResourceSection(quint32 sectionRva) const;
-    // The whole module file.
+    // The size of the module file. Throws when it would not fit the format: its addresses are
+    // 32-bit, so the module must stay under 4 GiB.
+    quint64 moduleSize() const;
+    // Writes the module to `out` (open for writing and seekable), resource by resource. The size
+    // is checked first: nothing is written when the module would be too large.
+    void writeModule(QIODevice& out) const;
+    // The whole module file in memory.
     QByteArray buildModule() const;
 
 private:
@@ -43,8 +54,14 @@ private:
         ResourceId type;
         ResourceId name;
         quint16 language = 0;
+        quint32 size = 0;
         QByteArray data;
+        std::function<QByteArray()> load; // when set, makes the data
     };
+    struct Layout;
+    Layout layout() const;
+    void addResource(Resource resource);
+
     QList<Resource> resources_;
     quint16 nextCursorId_ = 1;
 };

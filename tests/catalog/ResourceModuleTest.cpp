@@ -256,6 +256,51 @@ TEST(ResourceWriter, ModuleHeadersAreConsistent) {
     EXPECT_EQ(u32(f, opt + 96 + 20), virtualSize); // and its size
 }
 
+TEST(ResourceWriter, MakesDeferredResourcesOnlyWhileWritingAndRefusesOverFourGibibytes) {
+    const auto bitmap = ResourceId::fromNumber(tavix::pe::kRtBitmap);
+    int made = 0;
+    ResourceWriter deferred;
+    deferred.addDeferred(bitmap, ResourceId::fromText("A"), 0, 5, [&] {
+        ++made;
+        return QByteArray("abcde");
+    });
+    deferred.add(bitmap, ResourceId::fromText("B"), 0, "xy");
+    EXPECT_EQ(made, 0);
+    ResourceWriter atOnce;
+    atOnce.add(bitmap, ResourceId::fromText("A"), 0, "abcde");
+    atOnce.add(bitmap, ResourceId::fromText("B"), 0, "xy");
+    const QByteArray module = deferred.buildModule();
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(module, atOnce.buildModule());
+    EXPECT_EQ(quint64(module.size()), deferred.moduleSize());
+
+    // A resource that comes out another size than announced is refused.
+    ResourceWriter changed;
+    changed.addDeferred(bitmap, ResourceId::fromText("A"), 0, 5, [] { return QByteArray("abc"); });
+    EXPECT_THROW(changed.buildModule(), tavix::Error);
+
+    // Just under the 32-bit limit is fine; over it, nothing is made and nothing written.
+    auto neverMade = [] {
+        ADD_FAILURE() << "a resource was made for a module that is refused";
+        return QByteArray();
+    };
+    ResourceWriter largest;
+    for (const char* name : {"A", "B"})
+        largest.addDeferred(bitmap, ResourceId::fromText(name), 0, 0x7fff0000u, neverMade);
+    EXPECT_LT(largest.moduleSize(), quint64(1) << 32);
+    largest.addDeferred(bitmap, ResourceId::fromText("C"), 0, 0x100000u, neverMade);
+    QByteArray written;
+    QBuffer buffer(&written);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    try {
+        largest.writeModule(buffer);
+        ADD_FAILURE() << "a module over 4 GiB was written";
+    } catch (const tavix::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("less than 4 GiB"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(written.isEmpty());
+}
+
 TEST(ResourceWriter, PackedDibClosesTheGapBeforeThePixels) {
     const QImage picture = testPicture(5, 4);
     QByteArray file = bmpFile(picture);

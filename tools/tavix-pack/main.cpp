@@ -14,6 +14,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -70,6 +71,52 @@ QByteArray utf8ToGbk(const QByteArray& utf8, const QString& path) {
     return tavix::EncodeGbk(text);
 }
 
+// A bitmap file of the folder as the packed DIB the package holds, checked to decode: the program
+// would show an undecodable one as missing.
+QByteArray packedBitmap(const QString& path) {
+    const QByteArray dib = tavix::PackedDibFromBmpFile(readFile(path));
+    (void)tavix::DecodeDib(dib);
+    return dib;
+}
+
+// Adds a picture made by `make` (which throws tavix::Error): made once now for its size, and
+// again when the package is written, so that only one picture is held at a time.
+void addPicture(tavix::ResourceWriter& writer, const QString& name, const QString& path,
+                const std::function<QByteArray()>& make) {
+    const qsizetype size = make().size();
+    writer.addDeferred(tavix::ResourceId::fromNumber(quint16(tavix::pe::kRtBitmap)),
+                       tavix::ResourceId::fromText(name), 0, quint32(size), [path, make] {
+                           try {
+                               return make();
+                           } catch (const tavix::Error& e) {
+                               throw tavix::Error(QStringLiteral("%1: %2")
+                                                      .arg(path, QString::fromStdString(e.what()))
+                                                      .toStdString());
+                           }
+                       });
+}
+
+// Writes the package to `outPath` through a temporary file renamed into place: a failure leaves
+// the old package whole. The size is checked before anything is written.
+void writePackage(const tavix::ResourceWriter& writer, const QString& outPath) {
+    try {
+        (void)writer.moduleSize();
+    } catch (const tavix::Error& e) {
+        fail(QStringLiteral("%1: %2; nothing was written")
+                 .arg(outPath, QString::fromStdString(e.what())));
+    }
+    QSaveFile out(outPath);
+    if (!out.open(QIODevice::WriteOnly))
+        fail(QStringLiteral("%1: cannot write: %2").arg(outPath, out.errorString()));
+    try {
+        writer.writeModule(out);
+    } catch (const tavix::Error& e) {
+        fail(QStringLiteral("%1: %2").arg(outPath, QString::fromStdString(e.what())));
+    }
+    if (!out.commit())
+        fail(QStringLiteral("%1: cannot write: %2").arg(outPath, out.errorString()));
+}
+
 int build(const QString& outPath, const QString& folderPath) {
     const QFileInfo folderInfo(folderPath);
     if (!folderInfo.isDir())
@@ -88,11 +135,7 @@ int build(const QString& outPath, const QString& folderPath) {
         const QString name = fileName.left(fileName.size() - info.suffix().size() - 1);
         try {
             if (suffix == u"bmp" && !name.isEmpty()) {
-                const QByteArray dib = tavix::PackedDibFromBmpFile(readFile(path));
-                // Only what decodes goes into the package: the program would show it as missing.
-                (void)tavix::DecodeDib(dib);
-                writer.add(tavix::ResourceId::fromNumber(quint16(tavix::pe::kRtBitmap)),
-                           tavix::ResourceId::fromText(name), 0, dib);
+                addPicture(writer, name, path, [path] { return packedBitmap(path); });
             } else if (suffix == u"cur" && !name.isEmpty()) {
                 writer.addCursorFile(name, readFile(path));
             } else if (fileName.compare(u"goodsinfo.txt", Qt::CaseInsensitive) == 0) {
@@ -110,17 +153,7 @@ int build(const QString& outPath, const QString& folderPath) {
     if (packed == 0)
         fail(
             QStringLiteral("%1: nothing to pack (no .bmp, .cur or goodsinfo.txt)").arg(folderPath));
-
-    QByteArray module;
-    try {
-        module = writer.buildModule();
-    } catch (const tavix::Error& e) {
-        fail(QString::fromStdString(e.what()));
-    }
-    // Written beside the target and renamed into place: a failure leaves the old package whole.
-    QSaveFile out(outPath);
-    if (!out.open(QIODevice::WriteOnly) || out.write(module) != module.size() || !out.commit())
-        fail(QStringLiteral("%1: cannot write: %2").arg(outPath, out.errorString()));
+    writePackage(writer, outPath);
     return 0;
 }
 
