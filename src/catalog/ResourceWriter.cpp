@@ -517,4 +517,16 @@ QByteArray PackedDibFromBmpFile(const QByteArray& file) {
     return dib;
 }
 
+QByteArray BmpFileFromPackedDib(const QByteArray& dib) {
+    const auto headerAndTable = dibHeaderAndTable(dib);
+    if (!headerAndTable || *headerAndTable > quint64(dib.size()) ||
+        quint64(dib.size()) + 14 > 0xffffffffu)
+        throw Error("the bitmap's header is damaged or truncated");
+    QByteArray file("BM");
+    appendU32(file, quint32(14 + dib.size()));
+    appendU32(file, 0);
+    appendU32(file, 14 + *headerAndTable);
+    return file + dib;
+}
+
 } // namespace tavix

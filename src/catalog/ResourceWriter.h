@@ -71,4 +71,9 @@ private:
 // when the file is not a BMP.
 QByteArray PackedDibFromBmpFile(const QByteArray& file);
 
+// The .bmp file of a packed DIB: the 14-byte file header in front, pointing at the pixels after
+// the colour table. PackedDibFromBmpFile gives the DIB back unchanged. Throws tavix::Error when
+// the DIB's header is damaged.
+QByteArray BmpFileFromPackedDib(const QByteArray& dib);
+
 } // namespace tavix

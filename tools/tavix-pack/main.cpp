@@ -1,7 +1,10 @@
-// tavix-pack: builds the catalog package (a resource-only Windows module) from a folder, and
-// lists the resources of any resource module.
+// tavix-pack: builds the catalog package (a resource-only Windows module) from a folder, checks a
+// catalog, writes a package back out as a folder, and lists the resources of any resource module.
 
-#include "catalog/GoodsInfo.h"
+#include "CatalogCheck.h"
+#include "CatalogExtract.h"
+#include "CatalogPictures.h"
+#include "PackCommon.h"
 #include "catalog/PeFormat.h"
 #include "catalog/ResourceModule.h"
 #include "catalog/ResourceWriter.h"
@@ -12,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
@@ -22,79 +24,26 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-const char kUsage[] = "usage: tavix-pack build OUT.dat FOLDER\n"
-                      "       tavix-pack list FILE\n"
-                      "\n"
-                      "build  packs every NAME.bmp of FOLDER as the bitmap resource NAME, every\n"
-                      "       NAME.cur as the cursor group NAME and goodsinfo.txt (UTF-8) as the\n"
-                      "       \"TXT\" resource \"goodsinfo\" in GBK\n"
-                      "list   prints every resource of a module: type, name, language, size\n";
+const char kUsage[] =
+    "usage: tavix-pack build OUT.dat FOLDER\n"
+    "       tavix-pack check FOLDER|FILE.dat\n"
+    "       tavix-pack extract FILE.dat FOLDER\n"
+    "       tavix-pack list FILE\n"
+    "\n"
+    "build    packs every NAME.bmp, NAME.png, NAME.jpg or NAME.jpeg of FOLDER as the bitmap\n"
+    "         resource NAME (PNG and JPEG as 24-bit bitmaps, transparency on white), makes\n"
+    "         the thumbnail ItemId from ItemId_1 where it is missing, packs every NAME.cur as\n"
+    "         the cursor group NAME and goodsinfo.txt (UTF-8) as the \"TXT\" resource\n"
+    "         \"goodsinfo\" in GBK\n"
+    "check    reports what a catalog folder or a package would get wrong in the program, one\n"
+    "         line each; exits 1 when there is an error, 0 with warnings only\n"
+    "extract  writes a package back out as a new folder that build takes\n"
+    "list     prints every resource of a module: type, name, language, size\n";
 
-class Failure : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void fail(const QString& message) {
-    throw Failure(message.toStdString());
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("%1: cannot read: %2").arg(path, file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        fail(QStringLiteral("%1: cannot read: %2").arg(path, file.errorString()));
-    return bytes;
-}
-
-// UTF-8 text to the GBK bytes the program reads; refuses text that GBK cannot hold.
-QByteArray utf8ToGbk(const QByteArray& utf8, const QString& path) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(utf8);
-    if (decoder.hasError())
-        fail(QStringLiteral("%1: not valid UTF-8").arg(path));
-    if (text.startsWith(QChar(0xfeff)))
-        text.remove(0, 1);
-    // The conversion substitutes what GBK lacks instead of failing, so each character is
-    // checked by converting it back.
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QString piece = text.mid(i, length);
-        if (tavix::DecodeGbk(tavix::EncodeGbk(piece)) != piece)
-            fail(QStringLiteral("%1: character U+%2 has no GBK form")
-                     .arg(path)
-                     .arg(piece.toUcs4().value(0), 4, 16, QChar(u'0')));
-        i += length;
-    }
-    return tavix::EncodeGbk(text);
-}
-
-// A bitmap file of the folder as the packed DIB the package holds, checked to decode: the program
-// would show an undecodable one as missing.
-QByteArray packedBitmap(const QString& path) {
-    const QByteArray dib = tavix::PackedDibFromBmpFile(readFile(path));
-    (void)tavix::DecodeDib(dib);
-    return dib;
-}
-
-// Adds a picture made by `make` (which throws tavix::Error): made once now for its size, and
-// again when the package is written, so that only one picture is held at a time.
-void addPicture(tavix::ResourceWriter& writer, const QString& name, const QString& path,
-                const std::function<QByteArray()>& make) {
-    const qsizetype size = make().size();
-    writer.addDeferred(tavix::ResourceId::fromNumber(quint16(tavix::pe::kRtBitmap)),
-                       tavix::ResourceId::fromText(name), 0, quint32(size), [path, make] {
-                           try {
-                               return make();
-                           } catch (const tavix::Error& e) {
-                               throw tavix::Error(QStringLiteral("%1: %2")
-                                                      .arg(path, QString::fromStdString(e.what()))
-                                                      .toStdString());
-                           }
-                       });
-}
+using tavix::pack::fail;
+using tavix::pack::Failure;
+using tavix::pack::readFile;
+using tavix::pack::utf8ToGbk;
 
 // Writes the package to `outPath` through a temporary file renamed into place: a failure leaves
 // the old package whole. The size is checked before anything is written.
@@ -126,6 +75,7 @@ int build(const QString& outPath, const QString& folderPath) {
         fail(QStringLiteral("%1: cannot read the folder").arg(folderPath));
 
     tavix::ResourceWriter writer;
+    QMap<QString, QString> pictures; // resource name (upper case) -> file
     int packed = 0;
     const QFileInfoList files = folder.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo& info : files) {
@@ -134,8 +84,10 @@ int build(const QString& outPath, const QString& folderPath) {
         const QString suffix = info.suffix().toLower();
         const QString name = fileName.left(fileName.size() - info.suffix().size() - 1);
         try {
-            if (suffix == u"bmp" && !name.isEmpty()) {
-                addPicture(writer, name, path, [path] { return packedBitmap(path); });
+            if (tavix::pack::IsPictureSuffix(suffix) && !name.isEmpty()) {
+                tavix::pack::AddPicture(writer, name, path,
+                                        [path] { return tavix::pack::CatalogPictureDib(path); });
+                pictures.insert(name.toUpper(), path);
             } else if (suffix == u"cur" && !name.isEmpty()) {
                 writer.addCursorFile(name, readFile(path));
             } else if (fileName.compare(u"goodsinfo.txt", Qt::CaseInsensitive) == 0) {
@@ -150,9 +102,14 @@ int build(const QString& outPath, const QString& folderPath) {
         }
         ++packed;
     }
+    try {
+        packed += tavix::pack::AddMissingThumbnails(writer, pictures);
+    } catch (const tavix::Error& e) {
+        fail(QString::fromStdString(e.what()));
+    }
     if (packed == 0)
-        fail(
-            QStringLiteral("%1: nothing to pack (no .bmp, .cur or goodsinfo.txt)").arg(folderPath));
+        fail(QStringLiteral("%1: nothing to pack (no .bmp, .png, .jpg, .cur or goodsinfo.txt)")
+                 .arg(folderPath));
     writePackage(writer, outPath);
     return 0;
 }
@@ -185,13 +142,23 @@ int main(int argc, char** argv) {
             return build(args[1], args[2]);
         if (args.size() == 2 && args[0] == u"list")
             return list(args[1]);
+        if (args.size() == 2 && args[0] == u"check")
+            return tavix::pack::ReportFindings(QFileInfo(args[1]).isDir()
+                                                   ? tavix::pack::CheckFolder(args[1])
+                                                   : tavix::pack::CheckPackage(args[1]));
+        if (args.size() == 3 && args[0] == u"extract") {
+            tavix::pack::ExtractPackage(args[1], args[2]);
+            return 0;
+        }
     } catch (const Failure& e) {
         std::fprintf(stderr, "tavix-pack: %s\n", e.what());
         return kExitFailure;
     }
     if (args.isEmpty())
         std::fputs("tavix-pack: no command given\n", stderr);
-    else if (args[0] != u"build" && args[0] != u"list")
+    else if (!QStringList{QStringLiteral("build"), QStringLiteral("list"), QStringLiteral("check"),
+                          QStringLiteral("extract")}
+                  .contains(args[0]))
         std::fprintf(stderr, "tavix-pack: unknown command '%s'\n", argv[1]);
     else
         std::fprintf(stderr, "tavix-pack: wrong number of arguments for '%s'\n", argv[1]);

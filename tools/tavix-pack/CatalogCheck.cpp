@@ -1,0 +1,358 @@
+#include "CatalogCheck.h"
+
+#include "CatalogPictures.h"
+#include "PackCommon.h"
+#include "catalog/GoodsInfo.h"
+#include "catalog/ResourceModule.h"
+#include "imaging/Error.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace tavix::pack {
+
+namespace {
+
+const QStringList kCategoryPrefixes = {
+    QStringLiteral("HS"), QStringLiteral("HD"), QStringLiteral("GL"), QStringLiteral("ED"),
+    QStringLiteral("NL"), QStringLiteral("BC"), QStringLiteral("NT"), QStringLiteral("SP")};
+
+// A catalog as check sees it, from a folder or from a package.
+struct CatalogView {
+    bool isFolder = true;
+    // Pictures by resource name (upper case): where they come from, and how to get them (throws
+    // tavix::Error).
+    struct Picture {
+        QString where;
+        std::function<QImage()> load;
+    };
+    std::map<QString, Picture> pictures;
+    bool hasCursor = false;
+    QString cursorWhere;
+    // The description lines as the program reads them (split, decoded); nullopt when missing.
+    std::optional<QList<QString>> descriptions;
+    QString descriptionsWhere;
+    std::optional<QByteArray> fitText;
+    QString fitWhere;
+};
+
+class Checker {
+public:
+    explicit Checker(QList<Finding>& findings) : findings_(findings) {}
+
+    void error(const QString& where, const QString& what) {
+        findings_.push_back(Finding{true, where, what});
+    }
+    void warning(const QString& where, const QString& what) {
+        findings_.push_back(Finding{false, where, what});
+    }
+
+    void run(const CatalogView& view) {
+        // Pictures: each must decode; a layer picture's bottom-left pixel is its transparent
+        // colour, and only white leaves the item alone on the photo.
+        std::map<QString, std::map<int, std::pair<bool, bool>>>
+            items;                           // prefix -> n -> thumb, layer
+        std::map<QString, QSize> layerSizes; // ItemId -> layer size
+        for (const auto& [name, picture] : view.pictures) {
+            const auto item = ParseItemName(name);
+            QImage image;
+            try {
+                image = picture.load();
+            } catch (const Error& e) {
+                error(picture.where, QString::fromStdString(e.what()));
+                continue;
+            }
+            if (!item)
+                continue;
+            if (!kCategoryPrefixes.contains(item->prefix)) {
+                warning(picture.where,
+                        QStringLiteral("%1 is not a category prefix (%2): the program "
+                                       "never shows this picture")
+                            .arg(item->prefix, kCategoryPrefixes.join(u", ")));
+                continue;
+            }
+            auto& kinds = items[item->prefix][item->number];
+            (item->layer ? kinds.second : kinds.first) = true;
+            if (!item->layer)
+                continue;
+            layerSizes[item->prefix + QString::number(item->number)] = image.size();
+            const QRgb corner = image.pixel(0, image.height() - 1);
+            if ((corner & 0xffffffu) != 0xffffffu)
+                error(
+                    picture.where,
+                    QStringLiteral("the bottom-left pixel is (%1, %2, %3), not white: the program "
+                                   "keys out that colour instead of the white around the item")
+                        .arg(qRed(corner))
+                        .arg(qGreen(corner))
+                        .arg(qBlue(corner)));
+        }
+
+        // Items: both pictures, numbered 1, 2, 3 … without gaps.
+        QSet<QString> itemIds;
+        for (const auto& [prefix, numbers] : items) {
+            const int last = numbers.rbegin()->first;
+            for (int n = 1; n < last; ++n) {
+                if (!numbers.count(n))
+                    error(prefix + QString::number(n),
+                          QStringLiteral("missing: %1 is numbered up to %2, and paging stops at a "
+                                         "gap")
+                              .arg(prefix)
+                              .arg(last));
+            }
+            for (const auto& [n, kinds] : numbers) {
+                const QString id = prefix + QString::number(n);
+                itemIds.insert(id);
+                if (!kinds.first && view.isFolder)
+                    warning(id, QStringLiteral("no thumbnail: build makes it from %1_1").arg(id));
+                else if (!kinds.first)
+                    error(
+                        id,
+                        QStringLiteral("no thumbnail bitmap %1: the strip shows no item").arg(id));
+                if (!kinds.second)
+                    warning(id, QStringLiteral("no layer picture %1_1: the thumbnail is put on the "
+                                               "photo instead")
+                                    .arg(id));
+            }
+        }
+
+        checkDescriptions(view, itemIds);
+        checkFit(view, layerSizes);
+        if (!view.hasCursor)
+            error(view.cursorWhere,
+                  QStringLiteral("missing: the program does not use a package without it"));
+    }
+
+private:
+    void checkDescriptions(const CatalogView& view, const QSet<QString>& itemIds) {
+        if (!view.descriptions) {
+            error(view.descriptionsWhere,
+                  QStringLiteral("missing: every page of the package fails with an error"));
+            return;
+        }
+        QMap<QString, int> described; // ItemId -> first line
+        for (qsizetype i = 0; i < view.descriptions->size(); ++i) {
+            const QString& line = view.descriptions->at(i);
+            const int number = int(i) + 1;
+            const QString where =
+                QStringLiteral("%1 line %2").arg(view.descriptionsWhere).arg(number);
+            if (line.isEmpty())
+                continue;
+            if (view.isFolder) {
+                const QString missing = firstCharacterWithoutGbk(line);
+                if (!missing.isEmpty())
+                    error(where, QStringLiteral("character %1 has no GBK form").arg(missing));
+            }
+            const qsizetype equals = line.indexOf(u'=');
+            if (equals <= 0) {
+                warning(where, QStringLiteral("not ItemId=description: the program ignores it"));
+                continue;
+            }
+            const QString key = line.left(equals);
+            if (described.contains(key)) {
+                warning(where, QStringLiteral("a second description of %1: the first (line %2) is "
+                                              "used")
+                                   .arg(key)
+                                   .arg(described.value(key)));
+                continue;
+            }
+            described.insert(key, number);
+            // The program looks the key up exactly as it spells the item (capital prefix).
+            if (!itemIds.contains(key))
+                warning(where, QStringLiteral("%1 is no item of the catalog").arg(key));
+        }
+        QStringList ids(itemIds.begin(), itemIds.end());
+        std::sort(ids.begin(), ids.end());
+        for (const QString& id : ids) {
+            if (!described.contains(id))
+                warning(id, QStringLiteral("no description in %1").arg(view.descriptionsWhere));
+        }
+    }
+
+    void checkFit(const CatalogView& view, const std::map<QString, QSize>& layerSizes) {
+        if (!view.fitText)
+            return;
+        const QList<QByteArray> lines = SplitGoodsInfoLines(*view.fitText);
+        static const QRegularExpression pattern(
+            QStringLiteral("^\\s*([A-Za-z]{2}[1-9][0-9]*)\\s+(-?[0-9]+)\\s+(-?[0-9]+)\\s+(-?[0-9]+)"
+                           "\\s+(-?[0-9]+)\\s*$"));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString line = QString::fromUtf8(lines[i]);
+            const QString where = QStringLiteral("%1 line %2").arg(view.fitWhere).arg(i + 1);
+            if (line.trimmed().isEmpty())
+                continue;
+            const QRegularExpressionMatch m = pattern.match(line);
+            if (!m.hasMatch()) {
+                error(where, QStringLiteral("not 'ItemId x1 y1 x2 y2'"));
+                continue;
+            }
+            const QString id = m.captured(1).toUpper();
+            const auto size = layerSizes.find(id);
+            if (size == layerSizes.end()) {
+                error(where, QStringLiteral("%1 names no item with a layer picture %1_1").arg(id));
+                continue;
+            }
+            for (int p = 0; p < 2; ++p) {
+                const int x = m.captured(2 + 2 * p).toInt();
+                const int y = m.captured(3 + 2 * p).toInt();
+                if (x < 0 || y < 0 || x >= size->second.width() || y >= size->second.height())
+                    error(where,
+                          QStringLiteral("(%1, %2) lies outside %3_1, which is %4 x %5 pixels")
+                              .arg(x)
+                              .arg(y)
+                              .arg(id)
+                              .arg(size->second.width())
+                              .arg(size->second.height()));
+            }
+        }
+    }
+
+    QList<Finding>& findings_;
+};
+
+// The description lines of a text as the program splits it.
+QList<QString> splitDescriptions(const QString& text) {
+    QList<QString> lines;
+    QString line;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            lines.push_back(line);
+            line.clear();
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        } else {
+            line.append(c);
+        }
+    }
+    if (!line.isEmpty())
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+QList<Finding> CheckFolder(const QString& folderPath) {
+    QList<Finding> findings;
+    Checker checker(findings);
+    const QDir folder(folderPath);
+    if (!QFileInfo(folderPath).isDir()) {
+        checker.error(folderPath, QStringLiteral("no such folder"));
+        return findings;
+    }
+    CatalogView view;
+    bool descriptionsUnreadable = false; // reported already: not reported missing too
+    view.descriptionsWhere = QStringLiteral("goodsinfo.txt");
+    view.cursorWhere = QStringLiteral("CR0.cur");
+    view.fitWhere = QStringLiteral("fit.txt");
+    for (const QFileInfo& info : folder.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        const QString fileName = info.fileName();
+        const QString suffix = info.suffix().toLower();
+        const QString name = fileName.left(fileName.size() - info.suffix().size() - 1).toUpper();
+        if (IsPictureSuffix(suffix) && !name.isEmpty()) {
+            const auto [it, inserted] = view.pictures.emplace(
+                name, CatalogView::Picture{
+                          fileName, [path = info.filePath()] { return LoadCatalogPicture(path); }});
+            if (!inserted)
+                checker.error(fileName, QStringLiteral("a second picture named %1 (beside %2): "
+                                                       "build refuses it")
+                                            .arg(name, it->second.where));
+        } else if (suffix == u"cur" && name == u"CR0") {
+            view.hasCursor = true;
+        } else if (fileName.compare(u"goodsinfo.txt", Qt::CaseInsensitive) == 0) {
+            view.descriptionsWhere = fileName;
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            QString text;
+            try {
+                text = decoder.decode(readFile(info.filePath()));
+            } catch (const Failure& e) {
+                checker.error(fileName, QString::fromStdString(e.what()));
+                descriptionsUnreadable = true;
+                continue;
+            }
+            if (decoder.hasError()) {
+                checker.error(fileName, QStringLiteral("not valid UTF-8"));
+                descriptionsUnreadable = true;
+                continue;
+            }
+            if (text.startsWith(QChar(0xfeff)))
+                text.remove(0, 1);
+            view.descriptions = splitDescriptions(text);
+        } else if (fileName.compare(u"fit.txt", Qt::CaseInsensitive) == 0) {
+            view.fitWhere = fileName;
+            try {
+                view.fitText = readFile(info.filePath());
+            } catch (const Failure& e) {
+                checker.error(fileName, QString::fromStdString(e.what()));
+            }
+        }
+    }
+    if (descriptionsUnreadable)
+        view.descriptions = QList<QString>();
+    checker.run(view);
+    return findings;
+}
+
+QList<Finding> CheckPackage(const QString& file) {
+    QList<Finding> findings;
+    Checker checker(findings);
+    QString problem;
+    const auto module = ResourceModule::open(file, &problem);
+    if (!module) {
+        checker.error(file, problem);
+        return findings;
+    }
+    CatalogView view;
+    view.isFolder = false;
+    view.cursorWhere = QStringLiteral("cursor CR0");
+    view.descriptionsWhere = QStringLiteral("goodsinfo");
+    view.fitWhere = QStringLiteral("fitinfo");
+    for (const ResourceEntry& entry : module->entries()) {
+        if (entry.type != u"BITMAP" || entry.name.startsWith(u'#'))
+            continue;
+        const QString name = entry.name.toUpper();
+        view.pictures.emplace(
+            name, CatalogView::Picture{QStringLiteral("bitmap %1").arg(entry.name), [module, name] {
+                                           auto image = module->bitmap(name);
+                                           if (!image)
+                                               throw Error("cannot be decoded as a bitmap");
+                                           return *image;
+                                       }});
+    }
+    view.hasCursor = module->hasCursorGroup(QStringLiteral("CR0"));
+    if (const auto text =
+            module->customResource(QStringLiteral("TXT"), QStringLiteral("goodsinfo"))) {
+        QList<QString> lines;
+        for (const QByteArray& line : SplitGoodsInfoLines(*text))
+            lines.push_back(DecodeGbk(line));
+        view.descriptions = lines;
+    }
+    view.fitText = module->customResource(QStringLiteral("TXT"), QStringLiteral("fitinfo"));
+    checker.run(view);
+    return findings;
+}
+
+int ReportFindings(const QList<Finding>& findings) {
+    int errors = 0;
+    for (const Finding& f : findings) {
+        errors += f.error ? 1 : 0;
+        const QString line = QStringLiteral("%1: %2: %3\n")
+                                 .arg(f.error ? QStringLiteral("error") : QStringLiteral("warning"),
+                                      f.where, f.what);
+        std::fputs(line.toUtf8().constData(), stdout);
+    }
+    const qsizetype warnings = findings.size() - errors;
+    std::printf("%d error%s, %d warning%s\n", errors, errors == 1 ? "" : "s", int(warnings),
+                warnings == 1 ? "" : "s");
+    std::fflush(stdout);
+    return errors > 0 ? 1 : 0;
+}
+
+} // namespace tavix::pack
