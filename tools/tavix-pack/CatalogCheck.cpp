@@ -85,8 +85,10 @@ public:
                 continue;
             layerSizes[item->prefix + QString::number(item->number)] = image.size();
             const QRgb corner = image.pixel(0, image.height() - 1);
+            // A warning: the program still keys out that colour, but a JPEG's near-white
+            // corner leaves the rest of its near-white background showing around the item.
             if ((corner & 0xffffffu) != 0xffffffu)
-                error(
+                warning(
                     picture.where,
                     QStringLiteral("the bottom-left pixel is (%1, %2, %3), not white: the program "
                                    "keys out that colour instead of the white around the item")
