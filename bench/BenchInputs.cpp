@@ -1,5 +1,7 @@
 #include "BenchInputs.h"
 
+#include "catalog/ResourceModule.h"
+#include "imaging/Bmp.h"
 #include "imaging/Jpeg.h"
 #include "imaging/Pixels.h"
 
@@ -36,6 +38,96 @@ bool WriteBytes(const QString& path, const QByteArray& bytes) {
 bool Fail(const QString& what) {
     std::fprintf(stderr, "tavix_bench: %s\n", qPrintable(what));
     return false;
+}
+
+// A 32 x 32 monochrome cursor file: the big catalog's marker cursor.
+QByteArray CursorFile() {
+    QByteArray image;
+    auto u16 = [](QByteArray& b, unsigned v) {
+        b.append(char(v & 0xff));
+        b.append(char((v >> 8) & 0xff));
+    };
+    auto u32 = [&](QByteArray& b, unsigned v) {
+        u16(b, v & 0xffff);
+        u16(b, v >> 16);
+    };
+    for (unsigned v : {40u, 32u, 64u})
+        u32(image, v);
+    u16(image, 1);
+    u16(image, 1);
+    for (int i = 0; i < 6; ++i)
+        u32(image, i == 4 ? 2 : 0);
+    u32(image, 0);
+    u32(image, 0x00ffffff);
+    image.append(QByteArray(128, '\0'));
+    image.append(QByteArray(128, '\xff'));
+    QByteArray file;
+    for (unsigned v : {0u, 2u, 1u})
+        u16(file, v);
+    file.append("\x20\x20\0\0", 4);
+    u16(file, 16);
+    u16(file, 16);
+    u32(file, unsigned(image.size()));
+    u32(file, 22);
+    return file + image;
+}
+
+// `to` as another name of `from` (a copy where links are not possible).
+bool LinkOrCopy(const QString& from, const QString& to) {
+    std::error_code ec;
+    std::filesystem::remove(to.toStdString(), ec);
+    std::filesystem::create_hard_link(from.toStdString(), to.toStdString(), ec);
+    if (ec)
+        std::filesystem::copy_file(from.toStdString(), to.toStdString(), ec);
+    return !ec;
+}
+
+// The folder of a catalog of 5,000 items for tavix-pack: the sample's first page of hair styles
+// as they are (so a page of it can be compared with the sample's), and generated items of about
+// 160 KB a picture, each picture a link to one of a few distinct files.
+bool MakeBigCatalogFolder(const QString& dir, const QString& sample) {
+    QDir root(dir);
+    if (!root.mkpath(QStringLiteral(".")))
+        return Fail(QStringLiteral("cannot create %1").arg(dir));
+    const auto package = OpenPackage(QDir(sample).filePath(QStringLiteral("dat/pic.dat")));
+    if (!package)
+        return Fail(QStringLiteral("cannot open the sample package in %1").arg(sample));
+    constexpr int kDistinct = 8;
+    for (int i = 0; i < kDistinct; ++i) {
+        const QString thumb = root.filePath(QStringLiteral("thumb%1.bmp.src").arg(i));
+        const QString layer = root.filePath(QStringLiteral("layer%1.bmp.src").arg(i));
+        if (!WriteBytes(thumb, EncodeBmp24(PhotoLikePicture(216, 264, 500u + unsigned(i)))) ||
+            !WriteBytes(layer, EncodeBmp24(RingPicture(232, 232, 600u + unsigned(i)))))
+            return Fail(QStringLiteral("cannot write the big catalog's pictures"));
+    }
+    QByteArray goodsInfo;
+    const char* const prefixes[] = {"HS", "HD", "GL", "ED", "NL", "BC", "NT", "SP"};
+    constexpr int kPerCategory = 625; // 8 x 625 = 5,000 items
+    for (const char* prefix : prefixes) {
+        for (int n = 1; n <= kPerCategory; ++n) {
+            const QString item = QString::fromLatin1(prefix) + QString::number(n);
+            goodsInfo += item.toLatin1() + "=Item " + item.toLatin1() + "|a second line\r\n";
+            for (const QString& name : {item, item + QStringLiteral("_1")}) {
+                const QString out = root.filePath(name + QStringLiteral(".bmp"));
+                if (item.startsWith(QStringLiteral("HS")) && n <= 5) {
+                    const auto picture = package->bitmap(name);
+                    if (!picture || !WriteBytes(out, EncodeBmp24(*picture)))
+                        return Fail(QStringLiteral("cannot copy %1 from the sample").arg(name));
+                    continue;
+                }
+                const QString from = root.filePath(
+                    QStringLiteral("%1%2.bmp.src")
+                        .arg(name == item ? QStringLiteral("thumb") : QStringLiteral("layer"))
+                        .arg(n % kDistinct));
+                if (!LinkOrCopy(from, out))
+                    return Fail(QStringLiteral("cannot lay out %1").arg(out));
+            }
+        }
+    }
+    if (!WriteBytes(root.filePath(QStringLiteral("goodsinfo.txt")), goodsInfo) ||
+        !WriteBytes(root.filePath(QStringLiteral("CR0.cur")), CursorFile()))
+        return Fail(QStringLiteral("cannot write the big catalog's text and cursor"));
+    return true;
 }
 
 } // namespace
@@ -139,7 +231,8 @@ QByteArray SceneJpeg(const SaveScene& scene, int scale, int quality) {
 bool MakeInputs(const QString& dir, const QString& sample) {
     namespace fs = std::filesystem;
     QDir root(dir);
-    for (const char* sub : {"big", "app12/photo", "app5/photo", "app2000/photo"}) {
+    for (const char* sub :
+         {"big", "app12/photo", "app5/photo", "app2000/photo", "appbig/photo", "appbig/dat"}) {
         if (!root.mkpath(QString::fromLatin1(sub)))
             return Fail(QStringLiteral("cannot create %1/%2").arg(dir, QLatin1String(sub)));
     }
@@ -193,7 +286,25 @@ bool MakeInputs(const QString& dir, const QString& sample) {
                 return Fail(QStringLiteral("cannot lay out %1").arg(tree));
         }
     }
-    return true;
+    // The tree with the catalog of 5,000 items: app5 with its package, which the script makes
+    // from bigcatalog/ with tavix-pack, as a catalog maker would.
+    {
+        const fs::path from = fs::path(root.filePath(QStringLiteral("app5")).toStdString());
+        const fs::path to = fs::path(root.filePath(QStringLiteral("appbig")).toStdString());
+        std::error_code ec;
+        fs::copy(from / "pic", to / "pic",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        for (const auto& photo : fs::directory_iterator(from / "photo", ec)) {
+            if (!LinkOrCopy(
+                    QString::fromStdString(photo.path().string()),
+                    QString::fromStdString((to / "photo" / photo.path().filename()).string())))
+                return Fail(QStringLiteral("cannot lay out appbig"));
+        }
+        if (ec)
+            return Fail(QStringLiteral("cannot lay out appbig: %1")
+                            .arg(QString::fromStdString(ec.message())));
+    }
+    return MakeBigCatalogFolder(root.filePath(QStringLiteral("bigcatalog")), sample);
 }
 
 } // namespace tavix::bench

@@ -3,9 +3,11 @@
 //   tavix_bench --make-inputs DIR SAMPLE_TREE   lays out the inputs
 //   tavix_bench --peak-rss DIR                  prints VmHWM after loading the big album page
 //   tavix_bench --zoom-peak-rss DIR             prints VmHWM after a zoom click on a huge layer
+//   tavix_bench --catalog-peak-rss DIR TREE     prints VmHWM after start-up and a hair-style page
 //   TAVIX_BENCH_DATA=DIR tavix_bench [benchmark flags]
 #include "BenchInputs.h"
 #include "catalog/PageLoaders.h"
+#include "catalog/ResourceModule.h"
 #include "forms/TImage.h"
 #include "imaging/Blend.h"
 #include "imaging/Composite.h"
@@ -311,6 +313,56 @@ void BM_Startup2000(benchmark::State& state) {
 }
 BENCHMARK(BM_Startup2000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
+// --- (8) a catalog of 5,000 items beside the sample catalog ---
+
+// Start-up with the package opened afresh each time (the program opens it once per run).
+void StartupOpeningThePackage(benchmark::State& state, const QString& tree) {
+    const QString appDir = DataPath(tree);
+    for (auto _ : state) {
+        {
+            StartedWindow window(appDir);
+            window.w().repaint();
+            if (window.w().ImgPhoto->PictureEmpty())
+                state.SkipWithError("start-up put no photo on the stage");
+            state.PauseTiming();
+        }
+        ForgetOpenedPackagesForTests();
+        state.ResumeTiming();
+    }
+}
+
+void BM_StartupSampleCatalog(benchmark::State& state) {
+    StartupOpeningThePackage(state, QStringLiteral("app5"));
+}
+BENCHMARK(BM_StartupSampleCatalog)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+void BM_StartupBigCatalog(benchmark::State& state) {
+    StartupOpeningThePackage(state, QStringLiteral("appbig"));
+}
+BENCHMARK(BM_StartupBigCatalog)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// The first hair-style page (the same five items in both packages), with the package open.
+void PackagePage(benchmark::State& state, const QString& tree) {
+    const QString package = DataPath(tree + QStringLiteral("/dat/pic.dat"));
+    SlotPage page;
+    PackagePageExtras extras;
+    for (auto _ : state) {
+        if (!LoadPackagePage(page, extras, QStringLiteral("HS"), package, 1))
+            state.SkipWithError("the hair-style page is not complete");
+        benchmark::DoNotOptimize(page.slot[4].itemPicture.constBits());
+    }
+}
+
+void BM_PackagePageSample(benchmark::State& state) {
+    PackagePage(state, QStringLiteral("app5"));
+}
+BENCHMARK(BM_PackagePageSample)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+void BM_PackagePageBig(benchmark::State& state) {
+    PackagePage(state, QStringLiteral("appbig"));
+}
+BENCHMARK(BM_PackagePageBig)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
 // --- the stretched display of a 12-megapixel photo on the 489 x 506 layer ---
 
 TImage& PhotoLayer() {
@@ -424,6 +476,17 @@ int PrintZoomPeakRss() {
     return 0;
 }
 
+// The program on `tree` started and showing the first hair-style page, alone in this process.
+int PrintCatalogPeakRss(const QString& tree) {
+    StartedWindow window(DataPath(tree));
+    window.w().ImgBtHairStyleClick();
+    window.w().repaint();
+    if (window.w().ImgScobox[4]->Hint() == kNoImage)
+        return 1;
+    std::printf("peak_rss_kib %ld\n", PeakRssKiB());
+    return 0;
+}
+
 } // namespace
 } // namespace tavix::bench
 
@@ -443,6 +506,10 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--zoom-peak-rss") == 0) {
         qputenv("TAVIX_BENCH_DATA", argv[2]);
         return tavix::bench::PrintZoomPeakRss();
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--catalog-peak-rss") == 0) {
+        qputenv("TAVIX_BENCH_DATA", argv[2]);
+        return tavix::bench::PrintCatalogPeakRss(QString::fromLocal8Bit(argv[3]));
     }
     if (tavix::bench::DataDir().isEmpty()) {
         std::fprintf(stderr, "tavix_bench: set TAVIX_BENCH_DATA to the inputs' folder\n");

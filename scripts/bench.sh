@@ -7,7 +7,9 @@
 #
 # Needs libbenchmark-dev and libjpeg-turbo-progs (djpeg, cjpeg). The figures and their references
 # run in one process with their repetitions interleaved at random, so a load spike on a shared
-# machine hits both sides alike.
+# machine hits both sides alike. The catalog figures (8) use a generated package of 5,000 items
+# (about 1.7 GB on disk, made once through tavix-pack); their peaks are each taken in a process of
+# its own.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,12 +25,28 @@ done
   cmake --build --preset bench -j2 >/dev/null)
 
 data=$build/bench-data
+pack=$build/tools/tavix-pack/tavix-pack
 if [[ ! -f $data/.complete ]]; then
   rm -rf "$data"
   mkdir -p "$data"
   "$build/bench/tavix_bench" --make-inputs "$data" "$build/Tavix"
+  # The catalog of 5,000 items (10,000 bitmaps, about 1.7 GB), packed as a catalog maker packs.
+  "$pack" build "$data/appbig/dat/pic.dat" "$data/bigcatalog"
   touch "$data/.complete"
 fi
+
+# Peak memory of one process: the command's maximum resident set, in KiB.
+peak_of() {
+  python3 -c 'import resource, subprocess, sys
+subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$@"
+}
+# The program started on the sample package and on the one of 5,000 items, showing a hair-style
+# page, and the packer building the big one, each in a process of its own.
+catpeak_sample=$("$build/bench/tavix_bench" --catalog-peak-rss "$data" app5 | awk '/peak_rss_kib/ {print $2}')
+catpeak_big=$("$build/bench/tavix_bench" --catalog-peak-rss "$data" appbig | awk '/peak_rss_kib/ {print $2}')
+packpeak=$(peak_of "$pack" build "$build/bench-scratch.dat" "$data/bigcatalog")
+rm -f "$build/bench-scratch.dat"
 
 json=$build/bench-result.json
 peak=$("$build/bench/tavix_bench" --peak-rss "$data" | awk '/peak_rss_kib/ {print $2}')
@@ -41,7 +59,8 @@ TAVIX_BENCH_DATA=$data "$build/bench/tavix_bench" \
   --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true \
   --benchmark_out="$json" --benchmark_out_format=json --benchmark_format=console >&2
 
-python3 - "$json" "$peak" "$reps" "$zoompeak" "$zoompeak2" <<'PY'
+python3 - "$json" "$peak" "$reps" "$zoompeak" "$zoompeak2" "$catpeak_sample" "$catpeak_big" \
+  "$packpeak" <<'PY'
 import json, sys
 
 runs = json.load(open(sys.argv[1]))["benchmarks"]
@@ -66,6 +85,8 @@ def tools(t):
         "copy 2000^2": t["BM_Copy2000"],
         "album of 5": t["BM_Startup5"],
         "after resize": t["BM_PaintResized"],
+        "sample pkg": t["BM_StartupSampleCatalog"],
+        "sample page": t["BM_PackagePageSample"],
     }
 
 ref_wall, ref_cpu = tools(wall), tools(cpu)
@@ -82,6 +103,8 @@ rows = [
     ("5 start-up, album of 2000", "BM_Startup2000", "album of 5", 1.2),
     ("  paint 12-MP 489x506, cached", "BM_PaintCached", "after resize", None),
     ("7 zoom click+paint, 8800x6600", "BM_ZoomHugeLayer", "djpeg x1", 0.25),
+    ("8 start-up, 5,000-item package", "BM_StartupBigCatalog", "sample pkg", 1.1),
+    ("8 its hair-style page of five", "BM_PackagePageBig", "sample page", 1.2),
 ]
 
 def verdict(ratio, target):
@@ -103,6 +126,13 @@ for label, arg in (("7 peak RSS, zoomed layer", 4), ("  the same, QT_SCALE_FACTO
     mb = int(sys.argv[arg]) / 1024
     print(f"{label:32} {mb:8.1f}MB {'':31} {'':31} {'':12} {'<400':>6}  "
           + ("PASS" if mb < 400 else "MISS"))
+catalog_mb = (int(sys.argv[7]) - int(sys.argv[6])) / 1024
+print(f"{'8 peak RSS, 5,000 items - sample':32} {catalog_mb:8.1f}MB {'':31} {'':31} {'':12} {'<=30':>6}  "
+      + ("PASS" if catalog_mb <= 30 else "MISS")
+      + f"   ({int(sys.argv[7]) / 1024:.1f} - {int(sys.argv[6]) / 1024:.1f} MB)")
+pack_mb = int(sys.argv[8]) / 1024
+print(f"{'8 tavix-pack build peak RSS':32} {pack_mb:8.1f}MB {'':31} {'':31} {'':12} {'<=100':>6}  "
+      + ("PASS" if pack_mb <= 100 else "MISS"))
 print(f"\nmedians of {sys.argv[3]} randomly interleaved repetitions; tool launch taken off "
       f"(wall/cpu): djpeg {wall['BM_DjpegLaunch']:.1f}/{cpu['BM_DjpegLaunch']:.1f} ms, "
       f"cjpeg {wall['BM_CjpegLaunch']:.1f}/{cpu['BM_CjpegLaunch']:.1f} ms; "

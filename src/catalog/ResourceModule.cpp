@@ -633,18 +633,37 @@ QList<ResourceEntry> ResourceModule::entries() const {
     return out;
 }
 
+namespace {
+
+struct PackageCache {
+    std::mutex mutex;
+    std::map<QString, std::shared_ptr<const ResourceModule>> modules;
+};
+
+PackageCache& OpenedPackages() {
+    static PackageCache cache;
+    return cache;
+}
+
+} // namespace
+
 std::shared_ptr<const ResourceModule> OpenPackage(const QString& path) {
-    static std::mutex mutex;
-    static std::map<QString, std::shared_ptr<const ResourceModule>> cache;
+    PackageCache& cache = OpenedPackages();
     const QString key = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const std::lock_guard lock(mutex);
-    if (const auto it = cache.find(key); it != cache.end())
+    const std::lock_guard lock(cache.mutex);
+    if (const auto it = cache.modules.find(key); it != cache.modules.end())
         return it->second;
     auto module = ResourceModule::open(key);
     // Only an opened module is kept: a missing package is looked for again next time.
     if (module)
-        cache.emplace(key, module);
+        cache.modules.emplace(key, module);
     return module;
+}
+
+void ForgetOpenedPackagesForTests() {
+    PackageCache& cache = OpenedPackages();
+    const std::lock_guard lock(cache.mutex);
+    cache.modules.clear();
 }
 
 } // namespace tavix

@@ -58,5 +58,8 @@ private:
 // The package cache: every request for the same path yields the same open module for the whole
 // run; a path that could not be opened is tried again on the next request.
 std::shared_ptr<const ResourceModule> OpenPackage(const QString& path);
+// Forgets every package opened so far, so that the next request opens its file afresh (for
+// benchmarks that measure the opening, and tests).
+void ForgetOpenedPackagesForTests();
 
 } // namespace tavix
