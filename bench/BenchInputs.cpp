@@ -4,6 +4,7 @@
 #include "imaging/Bmp.h"
 #include "imaging/Jpeg.h"
 #include "imaging/Pixels.h"
+#include "support/TestPictures.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -38,38 +39,6 @@ bool WriteBytes(const QString& path, const QByteArray& bytes) {
 bool Fail(const QString& what) {
     std::fprintf(stderr, "tavix_bench: %s\n", qPrintable(what));
     return false;
-}
-
-// A 32 x 32 monochrome cursor file: the big catalog's marker cursor.
-QByteArray CursorFile() {
-    QByteArray image;
-    auto u16 = [](QByteArray& b, unsigned v) {
-        b.append(char(v & 0xff));
-        b.append(char((v >> 8) & 0xff));
-    };
-    auto u32 = [&](QByteArray& b, unsigned v) {
-        u16(b, v & 0xffff);
-        u16(b, v >> 16);
-    };
-    for (unsigned v : {40u, 32u, 64u})
-        u32(image, v);
-    u16(image, 1);
-    u16(image, 1);
-    for (int i = 0; i < 6; ++i)
-        u32(image, i == 4 ? 2 : 0);
-    u32(image, 0);
-    u32(image, 0x00ffffff);
-    image.append(QByteArray(128, '\0'));
-    image.append(QByteArray(128, '\xff'));
-    QByteArray file;
-    for (unsigned v : {0u, 2u, 1u})
-        u16(file, v);
-    file.append("\x20\x20\0\0", 4);
-    u16(file, 16);
-    u16(file, 16);
-    u32(file, unsigned(image.size()));
-    u32(file, 22);
-    return file + image;
 }
 
 // `to` as another name of `from` (a copy where links are not possible).
@@ -125,7 +94,7 @@ bool MakeBigCatalogFolder(const QString& dir, const QString& sample) {
         }
     }
     if (!WriteBytes(root.filePath(QStringLiteral("goodsinfo.txt")), goodsInfo) ||
-        !WriteBytes(root.filePath(QStringLiteral("CR0.cur")), CursorFile()))
+        !WriteBytes(root.filePath(QStringLiteral("CR0.cur")), test::MonochromeCursorFile(16, 16)))
         return Fail(QStringLiteral("cannot write the big catalog's text and cursor"));
     return true;
 }

@@ -289,7 +289,9 @@ BENCHMARK(BM_Shadow2000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)
 
 // --- (5) start-up to the first shown window ---
 
-void Startup(benchmark::State& state, const QString& tree) {
+// Start-up on `tree`; with `reopenPackage` the package is opened afresh each time, as each run
+// of the program opens it once.
+void Startup(benchmark::State& state, const QString& tree, bool reopenPackage = false) {
     const QString appDir = DataPath(tree);
     for (auto _ : state) {
         {
@@ -299,6 +301,8 @@ void Startup(benchmark::State& state, const QString& tree) {
                 state.SkipWithError("start-up put no photo on the stage");
             state.PauseTiming();
         }
+        if (reopenPackage)
+            ForgetOpenedPackagesForTests();
         state.ResumeTiming();
     }
 }
@@ -315,29 +319,13 @@ BENCHMARK(BM_Startup2000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond
 
 // --- (8) a catalog of 5,000 items beside the sample catalog ---
 
-// Start-up with the package opened afresh each time (the program opens it once per run).
-void StartupOpeningThePackage(benchmark::State& state, const QString& tree) {
-    const QString appDir = DataPath(tree);
-    for (auto _ : state) {
-        {
-            StartedWindow window(appDir);
-            window.w().repaint();
-            if (window.w().ImgPhoto->PictureEmpty())
-                state.SkipWithError("start-up put no photo on the stage");
-            state.PauseTiming();
-        }
-        ForgetOpenedPackagesForTests();
-        state.ResumeTiming();
-    }
-}
-
 void BM_StartupSampleCatalog(benchmark::State& state) {
-    StartupOpeningThePackage(state, QStringLiteral("app5"));
+    Startup(state, QStringLiteral("app5"), true);
 }
 BENCHMARK(BM_StartupSampleCatalog)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_StartupBigCatalog(benchmark::State& state) {
-    StartupOpeningThePackage(state, QStringLiteral("appbig"));
+    Startup(state, QStringLiteral("appbig"), true);
 }
 BENCHMARK(BM_StartupBigCatalog)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 

@@ -92,6 +92,25 @@ QByteArray LookupGoodsInfo(const QByteArray& itemKey, const QList<QByteArray>& l
     return {};
 }
 
+QByteArray LookupGoodsInfo(const QByteArray& itemKey, const QByteArray& text) {
+    const QByteArray key = itemKey + '=';
+    qsizetype end = text.indexOf('\0');
+    if (end < 0)
+        end = text.size();
+    const QByteArray lines = QByteArray::fromRawData(text.constData(), end);
+    // The first occurrence of the key at the start of a line is the first line beginning with it.
+    for (qsizetype at = lines.indexOf(key); at >= 0; at = lines.indexOf(key, at + 1)) {
+        if (at > 0 && lines[at - 1] != '\r' && lines[at - 1] != '\n')
+            continue;
+        const qsizetype from = at + key.size();
+        qsizetype lineEnd = from;
+        while (lineEnd < end && lines[lineEnd] != '\r' && lines[lineEnd] != '\n')
+            ++lineEnd;
+        return ExpandLineBreaks(text.mid(from, lineEnd - from));
+    }
+    return {};
+}
+
 QString DecodeGbk(const QByteArray& bytes) {
     QStringDecoder decoder("GBK");
     if (decoder.isValid())

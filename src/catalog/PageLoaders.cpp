@@ -132,7 +132,6 @@ bool LoadPackagePage(SlotPage& page, PackagePageExtras& extras, const QString& p
         package->customResource(QStringLiteral("TXT"), QStringLiteral("goodsinfo"));
     if (!goodsInfo)
         throw Error("Resource goodsinfo not found");
-    const QList<QByteArray> lines = SplitGoodsInfoLines(*goodsInfo);
 
     // A bitmap that is listed but cannot be decoded counts as missing, like every other damage.
     if (std::optional<QImage> logo = package->bitmap(QStringLiteral("logo"));
@@ -147,7 +146,7 @@ bool LoadPackagePage(SlotPage& page, PackagePageExtras& extras, const QString& p
         const qint64 number = static_cast<qint64>(start) + i;
         const QString itemId = prefix + QString::number(number);
 
-        slot.hint = DecodeGbk(LookupGoodsInfo(EncodeGbk(itemId), lines));
+        slot.hint = DecodeGbk(LookupGoodsInfo(EncodeGbk(itemId), *goodsInfo));
         const std::optional<QImage> item = package->bitmap(itemId);
         QImage thumbnail;
         if (item && !item->isNull()) {

@@ -61,6 +61,15 @@ Key keyFromId(quint32 id) {
 // The form under which names equal without case are one: each code point case-folded on its
 // own, as QString::compare with Qt::CaseInsensitive compares them.
 QString foldedName(const QString& name) {
+    // Package names are ASCII: folded in one pass, without decoding code points.
+    if (std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        QString folded = name;
+        for (QChar& c : folded) {
+            if (c >= u'A' && c <= u'Z')
+                c = QChar(c.unicode() + (u'a' - u'A'));
+        }
+        return folded;
+    }
     QString folded;
     folded.reserve(name.size());
     for (const char32_t c : name.toUcs4()) {
@@ -143,20 +152,33 @@ public:
     }
     bool u16(quint64 offset, quint16& out) {
         unsigned char b[2];
-        if (!bytes(offset, reinterpret_cast<char*>(b), 2))
+        if (!field(offset, b, 2))
             return false;
         out = quint16(b[0] | (b[1] << 8));
         return true;
     }
     bool u32(quint64 offset, quint32& out) {
         unsigned char b[4];
-        if (!bytes(offset, reinterpret_cast<char*>(b), 4))
+        if (!field(offset, b, 4))
             return false;
         out = quint32(b[0]) | (quint32(b[1]) << 8) | (quint32(b[2]) << 16) | (quint32(b[3]) << 24);
         return true;
     }
 
 private:
+    // A small field: straight from the block last read when it lies there (nearly always).
+    bool field(quint64 offset, unsigned char* out, quint64 length) {
+        if (!blocks_.empty()) {
+            const Block& last = blocks_.back();
+            const quint64 start = last.index * kBlockSize;
+            if (offset >= start && offset - start + length <= quint64(last.data.size())) {
+                std::memcpy(out, last.data.constData() + (offset - start), length);
+                return true;
+            }
+        }
+        return bytes(offset, reinterpret_cast<char*>(out), length);
+    }
+
     static constexpr quint64 kBlockSize = 64 * 1024;
     static constexpr size_t kBlocksKept = 8;
 
@@ -166,6 +188,8 @@ private:
     };
 
     const QByteArray* block(quint64 index) {
+        if (!blocks_.empty() && blocks_.back().index == index)
+            return &blocks_.back().data;
         for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
             if (it->index == index) {
                 std::rotate(it, it + 1, blocks_.end()); // the most recent last

@@ -22,16 +22,17 @@ TEST(GoodsInfoTest, SplitsAtEveryLineEndAndStopsAtZero) {
 }
 
 TEST(GoodsInfoTest, LookupTakesTheFirstExactKey) {
-    const QList<QByteArray> lines = SplitGoodsInfoLines("hs1=lower case\r\n"
-                                                        "HS10=ten\r\n"
-                                                        "HS1=Line one|Line two\r\n"
-                                                        "HS3=first\r\n"
-                                                        "HS3=second\r\n"
-                                                        "HS2\r\n"
-                                                        "HS4 =blank before the equals\r\n"
-                                                        "xHS5=not at the start\r\n"
-                                                        "HS6=a=b||c|\r\n"
-                                                        "HS7=\r\n");
+    const QByteArray text("hs1=lower case\r\n"
+                          "HS10=ten\r\n"
+                          "HS1=Line one|Line two\r\n"
+                          "HS3=first\r\n"
+                          "HS3=second\r\n"
+                          "HS2\r\n"
+                          "HS4 =blank before the equals\r\n"
+                          "xHS5=not at the start\r\n"
+                          "HS6=a=b||c|\r\n"
+                          "HS7=\r\n");
+    const QList<QByteArray> lines = SplitGoodsInfoLines(text);
     struct Case {
         const char* key;
         QByteArray expected;
@@ -49,8 +50,31 @@ TEST(GoodsInfoTest, LookupTakesTheFirstExactKey) {
         {"HS8", ""},
         {"H", ""},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(LookupGoodsInfo(c.key, lines), c.expected) << c.key;
+        EXPECT_EQ(LookupGoodsInfo(c.key, text), c.expected) << c.key << " in the whole text";
+    }
+}
+
+// The lookup in the whole text against the lookup in its split lines, over every kind of line
+// end, a zero byte, keys inside lines and a text that ends without a line end.
+TEST(GoodsInfoTest, TheWholeTextLookupAgreesWithTheSplitLines) {
+    const QByteArray texts[] = {
+        QByteArray("HS1=a\rHS2=b\nHS3=c\r\nHS4=d"),
+        QByteArray("\n\r\nHS1=after blank lines\r\rHS2=x|y"),
+        QByteArray("HS2=b\0HS1=after the zero\r\n", 26),
+        QByteArray("xHS1=inside\nHS11=eleven\nHS1=one\nHS1=two"),
+        QByteArray("HS1=HS2=nested\r\n=HS3=\r\nHS3=three\n"),
+        QByteArray("HS1"),
+        QByteArray(),
+    };
+    for (const QByteArray& text : texts) {
+        const QList<QByteArray> lines = SplitGoodsInfoLines(text);
+        for (const char* key : {"HS1", "HS2", "HS3", "HS4", "HS11", "HS", ""}) {
+            EXPECT_EQ(LookupGoodsInfo(key, text), LookupGoodsInfo(key, lines))
+                << key << " in " << text.toStdString();
+        }
+    }
 }
 
 TEST(GoodsInfoTest, ChineseDescriptionsRoundTrip) {

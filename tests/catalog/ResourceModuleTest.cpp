@@ -4,6 +4,7 @@
 #include "catalog/PeFormat.h"
 #include "catalog/ResourceWriter.h"
 #include "imaging/Error.h"
+#include "support/TestPictures.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -41,16 +42,6 @@ QByteArray bmpFile(const QImage& image) {
     return bytes;
 }
 
-void appendU16(QByteArray& b, quint16 v) {
-    b.append(char(v & 0xff));
-    b.append(char(v >> 8));
-}
-
-void appendU32(QByteArray& b, quint32 v) {
-    for (int i = 0; i < 4; ++i)
-        b.append(char((v >> (8 * i)) & 0xff));
-}
-
 quint32 u32(const QByteArray& b, qint64 at) {
     quint32 v = 0;
     tavix::pe::ReadU32(b, at, v);
@@ -69,31 +60,7 @@ void putU16(QByteArray& b, qint64 at, quint16 v) {
 
 // A 32 x 32 monochrome .cur file with its hotspot at (5, 7).
 QByteArray curFile() {
-    QByteArray image;
-    appendU32(image, 40);
-    appendU32(image, 32);
-    appendU32(image, 64); // XOR and AND masks
-    appendU16(image, 1);
-    appendU16(image, 1);
-    for (int i = 0; i < 6; ++i)
-        appendU32(image, i == 4 ? 2 : 0);
-    appendU32(image, 0);
-    appendU32(image, 0x00ffffff);
-    image.append(QByteArray(128, '\0'));
-    image.append(QByteArray(128, '\xff'));
-    QByteArray file;
-    appendU16(file, 0);
-    appendU16(file, 2);
-    appendU16(file, 1);
-    file.append(char(32));
-    file.append(char(32));
-    file.append(char(0));
-    file.append(char(0));
-    appendU16(file, 5);
-    appendU16(file, 7);
-    appendU32(file, quint32(image.size()));
-    appendU32(file, 22);
-    return file + image;
+    return tavix::test::MonochromeCursorFile(5, 7);
 }
 
 const QByteArray kGoodsInfo("HS1=\xb7\xa2\xd0\xcd|two\r\nHS2=b\r\n");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <cstdint>
@@ -10,6 +11,10 @@ namespace tavix::test {
 
 // A Format_RGB32 picture of one flat colour (a QRgb's alpha is ignored).
 QImage SolidPicture(int width, int height, const QColor& colour);
+
+// A 32 x 32 monochrome .cur file with its hot spot at (hotX, hotY); its one image starts at
+// byte 22.
+QByteArray MonochromeCursorFile(quint16 hotX, quint16 hotY);
 
 // A Format_RGB32 picture from rows of 0xRRGGBB values (top row first).
 inline QImage FromRows(const std::vector<std::vector<std::uint32_t>>& rows) {

@@ -6,6 +6,7 @@
 #include "catalog/ResourceWriter.h"
 #include "imaging/Bmp.h"
 #include "imaging/Jpeg.h"
+#include "support/TestPictures.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,38 +69,6 @@ void SavePng(const QString& path, const QImage& image) {
     ASSERT_TRUE(image.save(path, "PNG")) << path.toStdString();
 }
 
-// A 32 x 32 monochrome .cur file with its hotspot at (5, 7).
-QByteArray CursorFile() {
-    QByteArray image;
-    auto u16 = [](QByteArray& b, quint16 v) {
-        b.append(char(v & 0xff));
-        b.append(char(v >> 8));
-    };
-    auto u32 = [&](QByteArray& b, quint32 v) {
-        u16(b, quint16(v & 0xffff));
-        u16(b, quint16(v >> 16));
-    };
-    for (quint32 v : {40u, 32u, 64u})
-        u32(image, v);
-    u16(image, 1);
-    u16(image, 1);
-    for (int i = 0; i < 6; ++i)
-        u32(image, i == 4 ? 2 : 0);
-    u32(image, 0);
-    u32(image, 0x00ffffff);
-    image.append(QByteArray(128, '\0'));
-    image.append(QByteArray(128, '\xff'));
-    QByteArray file;
-    for (quint16 v : {0, 2, 1})
-        u16(file, v);
-    file.append("\x20\x20\0\0", 4);
-    u16(file, 5);
-    u16(file, 7);
-    u32(file, quint32(image.size()));
-    u32(file, 22);
-    return file + image;
-}
-
 // A complete small catalog: two hair styles and a pair of glasses, each picture a different
 // kind of file, with descriptions and the cursor.
 void WriteCatalog(const QString& folder) {
@@ -110,7 +79,7 @@ void WriteCatalog(const QString& folder) {
     SavePng(folder + "/HS2_1.png", Layer(40, 30, {5, 5, 10, 10}));
     Write(folder + "/GL1.bmp", tavix::EncodeBmp24(Solid(18, 22, qRgb(0, 0, 90))));
     Write(folder + "/GL1_1.bmp", tavix::EncodeBmp24(Layer(30, 12, {2, 2, 26, 8})));
-    Write(folder + "/CR0.cur", CursorFile());
+    Write(folder + "/CR0.cur", tavix::test::MonochromeCursorFile(5, 7));
     Write(folder + "/goodsinfo.txt",
           QString::fromUtf8("HS1=短发|第二行\r\nHS2=Long\r\nGL1=Glasses\r\n").toUtf8());
 }
