@@ -335,9 +335,9 @@ class Session:
             raise RuntimeError("xdotool %s: %s" % (" ".join(map(str, args)), result.stderr))
         return result.stdout
 
-    def start(self, program, extra_env=None, stderr=None):
+    def start(self, program, extra_env=None, stderr=None, args=()):
         env = dict(self.env, **(extra_env or {}))
-        self.process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL,
+        self.process = subprocess.Popen([program, *args], env=env, stdout=subprocess.DEVNULL,
                                         stderr=stderr or subprocess.DEVNULL,
                                         cwd=os.path.dirname(program), start_new_session=True)
         self.screen = Screen(self.display)
