@@ -74,7 +74,8 @@ void TFrmTavix::FormShow() {
         exeDir = QStringLiteral(".");
     const ProgramRoots roots = DecideProgramRoots(exeDir, UserDataDirectory());
     State.AppDir = roots.user;
-    State.DataDir = roots.data;
+    // Portable, the data is wherever AppDir is: left empty, it follows AppDir.
+    State.DataDir = roots.installed ? roots.data : QString();
     step([&roots] { PrepareUserFolders(roots); });
 
     // 2. Layer drags move the control by hand and never start a platform drag, so the pointer

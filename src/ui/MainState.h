@@ -16,7 +16,8 @@ struct MainState {
     // The program's folders (ProgramRoots in catalog/Paths.h), no trailing separator. AppDir is
     // where the program writes and keeps the album, the saves and the settings: the executable's
     // folder when portable, the user's data folder when installed; empty until the start-up
-    // sequence ran. DataDir holds the shipped content (dat/, pic/); empty means AppDir.
+    // sequence ran. DataDir holds the shipped content (dat/, pic/) when installed; empty (portable)
+    // means AppDir.
     QString AppDir;
     QString DataDir;
     QString dataRoot() const { return DataDir.isEmpty() ? AppDir : DataDir; }
