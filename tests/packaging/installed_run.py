@@ -13,7 +13,6 @@ import os
 import shutil
 import sys
 import tempfile
-import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import xsession as xs  # noqa: E402
@@ -38,16 +37,6 @@ def snapshot(root):
     return sorted(entries)
 
 
-class Checks:
-    def __init__(self):
-        self.failures = []
-
-    def expect(self, condition, what):
-        log(("ok   " if condition else "FAIL ") + what)
-        if not condition:
-            self.failures.append(what)
-
-
 def start(display, program, home, stderr, args=()):
     session = xs.Session(display, log)
     # A fresh user: only HOME tells where the user's folders are.
@@ -64,7 +53,7 @@ def run(args):
     stage = os.path.abspath(args.stage)
     program = os.path.join(stage, "usr", "bin", "tavix")
     data = os.path.join(stage, "usr", "share", "tavix")
-    checks = Checks()
+    checks = xs.Checks(log)
     if not os.path.isfile(program) or not os.path.isfile(os.path.join(data, "dat", "pic.dat")):
         log("FAIL the staged install lacks the program or its package below %s" % stage)
         return 1
@@ -139,16 +128,7 @@ def main():
     parser.add_argument("--stage", required=True)
     parser.add_argument("--timeout", type=float, default=500)
     args = parser.parse_args()
-
-    def give_up():
-        log("overall timeout after %d s" % args.timeout)
-        for session in RUNNING:
-            session.kill()
-        os._exit(1)
-
-    timer = threading.Timer(args.timeout, give_up)
-    timer.daemon = True
-    timer.start()
+    xs.watchdog(args.timeout, RUNNING, log)
     sys.exit(run(args))
 
 
