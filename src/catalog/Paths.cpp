@@ -162,8 +162,7 @@ const QString kSetupSection = QStringLiteral("setup");
 const QString kSampleAlbumKey = QStringLiteral("samplealbum");
 
 bool IsRegularFile(const QString& path) {
-    const QFileInfo info(path);
-    return info.isFile();
+    return QFileInfo(path).isFile();
 }
 
 QString TranslatedError(const char* text, const QString& argument) {
@@ -192,10 +191,7 @@ ProgramRoots DecideProgramRoots(const QString& executableDir, const QString& use
 }
 
 QString UserDataDirectory() {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (dir.isEmpty()) // no home folder known: the place the freedesktop rules name
-        dir = QDir::homePath() + QStringLiteral("/.local/share/tavix");
-    return dir;
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
 void PrepareUserFolders(const ProgramRoots& roots) {

@@ -36,8 +36,8 @@ struct ProgramRoots {
 
 // Portable when dat/pic.dat sits beside the executable; installed only when the executable stands
 // in <prefix>/bin and <prefix>/share/tavix/dat/pic.dat exists (found from the executable's folder,
-// so a staged install works too); portable in every other case. Installed, `data` is
-// <prefix>/share/tavix and `user` is `userDataDir`.
+// so a staged install works too) and `userDataDir` names a folder; portable in every other case.
+// Installed, `data` is <prefix>/share/tavix and `user` is `userDataDir`.
 ProgramRoots DecideProgramRoots(const QString& executableDir, const QString& userDataDir);
 
 // The user's data folder for the program (~/.local/share/tavix with the application name "tavix").

@@ -101,6 +101,11 @@ TEST_F(ProgramRootsTest, DecidesPortableOrInstalledFromTheExecutablesFolder) {
         // Deciding creates nothing.
         EXPECT_FALSE(QFileInfo::exists(user()));
     }
+    // Without a user folder to write in, the installed layout is not taken.
+    QDir(at(QString())).removeRecursively();
+    install(QStringLiteral("usr"));
+    ASSERT_TRUE(DecideProgramRoots(at(QStringLiteral("usr/bin")), user()).installed);
+    EXPECT_FALSE(DecideProgramRoots(at(QStringLiteral("usr/bin")), QString()).installed);
 }
 
 TEST_F(ProgramRootsTest, FirstInstalledStartMakesTheUsersFoldersAndCopiesTheAlbumOnce) {
