@@ -23,7 +23,7 @@ for path in /usr/bin/tavix /usr/share/tavix/dat/pic.dat /usr/share/tavix/photo/a
   /usr/share/tavix/pic/BackGround/ /usr/share/applications/tavix.desktop \
   /usr/share/metainfo/com.example.tavix.metainfo.xml \
   /usr/share/icons/hicolor/scalable/apps/tavix.svg /usr/share/doc/tavix/copyright \
-  /usr/share/doc/tavix/changelog.gz; do
+  /usr/share/doc/tavix/changelog.gz /usr/share/man/man1/tavix.1.gz; do
   grep -qxF "$path" "$work/contents.txt" || fail "the package lacks $path"
 done
 for size in 16 22 24 32 48 64 128 256; do
