@@ -12,6 +12,7 @@ packages=(
   xvfb xauth xdotool x11-utils
   fonts-wqy-microhei fonts-dejavu-core fonts-liberation2
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 python3 python3-pefile
+  desktop-file-utils appstream dpkg-dev lintian
 )
 
 missing=()

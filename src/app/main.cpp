@@ -3,6 +3,9 @@
 #include "ui/FrmTavix.h"
 #include "ui/TavixWindows.h"
 
+#include <QTimer>
+#include <exception>
+
 int main(int argc, char** argv) {
     tavix::TApplication app(argc, argv);
     tavix::InstallFontSubstitutes();
@@ -11,5 +14,14 @@ int main(int argc, char** argv) {
     windows.FrmTavix->setAttribute(Qt::WA_QuitOnClose, true);
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, &QCoreApplication::quit);
     windows.FrmTavix->show();
+    // A photo named on the command line ("Open with" in a file manager) replaces the album's first
+    // photo once the window is up, so a bad file is reported over the open window.
+    QTimer::singleShot(0, windows.FrmTavix.get(), [&windows] {
+        try {
+            windows.FrmTavix->OpenPhotoArgument(QCoreApplication::arguments());
+        } catch (...) {
+            tavix::ReportException(std::current_exception());
+        }
+    });
     return app.exec();
 }

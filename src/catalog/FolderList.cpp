@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <algorithm>
 #include <dirent.h>
 #include <optional>
@@ -188,6 +189,25 @@ bool ListFiles(const QString& folder, const QStringList& masks, std::optional<QS
     for (const QString& mask : masks)
         any = AppendMatches(entries, mask, list) || any;
     return any;
+}
+
+void ListFilesInRoots(const QStringList& roots, const QString& folderTail, const QStringList& masks,
+                      std::optional<QStringList>& list) {
+    if (!list)
+        list.emplace();
+    QSet<QString> earlier; // names given by the roots before the current one
+    for (const QString& root : roots) {
+        std::optional<QStringList> found;
+        ListFiles(ResolveAppPath(root, folderTail), masks, found);
+        if (!found)
+            continue;
+        for (const QString& name : *found) {
+            if (!earlier.contains(name))
+                list->append(name);
+        }
+        for (const QString& name : *found)
+            earlier.insert(name);
+    }
 }
 
 bool FindNewestFile(const QString& folder, const QString& mask, QString& name) {

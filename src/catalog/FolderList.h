@@ -24,6 +24,12 @@ bool ListFiles(const QString& folder, const QString& mask, std::optional<QString
 // every trimmed mask is empty or nothing matches.
 bool ListFiles(const QString& folder, const QStringList& masks, std::optional<QStringList>& list);
 
+// ListFiles over the folder `folderTail` (a Windows-style literal such as "\pic\Spare\") below each
+// of `roots` in turn, all names of one root before the next root's. A name an earlier root already
+// gave is left out: that root's file stands for it. The list exists afterwards (possibly empty).
+void ListFilesInRoots(const QStringList& roots, const QString& folderTail, const QStringList& masks,
+                      std::optional<QStringList>& list);
+
 // The match with the greatest packed DOS time stamp (first one on ties; 0 or negative never
 // wins). Returns false and leaves `name` alone when the trimmed mask is empty or nothing matches.
 bool FindNewestFile(const QString& folder, const QString& mask, QString& name);

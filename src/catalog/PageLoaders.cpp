@@ -180,6 +180,11 @@ bool LoadPackagePage(SlotPage& page, PackagePageExtras& extras, const QString& p
 
 bool LoadFolderPage(SlotPage& page, const QString& appDir, const QString& folder,
                     const QStringList& list, int start) {
+    return LoadFolderPage(page, QStringList{appDir}, folder, list, start);
+}
+
+bool LoadFolderPage(SlotPage& page, const QStringList& roots, const QString& folder,
+                    const QStringList& list, int start) {
     if (list.size() < start)
         return false;
 
@@ -189,7 +194,7 @@ bool LoadFolderPage(SlotPage& page, const QString& appDir, const QString& folder
         const qint64 position = static_cast<qint64>(start) + n; // 1-based
         if (position >= 1 && position <= list.size()) {
             const QString& entry = list[static_cast<qsizetype>(position - 1)];
-            paths[static_cast<std::size_t>(n)] = ResolveAppPath(appDir, folder + entry);
+            paths[static_cast<std::size_t>(n)] = ResolveInRoots(roots, folder + entry);
             page.slot[static_cast<std::size_t>(n)].hint = entry;
         }
     }
@@ -214,6 +219,12 @@ bool LoadFolderPage(SlotPage& page, const QString& appDir, const QString& folder
 
 bool TileBackground(QImage& target, QSize controlSize, const QString& appDir, const QString& folder,
                     const QString& fileName, const QStringList& list, int index) {
+    return TileBackground(target, controlSize, QStringList{appDir}, folder, fileName, list, index);
+}
+
+bool TileBackground(QImage& target, QSize controlSize, const QStringList& roots,
+                    const QString& folder, const QString& fileName, const QStringList& list,
+                    int index) {
     QString name = fileName;
     if (name.isEmpty()) {
         if (index < 0 || index >= list.size())
@@ -222,7 +233,7 @@ bool TileBackground(QImage& target, QSize controlSize, const QString& appDir, co
     }
     QImage tile;
     try {
-        tile = LoadPictureByExtension(ResolveAppPath(appDir, folder + name));
+        tile = LoadPictureByExtension(ResolveInRoots(roots, folder + name));
     } catch (const std::exception&) {
         return false;
     }

@@ -57,11 +57,18 @@ bool LoadPackagePage(SlotPage& page, PackagePageExtras& extras, const QString& p
 // still read, so a damaged one gives "No Image" here. The five files are decoded side by side.
 bool LoadFolderPage(SlotPage& page, const QString& appDir, const QString& folder,
                     const QStringList& list, int start);
+// The same with each entry looked up below the first of `roots` that holds it (ResolveInRoots).
+bool LoadFolderPage(SlotPage& page, const QStringList& roots, const QString& folder,
+                    const QStringList& list, int start);
 
 // Tiles the picture `appDir` + `folder` + (fileName, or list[index] when fileName is empty) over
 // `target`, which is created white at `controlSize` when null. Silent on every failure; a
 // picture with no pixels is skipped. Returns true when something was drawn.
 bool TileBackground(QImage& target, QSize controlSize, const QString& appDir, const QString& folder,
                     const QString& fileName, const QStringList& list, int index);
+// The same with the picture looked up below the first of `roots` that holds it.
+bool TileBackground(QImage& target, QSize controlSize, const QStringList& roots,
+                    const QString& folder, const QString& fileName, const QStringList& list,
+                    int index);
 
 } // namespace tavix

@@ -1,8 +1,13 @@
 #include "catalog/Paths.h"
 
+#include "catalog/IniFile.h"
+#include "imaging/Error.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringList>
 #include <algorithm>
 
@@ -148,6 +153,87 @@ QString ApplicationDirectory() {
     // Without an application object (tools, tests) the kernel still knows the executable.
     const QFileInfo self(QStringLiteral("/proc/self/exe"));
     return QFileInfo(self.canonicalFilePath()).absolutePath();
+}
+
+namespace {
+
+// The key in the user's settings that records the sample album's copy.
+const QString kSetupSection = QStringLiteral("setup");
+const QString kSampleAlbumKey = QStringLiteral("samplealbum");
+
+bool IsRegularFile(const QString& path) {
+    return QFileInfo(path).isFile();
+}
+
+QString TranslatedError(const char* text, const QString& argument) {
+    return QCoreApplication::translate("ProgramRoots", text).arg(argument);
+}
+
+void MakeFolder(const QString& path) {
+    if (!QDir().mkpath(path))
+        throw Error(TranslatedError("无法创建文件夹 %1", path).toStdString());
+}
+
+} // namespace
+
+ProgramRoots DecideProgramRoots(const QString& executableDir, const QString& userDataDir) {
+    const QString exeDir = QDir::cleanPath(executableDir);
+    const ProgramRoots portable{exeDir, exeDir, false};
+    if (IsRegularFile(ResolveAppPath(exeDir, QStringLiteral("\\dat\\pic.dat"))))
+        return portable;
+    const QFileInfo bin(exeDir);
+    if (bin.fileName() != QStringLiteral("bin") || userDataDir.isEmpty())
+        return portable;
+    const QString data = QDir::cleanPath(bin.path() + QStringLiteral("/share/tavix"));
+    if (!IsRegularFile(data + QStringLiteral("/dat/pic.dat")))
+        return portable;
+    return {data, QDir::cleanPath(userDataDir), true};
+}
+
+QString UserDataDirectory() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+void PrepareUserFolders(const ProgramRoots& roots) {
+    if (!roots.installed)
+        return;
+    for (const QString& tail :
+         {QStringLiteral("\\photo\\"), QStringLiteral("\\Vorsel\\"), QStringLiteral("\\sys\\")})
+        MakeFolder(ResolveAppPath(roots.user, tail));
+    const QString settings = ResolveAppPath(roots.user, QStringLiteral("\\sys\\config.ini"));
+    if (!IniReadString(settings, kSetupSection, kSampleAlbumKey, QString()).isEmpty())
+        return;
+    const QDir samples(ResolveAppPath(roots.data, QStringLiteral("\\photo\\")));
+    const QString album = ResolveAppPath(roots.user, QStringLiteral("\\photo\\"));
+    for (const QFileInfo& sample : samples.entryInfoList(QDir::Files, QDir::Name)) {
+        // The user's file of the same name (in any case) stays as it is.
+        const QString target = ResolveAppPath(album, sample.fileName());
+        if (QFileInfo(target).exists() || QFileInfo(target).isSymLink())
+            continue;
+        if (!QFile::copy(sample.filePath(), target))
+            throw Error(TranslatedError("无法复制示例相片到 %1", target).toStdString());
+        // The copy keeps the shipped file's read-only mode; the user's album must be writable.
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    }
+    IniWriteString(settings, kSetupSection, kSampleAlbumKey, QStringLiteral("1"));
+}
+
+QStringList ContentRoots(const QString& userRoot, const QString& dataRoot) {
+    QStringList roots{userRoot};
+    if (!dataRoot.isEmpty() && QDir::cleanPath(dataRoot) != QDir::cleanPath(userRoot))
+        roots.append(dataRoot);
+    return roots;
+}
+
+QString ResolveInRoots(const QStringList& roots, const QString& tail) {
+    for (const QString& root : roots) {
+        const QString path = ResolveAppPath(root, tail);
+        const QFileInfo info(path);
+        if (info.exists() || info.isSymLink())
+            return path;
+    }
+    return ResolveAppPath(roots.isEmpty() ? QString() : roots.first(), tail);
 }
 
 } // namespace tavix

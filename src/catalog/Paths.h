@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tavix {
 
@@ -16,5 +17,44 @@ QString ResolveCaseInsensitive(const QString& path);
 
 // The folder that holds the running executable, whatever the executable's name.
 QString ApplicationDirectory();
+
+// --- The program's two folders ---
+//
+// Everything the program reads or writes lies below one of these two roots; this is the one place
+// that decides them. Paths below a root are built with ResolveAppPath(root, tail):
+//   - write (the album photo/, the saves Vorsel/, sys/config.ini, anything new): below `user`,
+//     which the window keeps as MainState::AppDir;
+//   - read the catalog package dat/pic.dat: below `data` (MainState::dataRoot());
+//   - read a picture folder of pic/: ResolveInRoots(ContentRoots(user, data), tail), the user's
+//     own files first.
+// Portable, both roots are the executable's folder and nothing changes from a single folder.
+struct ProgramRoots {
+    QString data; // read only: dat/pic.dat, the shipped pic/ folders, the sample album
+    QString user; // read and write: photo/, Vorsel/, sys/, the user's own pic/ folders
+    bool installed = false;
+};
+
+// Portable when dat/pic.dat sits beside the executable; installed only when the executable stands
+// in <prefix>/bin and <prefix>/share/tavix/dat/pic.dat exists (found from the executable's folder,
+// so a staged install works too) and `userDataDir` names a folder; portable in every other case.
+// Installed, `data` is <prefix>/share/tavix and `user` is `userDataDir`.
+ProgramRoots DecideProgramRoots(const QString& executableDir, const QString& userDataDir);
+
+// The user's data folder for the program (~/.local/share/tavix with the application name "tavix").
+QString UserDataDirectory();
+
+// Installed only: creates the user's folders (photo/, Vorsel/, sys/) and, on the first start,
+// copies the sample album into photo/, never over a file of the same name. A key in the user's
+// sys/config.ini remembers the copy, so photos the user deletes stay deleted. Throws tavix::Error
+// when a folder cannot be created or the settings cannot be written.
+void PrepareUserFolders(const ProgramRoots& roots);
+
+// The roots a picture folder of pic/ is read from, in order: the user's, then the shipped data's
+// (one root when they are the same folder).
+QStringList ContentRoots(const QString& userRoot, const QString& dataRoot);
+
+// `tail` resolved below the first of `roots` where it names something on disk; below the first
+// root when none has it.
+QString ResolveInRoots(const QStringList& roots, const QString& tail);
 
 } // namespace tavix

@@ -20,7 +20,7 @@ void ReportException(const std::exception_ptr& error) {
 }
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    setApplicationName(QStringLiteral("Tavix"));
+    setApplicationName(QStringLiteral("tavix")); // the user's folders: ~/.local/share/tavix
     setApplicationDisplayName(QStringLiteral("Tavix"));
     setQuitOnLastWindowClosed(false);
 }

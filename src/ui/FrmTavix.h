@@ -263,6 +263,14 @@ public:
     void EdMembNameKeyDown(int key);
     void ImgRenameClick();
     void ImgBtOpenPhotoClick();
+    // Puts a BMP or JPEG file on the stage as the open-photo button does with the file it asks
+    // for; false (nothing changed) for a file of another kind. Throws when the file cannot be read.
+    bool OpenPhotoFile(const QString& path);
+    // The photo named on the program's command line (arguments after the program's own name, Qt's
+    // options already taken out): the first one that is not an option, a path or a file:// address,
+    // becomes the stage photo. Throws with a clear message when it is not a BMP or JPEG file or
+    // cannot be read.
+    void OpenPhotoArgument(const QStringList& arguments);
     void PhotoFit(int width);
 
     // --- chrome (FrmTavixChrome.cpp) ---

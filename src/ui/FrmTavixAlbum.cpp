@@ -3,14 +3,17 @@
 #include "forms/Platform.h"
 #include "forms/TImage.h"
 #include "imaging/Bmp.h"
+#include "imaging/Error.h"
 #include "imaging/Jpeg.h"
 #include "imaging/PictureFile.h"
 #include "imaging/Rounding.h"
 #include "ui/FrmTavix.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QUrl>
 
 namespace tavix {
 
@@ -117,17 +120,43 @@ void TFrmTavix::ImgRenameClick() {
 void TFrmTavix::ImgBtOpenPhotoClick() {
     const int width = ImgPhoto->Width();
     const QString path = platform().openPictureFileName(this);
-    if (!path.isEmpty()) {
-        const QString extension = LowerExtension(path);
-        if (extension == QStringLiteral(".bmp")) {
-            ImgPhoto->setPicture(LoadBmpFile(path));
-        } else if (extension == QStringLiteral(".jpg") || extension == QStringLiteral(".jpeg")) {
-            // The dialog offers .jpeg beside .jpg, so both are read as JPEG.
-            ImgPhoto->setPicture(LoadJpegFile(path));
-        } else {
-            return;
+    if (!path.isEmpty() && !OpenPhotoFile(path))
+        return;
+    PhotoFit(width);
+}
+
+bool TFrmTavix::OpenPhotoFile(const QString& path) {
+    const QString extension = LowerExtension(path);
+    if (extension == QStringLiteral(".bmp")) {
+        ImgPhoto->setPicture(LoadBmpFile(path));
+    } else if (extension == QStringLiteral(".jpg") || extension == QStringLiteral(".jpeg")) {
+        // The dialog offers .jpeg beside .jpg, so both are read as JPEG.
+        ImgPhoto->setPicture(LoadJpegFile(path));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void TFrmTavix::OpenPhotoArgument(const QStringList& arguments) {
+    QString path;
+    for (const QString& argument : arguments.mid(1)) {
+        if (!argument.startsWith(u'-')) {
+            path = argument;
+            break;
         }
     }
+    if (path.isEmpty())
+        return;
+    // A file manager may hand over an address instead of a path.
+    if (path.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive))
+        path = QUrl(path).toLocalFile();
+    const int width = ImgPhoto->Width();
+    if (!OpenPhotoFile(path))
+        throw Error(
+            QCoreApplication::translate("TFrmTavix", "无法打开 %1：只能打开 BMP 和 JPEG 相片。")
+                .arg(path)
+                .toStdString());
     PhotoFit(width);
 }
 

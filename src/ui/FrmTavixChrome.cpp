@@ -259,7 +259,7 @@ void TFrmTavix::ImgBtSelLayer2Click() {
     if (itemId.isEmpty())
         return;
     const auto package =
-        OpenPackage(ResolveAppPath(State.AppDir, QStringLiteral("\\dat\\pic.dat")));
+        OpenPackage(ResolveAppPath(State.dataRoot(), QStringLiteral("\\dat\\pic.dat")));
     if (!package)
         return;
     const std::optional<QImage> picture = package->bitmap(itemId);

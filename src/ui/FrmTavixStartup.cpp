@@ -67,10 +67,16 @@ void TFrmTavix::FormShow() {
         }
     };
 
-    // 1. The executable's folder, whatever the executable is called.
-    State.AppDir = applicationDirectory();
-    if (State.AppDir.isEmpty())
-        State.AppDir = QStringLiteral(".");
+    // 1. The executable's folder, whatever the executable is called; installed, the user's data
+    // folder for what the program writes and the shipped data folder for what it reads.
+    QString exeDir = applicationDirectory();
+    if (exeDir.isEmpty())
+        exeDir = QStringLiteral(".");
+    const ProgramRoots roots = DecideProgramRoots(exeDir, UserDataDirectory());
+    State.AppDir = roots.user;
+    // Portable, the data is wherever AppDir is: left empty, it follows AppDir.
+    State.DataDir = roots.installed ? roots.data : QString();
+    step([&roots] { PrepareUserFolders(roots); });
 
     // 2. Layer drags move the control by hand and never start a platform drag, so the pointer
     // keeps the arrow: there is no no-drop cursor to remove.
@@ -78,7 +84,7 @@ void TFrmTavix::FormShow() {
     // 3. The package's about picture, when it has one.
     step([this] {
         const auto package =
-            OpenPackage(ResolveAppPath(State.AppDir, QStringLiteral("\\dat\\pic.dat")));
+            OpenPackage(ResolveAppPath(State.dataRoot(), QStringLiteral("\\dat\\pic.dat")));
         if (!package || FrmAbout == nullptr)
             return;
         if (std::optional<QImage> about = package->bitmap(QStringLiteral("ABOUT"));
@@ -101,8 +107,8 @@ void TFrmTavix::FormShow() {
     for (const ListedFolder& f : ListedFolders()) {
         std::optional<QStringList>& list = State.*(f.list);
         step([&] {
-            const QString folder = ResolveAppPath(State.AppDir, f.folder);
-            ListFiles(folder, {QStringLiteral("*.bmp"), QStringLiteral("*.jpg")}, list);
+            ListFilesInRoots(State.rootsOf(f.folder), f.folder,
+                             {QStringLiteral("*.bmp"), QStringLiteral("*.jpg")}, list);
         });
         if (!list)
             list.emplace();

@@ -1,6 +1,6 @@
+#include "catalog/IniFile.h"
 #include "catalog/PageLoaders.h"
 #include "catalog/Paths.h"
-#include "catalog/IniFile.h"
 #include "forms/TImage.h"
 #include "ui/FrmTavix.h"
 
@@ -29,7 +29,7 @@ void TFrmTavix::CategoryClick(const Category& category) {
     State.PageStart = 1;
     State.CatalogPrefix = QString::fromLatin1(category.prefix);
     State.CatalogPackagePath =
-        ResolveAppPath(State.AppDir, QStringLiteral("\\dat\\") + QStringLiteral("pic.dat"));
+        ResolveAppPath(State.dataRoot(), QStringLiteral("\\dat\\") + QStringLiteral("pic.dat"));
     LoadPackagePage(State.CatalogPrefix, State.CatalogPackagePath, State.PageStart);
     LoadFolderPage(QString::fromLatin1(category.clickFolder), State.*category.files, 1);
     State.BrowseLayer = this->*category.layer;
@@ -85,7 +85,7 @@ bool TFrmTavix::LoadFolderPage(const QString& folder, const std::optional<QStrin
     if (!list)
         return false;
     SlotPage page = currentPage();
-    const bool complete = tavix::LoadFolderPage(page, State.AppDir, folder, *list, start);
+    const bool complete = tavix::LoadFolderPage(page, State.rootsOf(folder), folder, *list, start);
     showPage(page);
     return complete;
 }
@@ -93,7 +93,7 @@ bool TFrmTavix::LoadFolderPage(const QString& folder, const std::optional<QStrin
 void TFrmTavix::TileBackground(TImage* image, const QString& folder, const QString& fileName,
                                const std::optional<QStringList>& list, int index) {
     QImage picture = image->Picture();
-    if (tavix::TileBackground(picture, image->size(), State.AppDir, folder, fileName,
+    if (tavix::TileBackground(picture, image->size(), State.rootsOf(folder), folder, fileName,
                               list ? *list : QStringList(), index))
         image->setPicture(picture);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalog/Paths.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -11,7 +13,23 @@ class TImage;
 // The state every handler of the main window shares, read and written directly. One instance
 // lives in the main window, so a test can build as many windows as it likes.
 struct MainState {
-    QString AppDir; // no trailing separator; empty until the start-up sequence ran
+    // The program's folders (ProgramRoots in catalog/Paths.h), no trailing separator. AppDir is
+    // where the program writes and keeps the album, the saves and the settings: the executable's
+    // folder when portable, the user's data folder when installed; empty until the start-up
+    // sequence ran. DataDir holds the shipped content (dat/, pic/) when installed; empty (portable)
+    // means AppDir.
+    QString AppDir;
+    QString DataDir;
+    QString dataRoot() const { return DataDir.isEmpty() ? AppDir : DataDir; }
+    // A picture folder of pic/ is read from the user's root first, then from the shipped data.
+    QStringList contentRoots() const { return ContentRoots(AppDir, dataRoot()); }
+    // The roots a folder literal such as "\\pic\\Spare\\" is read from: the album only from
+    // AppDir (installed, the user's copy of it), every other folder from contentRoots().
+    QStringList rootsOf(const QString& folderTail) const {
+        if (folderTail.compare(QStringLiteral("\\photo\\"), Qt::CaseInsensitive) == 0)
+            return {AppDir};
+        return contentRoots();
+    }
 
     TImage* EditLayer = nullptr;   // the layer the edit tools act on
     TImage* BrowseLayer = nullptr; // the layer a thumbnail click fills

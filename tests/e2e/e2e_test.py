@@ -21,7 +21,6 @@ import math
 import os
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -106,16 +105,6 @@ def expected_colour(dx, dy, half_w, half_h, degrees, photo, margin=4.5):
     if abs(u) < half_w - margin and abs(v) < half_h - margin and abs(u) > margin:
         return YELLOW if u < 0 else MAGENTA
     return None
-
-
-class Checks:
-    def __init__(self):
-        self.failures = []
-
-    def expect(self, condition, what):
-        log(("ok   " if condition else "FAIL ") + what)
-        if not condition:
-            self.failures.append(what)
 
 
 def wait_for_file(session, path):
@@ -230,7 +219,7 @@ def run(args):
     lay_out_tree(tree, args.pack)
     program = xs.copy_program(args.program, tree)
     vorsel = os.path.join(tree, "Vorsel")
-    checks = Checks()
+    checks = xs.Checks(log)
     session = xs.Session(display, log)
     RUNNING.append(session)
     stderr_path = os.path.join(work, "stderr.txt")
@@ -376,16 +365,7 @@ def main():
     parser.add_argument("--keep", action="store_true")
     parser.add_argument("--timeout", type=float, default=560)
     args = parser.parse_args()
-    # Never hang: a watchdog ends the whole test.
-    def give_up():
-        log("overall timeout after %d s" % args.timeout)
-        for session in RUNNING:
-            session.kill()
-        os._exit(1)
-
-    timer = threading.Timer(args.timeout, give_up)
-    timer.daemon = True
-    timer.start()
+    xs.watchdog(args.timeout, RUNNING, log)
     sys.exit(run(args))
 
 

@@ -23,7 +23,6 @@ import random
 import shutil
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -357,16 +356,7 @@ def main():
     parser.add_argument("--timeout", type=float, default=0, help="seconds; 0: 2 s an action")
     args = parser.parse_args()
     limit = args.timeout or 120 + 2.0 * args.actions
-
-    def give_up():
-        log("overall timeout after %d s" % limit)
-        for session in RUNNING:
-            session.kill()
-        os._exit(1)
-
-    timer = threading.Timer(limit, give_up)
-    timer.daemon = True
-    timer.start()
+    xs.watchdog(limit, RUNNING, log)
     sys.exit(run(args))
 
 

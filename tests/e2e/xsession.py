@@ -11,6 +11,7 @@ import shutil
 import signal
 import struct
 import subprocess
+import threading
 import time
 
 SKIP = 77  # ctest's skip code
@@ -335,9 +336,9 @@ class Session:
             raise RuntimeError("xdotool %s: %s" % (" ".join(map(str, args)), result.stderr))
         return result.stdout
 
-    def start(self, program, extra_env=None, stderr=None):
+    def start(self, program, extra_env=None, stderr=None, args=()):
         env = dict(self.env, **(extra_env or {}))
-        self.process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL,
+        self.process = subprocess.Popen([program, *args], env=env, stdout=subprocess.DEVNULL,
                                         stderr=stderr or subprocess.DEVNULL,
                                         cwd=os.path.dirname(program), start_new_session=True)
         self.screen = Screen(self.display)
@@ -537,6 +538,34 @@ class Session:
             except ProcessLookupError:
                 pass
             self.process.wait(10)
+
+
+class Checks:
+    """The named checks of one run: each is logged, the failed ones are kept."""
+
+    def __init__(self, log):
+        self.log = log
+        self.failures = []
+
+    def expect(self, condition, what):
+        self.log(("ok   " if condition else "FAIL ") + what)
+        if not condition:
+            self.failures.append(what)
+
+
+def watchdog(timeout, sessions, log):
+    """Never hang: after `timeout` seconds the sessions' programs are killed and the whole run
+    ends with a failure."""
+
+    def give_up():
+        log("overall timeout after %d s" % timeout)
+        for session in sessions:
+            session.kill()
+        os._exit(1)
+
+    timer = threading.Timer(timeout, give_up)
+    timer.daemon = True
+    timer.start()
 
 
 def copy_program(build_program, tree):

@@ -5,8 +5,9 @@
 //   tavix-render --manifest LIST          one "SVG OUT WIDTH HEIGHT [HOTX HOTY]" per line
 //   tavix-render --sheet OUT.png COLUMNS CELL FILE...  a labelled contact sheet (SVG, BMP, JPEG)
 //
-// The output kind follows OUT's extension: .bmp (24-bit, bottom-up), .jpg (quality 92), .png,
-// .cur (32-bit cursor with its hot spot; the picture keeps its transparency instead of white).
+// The output kind follows OUT's extension: .bmp (24-bit, bottom-up), .jpg (quality 92), .png (with
+// transparency, as icons need), .cur (32-bit cursor with its hot spot; transparent as well). The
+// bitmaps and JPEG pictures are drawn on white.
 // Relative paths in a manifest are taken from the manifest's folder.
 
 #include <QByteArray>
@@ -162,7 +163,7 @@ bool RenderOne(const QString& svgPath, const QString& outPath, int width, int he
     } else if (ext == "png") {
         QSaveFile file(outPath);
         ok = file.open(QIODevice::WriteOnly) &&
-             Render(renderer, width, height, false).save(&file, "PNG") && file.commit();
+             Render(renderer, width, height, true).save(&file, "PNG") && file.commit();
     } else {
         std::fprintf(stderr, "tavix-render: %s: unknown output kind\n", qPrintable(outPath));
         return false;
