@@ -165,13 +165,15 @@ private slots:
         QVERIFY(Near(PageAt(page, plain, dpi), kGreen, 40));
     }
 
-    // Printing draws the same sheet on the printer the dialog gave (one with margins), writes no
-    // file; a cancelled print dialog does nothing either.
+    // Printing draws the same sheet on the printer the dialog gave (one with margins) and writes
+    // no file. The ear drops, shown as a pair, are one item.
     void sheetPrinted() {
         SheetFixture f;
         QVERIFY(f.ok);
         TFrmTavix& w = f.w();
         f.apply(w.ImgBtHairStyle);
+        f.apply(w.ImgBtEardrop);
+        QVERIFY(w.ImgEardrop2->Visible() && !w.ImgEardrop2->PictureEmpty());
         w.ImgHair->move(w.ImgPhoto->Left() + 100, w.ImgPhoto->Top() + 100);
         f.fake().sheetOutput = Platform::SheetOutput::Print;
         ClickControl(w.ImgBtPrintSheet);
@@ -179,7 +181,10 @@ private slots:
         QVERIFY(!f.fake().printedPdf.isEmpty());
         QTemporaryDir tmp;
         const QString pdf = WriteTemp(tmp, f.fake().printedPdf);
-        QVERIFY(PdfText(pdf).contains(QStringLiteral("波浪长发")));
+        const QString text = PdfText(pdf);
+        QVERIFY(text.contains(QStringLiteral("波浪长发")));
+        QCOMPARE(text.count(QStringLiteral("珍珠耳坠")), 1);
+        QCOMPARE(text.count(QStringLiteral("ED1")), 1);
         const QImage page = PdfPage(pdf, 100);
         const QPointF hair =
             CompositionPoint(w.ImgPhoto->size() * 2, {260, 240}, sheet::kCompositionBox);
