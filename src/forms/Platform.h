@@ -16,7 +16,8 @@ namespace tavix {
 class Camera;
 
 // Everything the windows ask of the desktop that a test must be able to replace: the pointer's
-// screen position, message boxes, opening a file or address, the file dialog and the tray icon.
+// screen position, message boxes, opening a file or address, the file dialog, the tray icon, the
+// printer and the camera.
 class Platform {
 public:
     virtual ~Platform() = default;

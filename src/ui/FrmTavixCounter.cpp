@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPagedPaintDevice>
 #include <QUrl>
+#include <algorithm>
 
 namespace tavix {
 
