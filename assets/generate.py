@@ -197,6 +197,18 @@ def write_buttons():
         f'<path d="M4.5 9a2 2 0 0 1 2-2h5.5l2.5 2.5h10a2 2 0 0 1 2 2V24a2 2 0 0 1-2 2h-18a2 2 0 0 1-2-2z" fill="{TEAL}"/>'
         f'<path d="M7.5 14h20.5l-3 12H4.5z" fill="{TEAL_L}"/>'
         f'<path d="M16 23.5v-6.5M13 19.8l3-3 3 3" {st(CREAM, 2)}/>'))
+    svg("ImgBtPrintSheet", 26, 26, light_tile(
+        f'<rect x="10" y="4.5" width="12" height="7.5" rx="1" fill="{CREAM}" stroke="{TEAL}" stroke-width="1.4"/>'
+        f'<rect x="4.5" y="11" width="23" height="11" rx="2.5" fill="{TEAL}"/>'
+        f'<circle cx="23.5" cy="14.5" r="1.2" fill="{GOLD}"/>'
+        f'<rect x="9.5" y="18" width="13" height="9.5" rx="1" fill="{CREAM}" stroke="{TEAL}" stroke-width="1.4"/>'
+        f'<path d="M12 21.3h8M12 24.3h5.5" {st(GOLD_D, 1.2)}/>', 26))
+    svg("ImgBtCamera", 32, 32, light_tile(
+        f'<path d="M4.5 12a2 2 0 0 1 2-2h4l2-3h7l2 3h4a2 2 0 0 1 2 2v12.5a2 2 0 0 1-2 2h-19a2 2 0 0 1-2-2z" fill="{TEAL}"/>'
+        f'<circle cx="16" cy="18" r="5.6" fill="{CREAM}"/>'
+        f'<circle cx="16" cy="18" r="3.4" fill="{TEAL_L}"/>'
+        f'<circle cx="17.3" cy="16.7" r="1.1" fill="{CREAM}"/>'
+        f'<circle cx="23.8" cy="13" r="1.1" fill="{GOLD}"/>'))
     svg("ImgRename", 27, 27, light_tile(
         f'<path d="M8 24h16" {st(GOLD_D, 2)}/>'
         f'<path d="M20.5 5.5l4 4L12 22l-5.2 1.2L8 18z" fill="{TEAL}" stroke="{TEAL}" stroke-width="1.2" stroke-linejoin="round"/>'

@@ -30,6 +30,11 @@ bool ListFiles(const QString& folder, const QStringList& masks, std::optional<QS
 void ListFilesInRoots(const QStringList& roots, const QString& folderTail, const QStringList& masks,
                       std::optional<QStringList>& list);
 
+// Inserts a new file `name` among the ".jpg" names of a list made by ListFiles with "*.bmp"
+// then "*.jpg": after every BMP name, before the first JPEG name that sorts after it (lower-cased,
+// byte order), so the list reads as a fresh listing would. The name is kept as written.
+void InsertJpegName(QStringList& list, const QString& name);
+
 // The match with the greatest packed DOS time stamp (first one on ties; 0 or negative never
 // wins). Returns false and leaves `name` alone when the trimmed mask is empty or nothing matches.
 bool FindNewestFile(const QString& folder, const QString& mask, QString& name);

@@ -163,6 +163,7 @@ bool LoadPackagePage(SlotPage& page, PackagePageExtras& extras, const QString& p
             complete = false;
         }
 
+        slot.origin = ItemOrigin{false, itemId};
         const QString layerKey = itemId + QStringLiteral("_1");
         slot.itemHint = layerKey;
         slot.itemSource.clear();
@@ -204,6 +205,7 @@ bool LoadFolderPage(SlotPage& page, const QStringList& roots, const QString& fol
     for (std::size_t n = 0; n < static_cast<std::size_t>(kSlotCount); ++n) {
         Slot& slot = page.slot[n];
         slot.itemSource.clear();
+        slot.origin = ItemOrigin{true, slot.hint};
         if (!loaded[n].loaded) {
             // An empty position, or a file that could not be loaded.
             MarkNoImage(slot);

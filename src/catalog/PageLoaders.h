@@ -13,6 +13,14 @@ inline constexpr int kSlotWidth = 90;
 inline constexpr int kSlotHeight = 110;
 inline const QString kNoImage = QStringLiteral("No Image");
 
+// Where an item came from: the package's item number (ItemId, also when only its thumbnail
+// could be had) or a category or album folder's file name. Empty name: nothing known.
+struct ItemOrigin {
+    bool fromFolder = false;
+    QString name;
+    bool operator==(const ItemOrigin&) const = default;
+};
+
 // One thumbnail slot of the strip and the hidden item image behind it.
 struct Slot {
     QImage picture; // shown stretched to 90 x 110; null until the first load
@@ -22,6 +30,7 @@ struct Slot {
     // The file whose full decode itemPicture stands for, when the loader kept only a reduced
     // picture to spare time and memory; empty when itemPicture is the full picture itself.
     QString itemSource;
+    ItemOrigin origin;
 };
 
 // The smallest picture a folder slot keeps: the 90 x 110 slot at a screen scale of 2.

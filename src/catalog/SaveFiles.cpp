@@ -33,11 +33,6 @@ QString Reason(int error) {
         QStringLiteral("Cannot save the photo in %1: %2").arg(folder, Reason(error)).toStdString());
 }
 
-bool IsPlainName(const QString& name) {
-    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
-           !name.contains(u'\\') && !name.contains(QChar(0));
-}
-
 // The outcome of moving a file to a name that must not exist yet.
 enum class Placed { Done, NameTaken, Failed };
 
@@ -147,26 +142,78 @@ private:
 } // namespace
 
 QString FirstFreeSaveName(const QStringList& lowerNames) {
+    return FirstFreeSaveName(lowerNames, QStringLiteral(".jpg"));
+}
+
+QString FirstFreeSaveName(const QStringList& lowerNames, const QString& extension) {
     const QSet<QString> taken(lowerNames.begin(), lowerNames.end());
+    const QString lowerExtension = extension.toLower();
     // Each taken candidate uses up one name, so a free one lies within size() + 1 tries.
     for (qsizetype k = 1;; ++k) {
-        if (!taken.contains(QStringLiteral("vorsel_%1.jpg").arg(k)))
+        if (!taken.contains(QStringLiteral("vorsel_%1").arg(k) + lowerExtension))
             return QStringLiteral("Vorsel_%1").arg(k);
     }
 }
 
 QString SaveInSeries(const QString& folder, const QByteArray& data) {
+    return SaveInSeries(folder, data, QStringLiteral(".jpg"));
+}
+
+QString SaveInSeries(const QString& folder, const QByteArray& data, const QString& extension) {
     std::optional<QStringList> names;
-    ListFiles(folder, QStringLiteral("*.jpg"), names);
+    ListFiles(folder, QStringLiteral("*") + extension, names);
     QStringList taken = names.value_or(QStringList());
     TemporaryFile file(folder);
     file.write(data);
     // A file that appears between the listing and the move only costs a number.
     for (;;) {
-        const QString name = FirstFreeSaveName(taken) + QStringLiteral(".jpg");
+        const QString name = FirstFreeSaveName(taken, extension) + extension;
         if (file.placeAs(name))
             return name;
         taken.append(name.toLower());
+    }
+}
+
+QString TrimBlanksAndControls(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+bool IsPlainFileName(const QString& name) {
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
+           !name.contains(u'\\') && !name.contains(QChar(0));
+}
+
+QString SaveAlbumPhoto(const QString& folder, const QByteArray& jpeg, const QString& memberName) {
+    QSet<QString> taken;
+    for (const QString& e : QDir(folder).entryList(
+             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort))
+        taken.insert(e.toLower());
+    const auto isFree = [&taken](const QString& base) {
+        const QString lower = base.toLower();
+        return !taken.contains(lower + QStringLiteral(".jpg")) &&
+               !taken.contains(lower + QStringLiteral(".bmp"));
+    };
+    TemporaryFile file(folder);
+    file.write(jpeg);
+    const QString wanted = TrimBlanksAndControls(memberName);
+    // A name the file system would refuse as too long takes a number instead.
+    if (IsPlainFileName(wanted) && QFile::encodeName(wanted).size() <= 250 && isFree(wanted) &&
+        file.placeAs(wanted + QStringLiteral(".jpg")))
+        return wanted + QStringLiteral(".jpg");
+    // A file that appears between the listing and the move only costs a number.
+    for (qsizetype n = 1;; ++n) {
+        const QString base = QStringLiteral("customer_%1").arg(n);
+        if (!isFree(base))
+            continue;
+        if (file.placeAs(base + QStringLiteral(".jpg")))
+            return base + QStringLiteral(".jpg");
+        taken.insert(base.toLower() + QStringLiteral(".jpg"));
     }
 }
 
@@ -177,7 +224,7 @@ bool WriteNewFile(const QString& folder, const QString& fileName, const QByteArr
 }
 
 bool RenameWithoutReplacing(const QString& folder, const QString& oldName, const QString& newName) {
-    if (!IsPlainName(oldName) || !IsPlainName(newName))
+    if (!IsPlainFileName(oldName) || !IsPlainFileName(newName))
         return false;
     const QStringList entries = QDir(folder).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);

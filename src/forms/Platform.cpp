@@ -1,8 +1,11 @@
 // The desktop side of the platform seam: message boxes, the open dialog, links and the tray.
 #include "forms/Platform.h"
 
+#include "forms/Camera.h"
 #include "forms/ErrorReport.h"
+#include "forms/QtCamera.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -12,6 +15,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <memory>
@@ -127,6 +132,40 @@ public:
     }
 
     bool trayVisible() const override { return tray_ && tray_->isVisible(); }
+
+    SheetOutput chooseSheetOutput(QWidget* parent) override {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tavix"),
+                        QCoreApplication::translate("Platform", "试戴单要打印，还是存为 PDF？"),
+                        QMessageBox::NoButton, parent);
+        QPushButton* print = box.addButton(QCoreApplication::translate("Platform", "打印…"),
+                                           QMessageBox::AcceptRole);
+        QPushButton* pdf = box.addButton(QCoreApplication::translate("Platform", "存为 PDF"),
+                                         QMessageBox::AcceptRole);
+        box.addButton(QCoreApplication::translate("Platform", "取消"), QMessageBox::RejectRole);
+        box.setDefaultButton(pdf);
+        box.exec();
+        if (box.clickedButton() == print)
+            return SheetOutput::Print;
+        if (box.clickedButton() == pdf)
+            return SheetOutput::Pdf;
+        return SheetOutput::Cancel;
+    }
+
+    bool printPages(QWidget* parent,
+                    const std::function<void(QPagedPaintDevice&)>& paint) override {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageOrientation(QPageLayout::Portrait);
+        printer.setFullPage(true);
+        QPrintDialog dialog(&printer, parent);
+        dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        paint(printer);
+        return true;
+    }
+
+    std::unique_ptr<Camera> createCamera() override { return MakeQtCamera(); }
 
 private:
     std::unique_ptr<QSystemTrayIcon> tray_;

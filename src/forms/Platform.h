@@ -8,12 +8,16 @@
 #include <memory>
 
 class QMenu;
+class QPagedPaintDevice;
 class QWidget;
 
 namespace tavix {
 
+class Camera;
+
 // Everything the windows ask of the desktop that a test must be able to replace: the pointer's
-// screen position, message boxes, opening a file or address, the file dialog and the tray icon.
+// screen position, message boxes, opening a file or address, the file dialog, the tray icon, the
+// printer and the camera.
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -40,6 +44,17 @@ public:
                           std::function<void(TrayClick)> onClick) = 0;
     virtual void trayHide() = 0;
     virtual bool trayVisible() const = 0;
+
+    // Where a sheet goes: asked in a small dialog with a print button, a PDF button and cancel.
+    enum class SheetOutput { Cancel, Print, Pdf };
+    virtual SheetOutput chooseSheetOutput(QWidget* parent) = 0;
+    // The system's print dialog; when the user prints, `paint` draws onto the chosen printer.
+    // False when the dialog was cancelled.
+    virtual bool printPages(QWidget* parent,
+                            const std::function<void(QPagedPaintDevice&)>& paint) = 0;
+
+    // A new handle on the machine's cameras.
+    virtual std::unique_ptr<Camera> createCamera() = 0;
 };
 
 // The platform in use: the desktop one unless a test installed another.

@@ -220,6 +220,10 @@ void TFrmTavix::buildControls() {
     LabAngle = MakeLabel(w, "LabAngle", 362, 48, 6, 13, QStringLiteral("0"));
     LabAngle->setToolTip(QStringLiteral("顺时针"));
     LabAngle->hide();
+    ImgBtPrintSheet = MakeImage(w, "ImgBtPrintSheet", 433, 41, 26, 26, Tip | Stretch | Picture,
+                                QCoreApplication::translate("TFrmTavix", "打印试戴单"));
+    ImgBtCamera = MakeImage(w, "ImgBtCamera", 654, 647, 32, 32, Tip | Stretch | Picture,
+                            QCoreApplication::translate("TFrmTavix", "拍摄相片"));
 
     // The windowed controls lie above every image and label.
     EdMembName = new TEdit(QStringLiteral("Mirel"), w);
@@ -328,6 +332,11 @@ void TFrmTavix::wireEvents() {
         b->OnMouseDown = [this, b](Qt::MouseButton, QPoint) { PressButton(b); };
         b->OnMouseUp = [this, b](Qt::MouseButton, QPoint) { ReleaseButton(b); };
     }
+    // The counter's buttons (sheet, camera) press alike.
+    for (TImage* b : {ImgBtPrintSheet, ImgBtCamera}) {
+        b->OnMouseDown = [this, b](Qt::MouseButton, QPoint) { PressButton(b); };
+        b->OnMouseUp = [this, b](Qt::MouseButton, QPoint) { ReleaseButton(b); };
+    }
 
     for (const Category& c : Categories()) {
         (this->*c.button)->OnClick = [this, &c] { CategoryClick(c); };
@@ -375,6 +384,8 @@ void TFrmTavix::wireEvents() {
 
     ImgBtSavePhoto->OnClick = [this] { ImgBtSavePhotoClick(); };
     ImgBtPreview->OnClick = [this] { ImgBtPreviewClick(); };
+    ImgBtPrintSheet->OnClick = [this] { ImgBtPrintSheetClick(); };
+    ImgBtCamera->OnClick = [this] { ImgBtCameraClick(); };
     connect(TrackSizeN, &QSlider::valueChanged, this, Guarded([this] { TrackSizeNChange(); }));
 
     connect(EdMembName, &QLineEdit::textChanged, this, Guarded([this] { EdMembNameChange(); }));
@@ -413,6 +424,7 @@ SlotPage TFrmTavix::currentPage() const {
             s.itemHint = item->Hint();
             s.itemSource = item->sourceFile();
         }
+        s.origin = SlotItemOrigin[i];
     }
     return page;
 }
@@ -427,6 +439,7 @@ void TFrmTavix::showPage(const SlotPage& page) {
             item->setHint(s.itemHint);
             item->setSourceFile(s.itemSource);
         }
+        SlotItemOrigin[i] = s.origin;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "ui/Categories.h"
 #include "ui/MainState.h"
 
+#include <QHash>
 #include <QImage>
 #include <QStringList>
 #include <QWidget>
@@ -23,7 +24,9 @@ namespace tavix {
 
 class TImage;
 class TFrmAbout;
+class TFrmCamera;
 class TFrmPreview;
+struct SheetContent;
 class TFrmView;
 struct SlotPage;
 
@@ -47,6 +50,7 @@ protected:
 //   FrmTavixRotate.cpp    the angle control and rotation
 //   FrmTavixSave.cpp      saving the composition, the save scale, the newest saved photo
 //   FrmTavixAlbum.cpp     member name, rename, open a photo
+//   FrmTavixCounter.cpp   the sheet of looks (print or PDF) and the camera
 //   FrmTavixChrome.cpp    dragging band, pressed look, tray, links, view and about buttons
 class TFrmTavix : public QWidget {
 public:
@@ -121,6 +125,8 @@ public:
     TScrollBox* ScoBxShow;
     TScrollBox* ScoBxImgList;
     QSlider* TrackSizeN;
+    TImage* ImgBtPrintSheet;
+    TImage* ImgBtCamera;
 
     // --- the stage, bottom to top ---
     TImage* ImgPhoto;
@@ -144,6 +150,13 @@ public:
     std::unique_ptr<TImage> GlassesBackup;
     // The item image behind each slot, in the slots' order.
     std::array<std::unique_ptr<TImage>, kSlotCount> SlotItemImage;
+    // Where the item behind each slot came from, and where each layer's item came from (set
+    // when an item is applied, kept through every edit), for the sheet's list.
+    std::array<ItemOrigin, kSlotCount> SlotItemOrigin{};
+    QHash<const TImage*, ItemOrigin> LayerOrigin;
+
+    // The capture window, made on the first click of the camera button.
+    TFrmCamera* FrmCamera = nullptr;
 
     // --- non-visual components ---
     QMenu* PopMeuMin;
@@ -257,6 +270,8 @@ public:
     void TrackSizeNChange();
     QImage StageScreenCopy();
     QImage SaveComposite(int scale);
+    // The photo is shown and covers the stage point (300, 300): saving and the sheet need it.
+    bool SaveGateOpen() const;
 
     // --- album (FrmTavixAlbum.cpp) ---
     void EdMembNameChange();
@@ -272,6 +287,14 @@ public:
     // cannot be read.
     void OpenPhotoArgument(const QStringList& arguments);
     void PhotoFit(int width);
+
+    // --- at the counter (FrmTavixCounter.cpp) ---
+    void ImgBtPrintSheetClick();
+    SheetContent CollectSheet();
+    void ImgBtCameraClick();
+    // Stores a kept camera picture as a new album photo and puts it on the stage; throws when
+    // the photo cannot be written (then nothing has changed).
+    void KeepCameraPicture(const QImage& picture);
 
     // --- chrome (FrmTavixChrome.cpp) ---
     // True when the window-relative point lies in the dragging band.

@@ -17,21 +17,6 @@
 
 namespace tavix {
 
-namespace {
-
-// Trim as the form framework does: blanks and control characters at both ends.
-QString TrimBlanksAndControls(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 0x20)
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-} // namespace
-
 void TFrmTavix::PhotoFit(int width) {
     // A photo layer without pixels has no proportions to keep.
     if (!ImgPhoto->PictureEmpty()) {

@@ -55,6 +55,10 @@ void TFrmTavix::ImgScoboxClick(TImage* slot, TImage* itemImage) {
     layer->setPicture(picture);
     layer->setHint(itemImage->Hint());
     layer->resize(width, height);
+    for (std::size_t i = 0; i < SlotItemImage.size(); ++i) {
+        if (SlotItemImage[i].get() == itemImage)
+            LayerOrigin[layer] = SlotItemOrigin[i];
+    }
 
     if (layer == ImgPhoto) {
         ShowMemberName(slot->Hint());

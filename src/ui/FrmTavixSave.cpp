@@ -63,9 +63,14 @@ QImage TFrmTavix::SaveComposite(int scale) {
                           ImgLogo->Width(), ImgLogo->Height(), scale);
 }
 
+bool TFrmTavix::SaveGateOpen() const {
+    return ImgPhoto->Visible() && ImgPhoto->Left() <= 300 && ImgPhoto->Top() <= 300 &&
+           ImgPhoto->Left() + ImgPhoto->Width() >= 300 &&
+           ImgPhoto->Top() + ImgPhoto->Height() >= 300;
+}
+
 void TFrmTavix::ImgBtSavePhotoClick() {
-    if (!ImgPhoto->Visible() || ImgPhoto->Left() > 300 || ImgPhoto->Top() > 300 ||
-        ImgPhoto->Left() + ImgPhoto->Width() < 300 || ImgPhoto->Top() + ImgPhoto->Height() < 300)
+    if (!SaveGateOpen())
         return;
     const int scale = State.SaveScale;
     QByteArray jpeg;

@@ -52,7 +52,7 @@ const Sized kPictures[] = {
     {"PopMini2", 16, 16},       {"ImgAD", 215, 37},          {"ImgURL", 280, 70},
     {"ImgPageBack", 109, 31},   {"PagingBackdrop", 109, 31}, {"ImgTavixLogo", 27, 27},
     {"AboutPicture", 391, 305}, {"ImgLogo", 120, 36},        {"curHand", 32, 32},
-    {"HAND2", 32, 32},
+    {"HAND2", 32, 32},          {"ImgBtPrintSheet", 26, 26}, {"ImgBtCamera", 32, 32},
 };
 
 TEST_F(ArtworkTest, EveryPictureExistsAtItsControlsSize) {

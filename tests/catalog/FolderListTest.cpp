@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <vector>
 
 using tavix::FindNewestFile;
 using tavix::ListFiles;
@@ -208,3 +209,28 @@ TEST_F(FolderFixture, DosFileTimePacksLocalTime) {
 }
 
 } // namespace
+
+// A new album photo joins the list where a fresh listing would put it: after every BMP name,
+// among the JPEG names by their lower-cased bytes, spelled as written.
+TEST(InsertJpegName, AfterTheBitmapsInOrder) {
+    struct Case {
+        QStringList list;
+        QString name;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {{}, "bob.jpg", {"bob.jpg"}},
+        {{"z.bmp"}, "a.jpg", {"z.bmp", "a.jpg"}},
+        {{"b.bmp", "a.jpg", "c.jpg"}, "Bob.jpg", {"b.bmp", "a.jpg", "Bob.jpg", "c.jpg"}},
+        {{"a.jpg"}, "0.jpg", {"0.jpg", "a.jpg"}},
+        {{"a.bmp", "b.jpg"}, "z.jpg", {"a.bmp", "b.jpg", "z.jpg"}},
+        {{"a.jpg", "b.jpg"}, "A.jpg", {"a.jpg", "A.jpg", "b.jpg"}},
+        {{"a.jpg", "é.jpg"}, "z.jpg", {"a.jpg", "z.jpg", "é.jpg"}},
+    };
+    for (const Case& c : cases) {
+        QStringList list = c.list;
+        tavix::InsertJpegName(list, c.name);
+        EXPECT_EQ(list, c.expected)
+            << c.list.join(',').toStdString() << " + " << c.name.toStdString();
+    }
+}

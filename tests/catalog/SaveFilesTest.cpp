@@ -64,6 +64,60 @@ TEST(SaveInSeries, TakesTheFirstFreeNameWhateverTheCaseOfExistingFiles) {
                                             "Vorsel_4.jpg", "vorsel_01.jpg"}));
 }
 
+TEST(SaveInSeries, SheetsHaveASeriesOfTheirOwn) {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/";
+    Write(folder + "Vorsel_1.jpg", "photo");
+    Write(folder + "Vorsel_2.jpg", "photo");
+    Write(folder + "VORSEL_1.PDF", "sheet");
+    EXPECT_EQ(SaveInSeries(folder, "%PDF", ".pdf"), "Vorsel_2.pdf");
+    EXPECT_EQ(SaveInSeries(folder, "photo"), "Vorsel_3.jpg");
+    EXPECT_EQ(Read(folder + "VORSEL_1.PDF"), "sheet");
+}
+
+// The camera's photo: the member name cleaned as a rename cleans it, unless a JPEG or BMP of
+// that name exists in any case; otherwise (and for a name that is no plain file name) the next
+// free customer_N.
+TEST(SaveAlbumPhoto, NameFromTheMemberOrTheNextCustomerNumber) {
+    struct Case {
+        QStringList existing;
+        QString member;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {{}, "bob", "bob.jpg"},
+        {{"anna.jpg"}, " \tBob \r\n", "Bob.jpg"},
+        {{"BOB.BMP"}, "bob", "customer_1.jpg"},
+        {{"bob.JPG"}, "Bob", "customer_1.jpg"},
+        {{"bob.jpeg", "bob.png"}, "bob", "bob.jpg"},
+        {{}, "", "customer_1.jpg"},
+        {{}, "   ", "customer_1.jpg"},
+        {{}, "a/b", "customer_1.jpg"},
+        {{}, "..", "customer_1.jpg"},
+        {{"Customer_1.bmp", "customer_3.jpg"}, "", "customer_2.jpg"},
+        {{"customer_1.jpg", "customer_2.jpg"}, "customer_1", "customer_3.jpg"},
+        {{}, QString(300, u'x'), "customer_1.jpg"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + "/";
+        for (const QString& name : c.existing)
+            Write(folder + name, "old");
+        const QString what = c.member + " over " + c.existing.join(',');
+        EXPECT_EQ(SaveAlbumPhoto(folder, "new", c.member), c.expected) << what.toStdString();
+        EXPECT_EQ(Read(folder + c.expected), "new") << what.toStdString();
+        for (const QString& name : c.existing)
+            EXPECT_EQ(Read(folder + name), "old") << what.toStdString();
+        EXPECT_EQ(Entries(folder).size(), c.existing.size() + 1) << what.toStdString();
+    }
+}
+
+TEST(SaveAlbumPhoto, MissingFolderThrowsAndWritesNothing) {
+    QTemporaryDir dir;
+    EXPECT_THROW(SaveAlbumPhoto(dir.path() + "/photo/", "new", "bob"), Error);
+    EXPECT_TRUE(Entries(dir.path()).isEmpty());
+}
+
 TEST(SaveInSeries, NewFileNeverReplacesAnEntryOfItsName) {
     QTemporaryDir dir;
     const QString folder = dir.path() + "/";

@@ -1,0 +1,137 @@
+// At the shop counter: the sheet of looks a customer takes home, and the camera that takes the
+// customer's photo.
+#include "catalog/FolderList.h"
+#include "catalog/GoodsInfo.h"
+#include "catalog/IniFile.h"
+#include "catalog/Paths.h"
+#include "catalog/ResourceModule.h"
+#include "catalog/SaveFiles.h"
+#include "forms/Platform.h"
+#include "forms/TImage.h"
+#include "imaging/Jpeg.h"
+#include "ui/FrmCamera.h"
+#include "ui/FrmTavix.h"
+#include "ui/Settings.h"
+#include "ui/Sheet.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QLineEdit>
+#include <QPagedPaintDevice>
+#include <QUrl>
+#include <algorithm>
+
+namespace tavix {
+
+namespace {
+
+// The catalog's description of a package item, with its line breaks.
+QString ItemDescription(const QList<QByteArray>& goodsInfo, const QString& itemId) {
+    QString text = DecodeGbk(LookupGoodsInfo(EncodeGbk(itemId), goodsInfo));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+// The shop's contact text: the setting "contact" of the settings file ("|" breaks a line), or
+// the maker's own when the shop has not set one.
+QString ContactText(const QString& appDir) {
+    QString text = IniReadString(ResolveAppPath(appDir, QStringLiteral("\\sys\\config.ini")),
+                                 QStringLiteral("sys"), QStringLiteral("contact"), QString());
+    if (text.isEmpty())
+        return settings::ContactText().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text.replace(u'|', u'\n');
+}
+
+} // namespace
+
+SheetContent TFrmTavix::CollectSheet() {
+    SheetContent c;
+    const auto package =
+        OpenPackage(ResolveAppPath(State.AppDir, QStringLiteral("\\dat\\pic.dat")));
+    QList<QByteArray> goodsInfo;
+    if (package) {
+        if (std::optional<QImage> logo = package->bitmap(QStringLiteral("logo"));
+            logo && !logo->isNull())
+            c.logo = *logo;
+        if (std::optional<QByteArray> text =
+                package->customResource(QStringLiteral("TXT"), QStringLiteral("goodsinfo")))
+            goodsInfo = SplitGoodsInfoLines(*text);
+    }
+    // Without a package logo, the one saved pictures are stamped with.
+    if (c.logo.isNull() && !ImgLogo->PictureEmpty())
+        c.logo = ImgLogo->Picture();
+    c.contact = ContactText(State.AppDir);
+    c.date = QDate::currentDate();
+    c.member = EdMembName->text();
+    c.composition = SaveComposite(2);
+    if (!ImgPhoto->PictureEmpty())
+        c.photo = ImgPhoto->Picture().scaled(c.composition.size(), Qt::IgnoreAspectRatio,
+                                             Qt::SmoothTransformation);
+    // One row per category whose layer shows an item; the mirrored ear drop is not a category.
+    for (const Category& category : Categories()) {
+        const TImage* layer = this->*category.layer;
+        if (!layer->Visible() || layer->PictureEmpty())
+            continue;
+        const ItemOrigin origin = LayerOrigin.value(layer);
+        SheetItem item;
+        item.number = origin.name;
+        item.kind = QCoreApplication::translate("Category", category.caption);
+        if (!origin.fromFolder && !origin.name.isEmpty())
+            item.description = ItemDescription(goodsInfo, origin.name);
+        c.items.append(item);
+    }
+    return c;
+}
+
+void TFrmTavix::ImgBtPrintSheetClick() {
+    if (!SaveGateOpen())
+        return;
+    const Platform::SheetOutput output = platform().chooseSheetOutput(this);
+    if (output == Platform::SheetOutput::Cancel)
+        return;
+    const SheetContent content = CollectSheet();
+    if (output == Platform::SheetOutput::Print) {
+        platform().printPages(
+            this, [&content](QPagedPaintDevice& device) { PaintSheet(device, content); });
+        return;
+    }
+    const QString folder = ResolveAppPath(State.AppDir, QStringLiteral("\\Vorsel\\"));
+    const QString name = SaveInSeries(folder, SheetToPdf(content), QStringLiteral(".pdf"));
+    if (platform().askYesNo(this,
+                            QCoreApplication::translate("TFrmTavix", "试戴单保存成功，是否浏览？")))
+        platform().openUrl(QUrl::fromLocalFile(folder + name));
+}
+
+void TFrmTavix::ImgBtCameraClick() {
+    if (FrmCamera == nullptr) {
+        FrmCamera = new TFrmCamera(this);
+        FrmCamera->OnKeep = [this](const QImage& picture) { KeepCameraPicture(picture); };
+    }
+    FrmCamera->OpenCamera();
+}
+
+void TFrmTavix::KeepCameraPicture(const QImage& picture) {
+    // The stage gets the photo as the album will give it back: the decoded file.
+    const QByteArray jpeg = BitmapToJpeg(picture.convertToFormat(QImage::Format_RGB32), 95);
+    const QImage stored = JpegToBitmap(jpeg);
+    const QString folder = ResolveAppPath(State.AppDir, QStringLiteral("\\photo\\"));
+    const QString name = SaveAlbumPhoto(folder, jpeg, EdMembName->text());
+
+    // The album list grows by the new photo, where a fresh listing would put it.
+    if (!State.PhotoFiles)
+        State.PhotoFiles.emplace();
+    InsertJpegName(*State.PhotoFiles, name);
+
+    // Onto the stage as an album photo: the layer's width, the picture's proportions.
+    const int width = ImgPhoto->Width();
+    ImgPhoto->setPicture(stored);
+    LayerOrigin[ImgPhoto] = ItemOrigin{true, name};
+    ShowMemberName(name);
+    PhotoFit(width);
+
+    // An album page on show takes the new name in.
+    if (State.BrowseLayer == ImgPhoto)
+        LoadFolderPage(QStringLiteral("\\photo\\"), State.PhotoFiles, std::max(State.PageStart, 1));
+}
+
+} // namespace tavix

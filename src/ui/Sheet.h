@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDate>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+class QPagedPaintDevice;
+class QPainter;
+
+namespace tavix {
+
+// One item of the sheet's list: what a customer tried on.
+struct SheetItem {
+    QString number;      // the catalog's item number, or the file name of a folder item
+    QString kind;        // the category's caption
+    QString description; // the catalog's description, lines separated by '\n'
+};
+
+// Everything a sheet shows; made by the main window, drawn here.
+struct SheetContent {
+    QImage logo;
+    QString contact; // lines separated by '\n'
+    QDate date;
+    QString member;
+    QImage composition; // the composite as saved at scale 2
+    QImage photo;       // the bare photo
+    QList<SheetItem> items;
+};
+
+// The sheet's layout on an A4 page, in millimetres from the page's top-left corner.
+namespace sheet {
+inline constexpr double kPageWidth = 210.0;
+inline constexpr double kPageHeight = 297.0;
+// The boxes the two pictures are fitted into (centred, proportions kept).
+inline const QRectF kCompositionBox(15.0, 62.0, 88.0, 118.0);
+inline const QRectF kPhotoBox(107.0, 62.0, 88.0, 118.0);
+} // namespace sheet
+
+// Where a picture of `size` lands inside `box`: as large as fits, proportions kept, centred.
+QRectF FitInBox(QSizeF size, const QRectF& box);
+
+// Draws the sheet onto the first page of `device` (a PDF writer or a printer), whatever its page
+// size and resolution: the layout is in millimetres.
+void PaintSheet(QPagedPaintDevice& device, const SheetContent& content);
+
+// The sheet as a one-page A4 PDF file.
+QByteArray SheetToPdf(const SheetContent& content);
+
+} // namespace tavix
