@@ -47,7 +47,7 @@ QString ContactText(const QString& appDir) {
 SheetContent TFrmTavix::CollectSheet() {
     SheetContent c;
     const auto package =
-        OpenPackage(ResolveAppPath(State.AppDir, QStringLiteral("\\dat\\pic.dat")));
+        OpenPackage(ResolveAppPath(State.dataRoot(), QStringLiteral("\\dat\\pic.dat")));
     QList<QByteArray> goodsInfo;
     if (package) {
         if (std::optional<QImage> logo = package->bitmap(QStringLiteral("logo"));
