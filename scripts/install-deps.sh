@@ -12,6 +12,7 @@ packages=(
   xvfb xauth xdotool x11-utils
   fonts-wqy-microhei fonts-dejavu-core fonts-liberation2
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 python3 python3-pefile
+  qt6-tools-dev qt6-l10n-tools
 )
 
 missing=()
