@@ -135,6 +135,10 @@ void EditHistory::redo() {
     stack_->redo();
 }
 
+void EditHistory::clear() {
+    stack_->clear();
+}
+
 int EditHistory::count() const {
     return stack_->count();
 }

@@ -75,6 +75,8 @@ public:
     bool canRedo() const;
     void undo();
     void redo();
+    // Forgets every step (the start-up's changes are not the user's to undo).
+    void clear();
     int count() const;
     // The bytes of the pictures only the history holds (those not on the stage), each shared
     // picture counted once.

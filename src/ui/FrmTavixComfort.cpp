@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSlider>
 
 namespace tavix {
 
@@ -83,6 +84,10 @@ void TFrmTavix::wireComfort() {
     };
     for (const auto& [button, key] : keys)
         button->setKeyHint(QString::fromUtf8(key));
+
+    // The scale bar has the focus at start, as designed (left to itself, the toolkit gives it to
+    // the member-name box, which keeps its keys).
+    TrackSizeN->setFocus(Qt::OtherFocusReason);
 
     keyFilter_ = std::make_unique<KeyFilter>(*this);
     qApp->installEventFilter(keyFilter_.get());

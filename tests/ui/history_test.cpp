@@ -3,6 +3,7 @@
 
 #include "forms/TImage.h"
 #include "imaging/Jpeg.h"
+#include "support/AppDirFixture.h"
 #include "support/EditFixture.h"
 #include "support/UiTestSupport.h"
 #include "ui/EditHistory.h"
@@ -447,6 +448,16 @@ private Q_SLOTS:
         QTest::keyClick(w.EdMembName, Qt::Key_Space);
         QCOMPARE(w.ImgHair->geometry(), hair);
         QCOMPARE(w.EdMembName->text().size(), 4);
+    }
+
+    // The start-up puts the first album photo on the stage; that is where undoing stops.
+    void theStartIsNoStep() {
+        AppDirFixture dir;
+        dir.writePicture(QStringLiteral("photo/amy.bmp"), MarkedPicture(60, 80));
+        StartedProgram program(dir.path());
+        QVERIFY(!program.w().ImgPhoto->PictureEmpty());
+        QVERIFY(!program.w().History->canUndo());
+        QCOMPARE(program.w().focusWidget(), program.w().TrackSizeN);
     }
 
     void tooltipsShowTheKeyAfterTheHint() {
