@@ -13,7 +13,6 @@ import os
 import struct
 import sys
 import tempfile
-import threading
 import time
 import zlib
 
@@ -123,16 +122,7 @@ def main():
     parser.add_argument("--shots", default="")
     parser.add_argument("--timeout", type=float, default=300)
     args = parser.parse_args()
-
-    def give_up():
-        log("overall timeout after %d s" % args.timeout)
-        for session in e2e_test.RUNNING:
-            session.kill()
-        os._exit(1)
-
-    timer = threading.Timer(args.timeout, give_up)
-    timer.daemon = True
-    timer.start()
+    xs.start_watchdog(args.timeout, e2e_test.RUNNING, log)
     sys.exit(run(args))
 
 

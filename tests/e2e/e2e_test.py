@@ -21,7 +21,6 @@ import math
 import os
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -376,16 +375,7 @@ def main():
     parser.add_argument("--keep", action="store_true")
     parser.add_argument("--timeout", type=float, default=560)
     args = parser.parse_args()
-    # Never hang: a watchdog ends the whole test.
-    def give_up():
-        log("overall timeout after %d s" % args.timeout)
-        for session in RUNNING:
-            session.kill()
-        os._exit(1)
-
-    timer = threading.Timer(args.timeout, give_up)
-    timer.daemon = True
-    timer.start()
+    xs.start_watchdog(args.timeout, RUNNING, log)
     sys.exit(run(args))
 
 

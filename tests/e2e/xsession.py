@@ -11,6 +11,7 @@ import shutil
 import signal
 import struct
 import subprocess
+import threading
 import time
 
 SKIP = 77  # ctest's skip code
@@ -537,6 +538,20 @@ class Session:
             except ProcessLookupError:
                 pass
             self.process.wait(10)
+
+
+def start_watchdog(timeout, sessions, log):
+    """Never hang: after `timeout` seconds the sessions' programs are killed and the whole test
+    ends as failed."""
+    def give_up():
+        log("overall timeout after %d s" % timeout)
+        for session in sessions:
+            session.kill()
+        os._exit(1)
+
+    timer = threading.Timer(timeout, give_up)
+    timer.daemon = True
+    timer.start()
 
 
 def copy_program(build_program, tree):
