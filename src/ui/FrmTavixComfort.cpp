@@ -33,7 +33,8 @@ protected:
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget == nullptr || !ours(widget->window()))
             return false;
-        // The member-name box keeps its keys; a modal box or dialog keeps its own.
+        // The member-name box keeps its keys (none goes on from it to the window); a modal box or
+        // dialog keeps its own.
         if (widget == window_.EdMembName || QApplication::activeModalWidget() != nullptr)
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
@@ -132,7 +133,7 @@ bool TFrmTavix::CommandKey(QKeyEvent* e) {
     // "+" needs Shift on many keyboards, so Shift is let through for the zoom keys.
     else if (key == Qt::Key_Plus || key == Qt::Key_Equal)
         ctrl ? ImgBtZoomInQClick() : ImgBtZoomInClick();
-    else if (key == Qt::Key_Minus || key == Qt::Key_Underscore)
+    else if (key == Qt::Key_Minus)
         ctrl ? ImgBtZoomOutQClick() : ImgBtZoomOutClick();
     else if (ctrl || shift)
         return false;

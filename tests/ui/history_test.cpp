@@ -444,6 +444,7 @@ private Q_SLOTS:
         w.State.EditLayer = w.ImgHair;
         const QRect hair = w.ImgHair->geometry();
         QTest::keyClick(w.EdMembName, Qt::Key_Left);
+        QTest::keyClick(w.EdMembName, Qt::Key_Up); // the box lets it go on to the window
         QTest::keyClick(w.EdMembName, Qt::Key_Plus);
         QTest::keyClick(w.EdMembName, Qt::Key_Space);
         QCOMPARE(w.ImgHair->geometry(), hair);
