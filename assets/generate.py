@@ -417,8 +417,26 @@ def write_cursors():
         f'<path d="{fingers}" stroke="{TEAL_D}" stroke-width="1" stroke-linecap="round"/>')
 
 
+def write_history_buttons():
+    """Undo and redo (24 x 24, tool-row keys) and the before/after key beside the view buttons."""
+    def arrow(mirror):
+        flip = ' transform="translate(32 0) scale(-1 1)"' if mirror else ""
+        return (f'<g{flip}><path d="M9 13h10.5a6 6 0 0 1 0 12H14" {st(TEAL, 2.6)}/>'
+                f'<path d="M13 7.5L7.5 13l5.5 5.5" {st(TEAL, 2.6)}/></g>')
+    svg("ImgBtUndo", 24, 24, light_tile(arrow(False), 24))
+    svg("ImgBtRedo", 24, 24, light_tile(arrow(True), 24))
+    # A portrait split down the middle: the left half bare, the right half wearing a gold item.
+    svg("ImgBtBeforeAfter", 32, 32, dark_tile(
+        f'<path d="M16 6v21" stroke="{GOLD}" stroke-width="1.4" stroke-dasharray="2 1.6"/>'
+        f'<circle cx="16" cy="14" r="6" {st(CREAM, 1.8)}/>'
+        f'<path d="M7 26.5c1.5-4.5 5-6.5 9-6.5s7.5 2 9 6.5" {st(CREAM, 1.8)}/>'
+        f'<path d="M16 8.5a5.5 5.5 0 0 1 5.5 5.5" {st(GOLD, 2.4)}/>'
+        f'<circle cx="21.6" cy="17.6" r="1.6" fill="{GOLD}"/>'))
+
+
 if __name__ == "__main__":
     write_buttons()
+    write_history_buttons()
     write_chrome()
     write_about()
     write_cursors()

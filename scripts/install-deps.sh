@@ -14,6 +14,7 @@ packages=(
   fonts-wqy-microhei fonts-dejavu-core fonts-liberation2
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 python3 python3-pefile
   desktop-file-utils appstream dpkg-dev lintian
+  qt6-tools-dev qt6-l10n-tools
 )
 
 missing=()

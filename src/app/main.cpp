@@ -1,6 +1,7 @@
 #include "forms/ErrorReport.h"
 #include "ui/Fonts.h"
 #include "ui/FrmTavix.h"
+#include "ui/Language.h"
 #include "ui/TavixWindows.h"
 
 #include <QTimer>
@@ -9,6 +10,9 @@
 int main(int argc, char** argv) {
     tavix::TApplication app(argc, argv);
     tavix::InstallFontSubstitutes();
+    tavix::InstallLanguage(app, tavix::ChooseLanguage(app.arguments(),
+                                                      tavix::TFrmTavix::applicationDirectory(),
+                                                      tavix::SystemLocaleName()));
     tavix::TavixWindows windows;
     // Closing the main window ends the program; the secondary windows never keep it alive.
     windows.FrmTavix->setAttribute(Qt::WA_QuitOnClose, true);

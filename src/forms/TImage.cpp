@@ -240,11 +240,20 @@ void TImage::paintStretched(QPainter& painter, const QRect& exposed) {
     painter.drawImage(QPointF(stretchedRect_.topLeft()) / ratio, stretched_);
 }
 
+QString TImage::ToolTipText() const {
+    if (keyHint_.isEmpty())
+        return hint_;
+    if (hint_.isEmpty())
+        return keyHint_;
+    return hint_ + QStringLiteral(" (") + keyHint_ + QLatin1Char(')');
+}
+
 bool TImage::event(QEvent* e) {
     if (e->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(e);
-        if (showHint_ && !hint_.isEmpty())
-            QToolTip::showText(help->globalPos(), hint_, this);
+        const QString text = ToolTipText();
+        if (showHint_ && !text.isEmpty())
+            QToolTip::showText(help->globalPos(), text, this);
         else
             QToolTip::hideText();
         return true;

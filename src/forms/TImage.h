@@ -54,6 +54,12 @@ public:
     void setHint(const QString& hint) { hint_ = hint; }
     bool ShowHint() const { return showHint_; }
     void setShowHint(bool on) { showHint_ = on; }
+    // The keyboard key that does what a click does, shown in the tooltip after the hint; the
+    // hint itself stays as it is.
+    QString KeyHint() const { return keyHint_; }
+    void setKeyHint(const QString& key) { keyHint_ = key; }
+    // What the tooltip shows: the hint, then the key in brackets.
+    QString ToolTipText() const;
 
     // --- geometry in the parent's client coordinates ---
     int Left() const { return x(); }
@@ -106,6 +112,7 @@ private:
     bool transparent_ = false;
     bool autoSize_ = false;
     QString hint_;
+    QString keyHint_;
     bool showHint_ = false;
     bool visibleFlag_ = true;
     bool dragAutomatic_ = false;

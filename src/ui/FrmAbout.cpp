@@ -7,6 +7,7 @@
 #include "ui/Fonts.h"
 #include "ui/Settings.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
 
@@ -14,7 +15,7 @@ namespace tavix {
 
 TFrmAbout::TFrmAbout(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FrmAbout"));
-    setWindowTitle(QStringLiteral("关于"));
+    setWindowTitle(QCoreApplication::translate("TFrmAbout", "关于"));
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     // It may be the only window shown (opened from the tray); hiding it must not end the program.
     setAttribute(Qt::WA_QuitOnClose, false);

@@ -5,10 +5,12 @@
 #include "forms/ErrorReport.h"
 #include "forms/TEdit.h"
 #include "forms/TImage.h"
+#include "ui/EditHistory.h"
 #include "ui/Fonts.h"
 #include "ui/Settings.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -126,6 +128,7 @@ TFrmTavix::TFrmTavix(QWidget* parent) : QWidget(parent) {
     setFont(WindowFont());
     QIcon icon = MenuIcon(QStringLiteral("AppIcon"), 32);
     setWindowIcon(icon);
+    History = std::make_unique<EditHistory>(*this);
     buildControls();
     wireEvents();
     installDraggingBand();
@@ -142,25 +145,33 @@ void TFrmTavix::attachWindows(TFrmPreview* preview, TFrmAbout* about, TFrmView* 
 void TFrmTavix::buildControls() {
     QWidget* w = this;
     // Window-level controls in stacking order, bottom to top.
-    ImgActLayer = MakeImage(w, "ImgActLayer", 21, 39, 32, 32, Tip | Stretch, "查看");
-    ImgBtSelLayer2 = MakeImage(w, "ImgBtSelLayer2", 11, 38, 64, 33,
-                               Tip | Auto | Stretch | Transparent | Picture, "查看");
-    ImgBtSelLayer = MakeImage(w, "ImgBtSelLayer", 55, 38, 20, 33,
-                              Tip | Auto | Stretch | Transparent | Picture, "选择图层");
-    ImgBtTurn = MakeImage(w, "ImgBtTurn", 325, 38, 52, 32, Tip | Picture, "旋转");
+    ImgActLayer = MakeImage(w, "ImgActLayer", 21, 39, 32, 32, Tip | Stretch,
+                            QCoreApplication::translate("TFrmTavix", "查看"));
+    ImgBtSelLayer2 =
+        MakeImage(w, "ImgBtSelLayer2", 11, 38, 64, 33, Tip | Auto | Stretch | Transparent | Picture,
+                  QCoreApplication::translate("TFrmTavix", "查看"));
+    ImgBtSelLayer =
+        MakeImage(w, "ImgBtSelLayer", 55, 38, 20, 33, Tip | Auto | Stretch | Transparent | Picture,
+                  QCoreApplication::translate("TFrmTavix", "选择图层"));
+    ImgBtTurn = MakeImage(w, "ImgBtTurn", 325, 38, 52, 32, Tip | Picture,
+                          QCoreApplication::translate("TFrmTavix", "旋转"));
     ImgPageBack = MakeImage(w, "ImgPageBack", 690, 642, 109, 31, Tip | Auto | Picture);
     ImgAD = MakeImage(w, "ImgAD", 460, 36, 215, 37, Tip | Hidden | Picture,
-                      settings::kAdBrand + QStringLiteral(" ") + settings::kAdSlogan);
+                      settings::AdBrand() + QStringLiteral(" ") + settings::AdSlogan());
     ImgBakGrd = MakeImage(w, "ImgBakGrd", 10, 77, 665, 560, Stretch | Picture);
-    ImgBtAlmb = MakeImage(w, "ImgBtAlmb", 838, 388, 32, 32, Tip | Auto | Picture, "我的相册");
+    ImgBtAlmb = MakeImage(w, "ImgBtAlmb", 838, 388, 32, 32, Tip | Auto | Picture,
+                          QCoreApplication::translate("TFrmTavix", "我的相册"));
     ImgBtHairStyle = MakeImage(w, "ImgBtHairStyle", 838, 129, 32, 32, Tip | Auto | Picture);
     ImgBtNarrowR = MakeImage(w, "ImgBtNarrowR", 77, 661, 23, 23, Tip | Auto | Picture);
     ImgBtNarrowU = MakeImage(w, "ImgBtNarrowU", 53, 638, 23, 23, Tip | Auto | Picture);
     ImgBtNarrowD = MakeImage(w, "ImgBtNarrowD", 53, 684, 23, 23, Tip | Auto | Picture);
     ImgBtNarrowL = MakeImage(w, "ImgBtNarrowL", 29, 661, 23, 23, Tip | Auto | Picture);
-    ImgBtF = MakeImage(w, "ImgBtF", 497, 647, 32, 32, Tip | Auto | Picture, "正面");
-    ImgBtS = MakeImage(w, "ImgBtS", 540, 647, 32, 32, Tip | Auto | Picture, "侧面");
-    ImgBtB = MakeImage(w, "ImgBtB", 580, 648, 32, 32, Tip | Auto | Picture, "后面");
+    ImgBtF = MakeImage(w, "ImgBtF", 497, 647, 32, 32, Tip | Auto | Picture,
+                       QCoreApplication::translate("TFrmTavix", "正面"));
+    ImgBtS = MakeImage(w, "ImgBtS", 540, 647, 32, 32, Tip | Auto | Picture,
+                       QCoreApplication::translate("TFrmTavix", "侧面"));
+    ImgBtB = MakeImage(w, "ImgBtB", 580, 648, 32, 32, Tip | Auto | Picture,
+                       QCoreApplication::translate("TFrmTavix", "后面"));
     ImgBtMovUp = MakeImage(w, "ImgBtMovUp", 723, 649, 19, 19, Tip | Auto | Picture);
     ImgBtMovDn = MakeImage(w, "ImgBtMovDn", 748, 650, 19, 19, Tip | Auto | Picture);
     ImgBtPagDn = MakeImage(w, "ImgBtPagDn", 772, 649, 19, 19, Tip | Auto | Picture);
@@ -171,7 +182,8 @@ void TFrmTavix::buildControls() {
     ImgBlwRightCone = MakeImage(w, "ImgBlwRightCone", 870, 705, 13, 9, Picture);
     Image2 = MakeImage(w, "Image2", 7, 708, 868, 9, Picture);
     ImgBlwLeftCone = MakeImage(w, "ImgBlwLeftCone", 0, 705, 17, 9, Picture);
-    ImgRename = MakeImage(w, "ImgRename", 818, 49, 27, 27, Tip | Auto | Hidden | Picture, "重命名");
+    ImgRename = MakeImage(w, "ImgRename", 818, 49, 27, 27, Tip | Auto | Hidden | Picture,
+                          QCoreApplication::translate("TFrmTavix", "重命名"));
     ImgTavixLogo = MakeImage(w, "ImgTavixLogo", 14, 3, 27, 27, Stretch | Transparent | Picture);
     LabLogo = MakeLabel(w, "LabLogo", 49, 5, 62, 23, QStringLiteral("Tavix  "));
     {
@@ -181,49 +193,61 @@ void TFrmTavix::buildControls() {
         QPalette lp = LabLogo->palette();
         lp.setColor(QPalette::WindowText, Qt::white);
         LabLogo->setPalette(lp);
-        LabLogo->setToolTip(settings::kProductSlogan);
+        LabLogo->setToolTip(settings::ProductSlogan());
     }
     ImgVLineRight = MakeImage(w, "ImgVLineRight", 873, 28, 4, 679, Stretch | Picture);
     ImgIco = MakeImage(w, "ImgIco", 838, 549, 32, 32, Tip | Auto | Hidden | Picture);
     if (HasArtwork(QStringLiteral("AppIcon")))
         ImgIco->setArtwork(QStringLiteral("AppIcon"));
     ImgBtClose = MakeImage(w, "ImgBtClose", 812, 674, 40, 23, Auto | Picture);
-    ImgBtOpenPhoto =
-        MakeImage(w, "ImgBtOpenPhoto", 692, 46, 32, 32, Tip | Auto | Stretch | Picture, "快速打开");
-    ImgBtZoomOutQ =
-        MakeImage(w, "ImgBtZoomOutQ", 135, 38, 32, 32, Tip | Stretch | Picture, "快速缩小");
-    ImgBtZoomOut = MakeImage(w, "ImgBtZoomOut", 172, 38, 32, 32, Tip | Stretch | Picture, "缩小");
-    ImgBtZoomIn = MakeImage(w, "ImgBtZoomIn", 209, 38, 32, 32, Tip | Stretch | Picture, "放大");
-    ImgBtZoomInQ =
-        MakeImage(w, "ImgBtZoomInQ", 246, 38, 32, 32, Tip | Stretch | Picture, "快速放大");
-    ImgBtEye = MakeImage(w, "ImgBtEye", 82, 45, 26, 24, Tip | Picture, "显示/隐藏");
+    ImgBtOpenPhoto = MakeImage(w, "ImgBtOpenPhoto", 692, 46, 32, 32, Tip | Auto | Stretch | Picture,
+                               QCoreApplication::translate("TFrmTavix", "快速打开"));
+    ImgBtZoomOutQ = MakeImage(w, "ImgBtZoomOutQ", 135, 38, 32, 32, Tip | Stretch | Picture,
+                              QCoreApplication::translate("TFrmTavix", "快速缩小"));
+    ImgBtZoomOut = MakeImage(w, "ImgBtZoomOut", 172, 38, 32, 32, Tip | Stretch | Picture,
+                             QCoreApplication::translate("TFrmTavix", "缩小"));
+    ImgBtZoomIn = MakeImage(w, "ImgBtZoomIn", 209, 38, 32, 32, Tip | Stretch | Picture,
+                            QCoreApplication::translate("TFrmTavix", "放大"));
+    ImgBtZoomInQ = MakeImage(w, "ImgBtZoomInQ", 246, 38, 32, 32, Tip | Stretch | Picture,
+                             QCoreApplication::translate("TFrmTavix", "快速放大"));
+    ImgBtEye = MakeImage(w, "ImgBtEye", 82, 45, 26, 24, Tip | Picture,
+                         QCoreApplication::translate("TFrmTavix", "显示/隐藏"));
     ImgURL = MakeImage(w, "ImgURL", 155, 616, 280, 70, Tip | Auto | Transparent | Picture,
-                       settings::kProductSlogan);
+                       settings::ProductSlogan());
     ImgBtGlas = MakeImage(w, "ImgBtGlas", 838, 166, 32, 32, Tip | Auto | Picture);
     ImgBtHeaddress = MakeImage(w, "ImgBtHeaddress", 838, 92, 32, 32, Tip | Auto | Picture);
     ImgBtEardrop = MakeImage(w, "ImgBtEardrop", 838, 203, 32, 32, Tip | Auto | Picture);
-    ImgBtSavePhoto =
-        MakeImage(w, "ImgBtSavePhoto", 380, 39, 32, 32, Tip | Auto | Stretch | Picture, "保存相片");
+    ImgBtSavePhoto = MakeImage(w, "ImgBtSavePhoto", 380, 39, 32, 32, Tip | Auto | Stretch | Picture,
+                               QCoreApplication::translate("TFrmTavix", "保存相片"));
     ImgBtNeck = MakeImage(w, "ImgBtNeck", 838, 240, 32, 32, Tip | Auto | Picture);
     ImgBtSpare = MakeImage(w, "ImgBtSpare", 838, 351, 32, 32, Tip | Auto | Picture);
     ImgBtBrooch = MakeImage(w, "ImgBtBrooch", 838, 277, 32, 32, Tip | Auto | Picture);
-    ImgBtPreview = MakeImage(w, "ImgBtPreview", 838, 426, 32, 32,
-                             Tip | Auto | Stretch | Transparent | Picture, "浏览");
-    ImgAbout = MakeImage(w, "ImgAbout", 838, 466, 32, 32,
-                         Tip | Auto | Stretch | Transparent | Picture, "关于");
+    ImgBtPreview =
+        MakeImage(w, "ImgBtPreview", 838, 426, 32, 32, Tip | Auto | Stretch | Transparent | Picture,
+                  QCoreApplication::translate("TFrmTavix", "浏览"));
+    ImgAbout =
+        MakeImage(w, "ImgAbout", 838, 466, 32, 32, Tip | Auto | Stretch | Transparent | Picture,
+                  QCoreApplication::translate("TFrmTavix", "关于"));
     Label1 = MakeLabel(w, "Label1", 733, 60, 84, 13, QStringLiteral("______________"));
     ImgBtChgBg = MakeImage(w, "ImgBtChgBg", 802, 642, 30, 30, Tip | Auto | Picture);
-    ImgBtOver = MakeImage(w, "ImgBtOver", 288, 38, 32, 32, Tip | Stretch | Picture, "翻转");
+    ImgBtOver = MakeImage(w, "ImgBtOver", 288, 38, 32, 32, Tip | Stretch | Picture,
+                          QCoreApplication::translate("TFrmTavix", "翻转"));
     ImgBtNecktie = MakeImage(w, "ImgBtNecktie", 838, 314, 32, 32, Tip | Auto | Picture);
     ImgAngUp = MakeImage(w, "ImgAngUp", 362, 39, 7, 14, Tip | Auto | Hidden | Picture);
     ImgAngDown = MakeImage(w, "ImgAngDown", 362, 56, 7, 14, Tip | Auto | Hidden | Picture);
     LabAngle = MakeLabel(w, "LabAngle", 362, 48, 6, 13, QStringLiteral("0"));
-    LabAngle->setToolTip(QStringLiteral("顺时针"));
+    LabAngle->setToolTip(QCoreApplication::translate("TFrmTavix", "顺时针"));
     LabAngle->hide();
     ImgBtPrintSheet = MakeImage(w, "ImgBtPrintSheet", 433, 41, 26, 26, Tip | Stretch | Picture,
                                 QCoreApplication::translate("TFrmTavix", "打印试戴单"));
     ImgBtCamera = MakeImage(w, "ImgBtCamera", 654, 647, 32, 32, Tip | Stretch | Picture,
                             QCoreApplication::translate("TFrmTavix", "拍摄相片"));
+    ImgBtUndo = MakeImage(w, "ImgBtUndo", 440, 651, 24, 24, Tip | Picture,
+                          QCoreApplication::translate("TFrmTavix", "撤销"));
+    ImgBtRedo = MakeImage(w, "ImgBtRedo", 468, 651, 24, 24, Tip | Picture,
+                          QCoreApplication::translate("TFrmTavix", "重做"));
+    ImgBtBeforeAfter = MakeImage(w, "ImgBtBeforeAfter", 618, 647, 32, 32, Tip | Picture,
+                                 QCoreApplication::translate("TFrmTavix", "按住查看原相片"));
 
     // The windowed controls lie above every image and label.
     EdMembName = new TEdit(QStringLiteral("Mirel"), w);
@@ -290,12 +314,12 @@ void TFrmTavix::buildControls() {
     // Non-visual components.
     PopMeuMin = new QMenu(this);
     PopMeuMin->setObjectName(QStringLiteral("PopMeuMin"));
-    PopMini1 =
-        PopMeuMin->addAction(MenuIcon(QStringLiteral("PopMini1"), 16), QStringLiteral("还原"));
-    PopMini3 =
-        PopMeuMin->addAction(MenuIcon(QStringLiteral("PopMini3"), 16), QStringLiteral("关于"));
-    PopMini2 =
-        PopMeuMin->addAction(MenuIcon(QStringLiteral("PopMini2"), 16), QStringLiteral("退出"));
+    PopMini1 = PopMeuMin->addAction(MenuIcon(QStringLiteral("PopMini1"), 16),
+                                    QCoreApplication::translate("TFrmTavix", "还原"));
+    PopMini3 = PopMeuMin->addAction(MenuIcon(QStringLiteral("PopMini3"), 16),
+                                    QCoreApplication::translate("TFrmTavix", "关于"));
+    PopMini2 = PopMeuMin->addAction(MenuIcon(QStringLiteral("PopMini2"), 16),
+                                    QCoreApplication::translate("TFrmTavix", "退出"));
     PopMeuSelLayer = new QMenu(this);
     PopMeuSelLayer->setObjectName(QStringLiteral("PopMeuSelLayer"));
     const auto addLayerItem = [this](const char* name, const QString& caption) {
@@ -313,7 +337,7 @@ void TFrmTavix::buildControls() {
             addLayerItem(c.menuItemName, QCoreApplication::translate("Category", c.caption));
         (this->*c.button)->setHint(QCoreApplication::translate("Category", c.hint));
     }
-    MItemPhoto = addLayerItem("MItemPhoto", QStringLiteral("相片"));
+    MItemPhoto = addLayerItem("MItemPhoto", QCoreApplication::translate("TFrmTavix", "相片"));
     TimerSetAngle = new QTimer(this);
     TimerSetAngle->setObjectName(QStringLiteral("TimerSetAngle"));
     TimerSetAngle->setInterval(100);
@@ -328,7 +352,7 @@ void TFrmTavix::wireEvents() {
           ImgBtPagDn,     ImgBtNarrowL,   ImgBtNarrowR, ImgBtNarrowU, ImgBtNarrowD, ImgBtZoomOutQ,
           ImgBtZoomOut,   ImgBtZoomIn,    ImgBtZoomInQ, ImgBtOver,    ImgBtEye,     ImgBtSavePhoto,
           ImgBtPreview,   ImgBtOpenPhoto, ImgRename,    ImgAbout,     ImgBtF,       ImgBtS,
-          ImgBtB,         ImgIco}) {
+          ImgBtB,         ImgIco,         ImgBtUndo,    ImgBtRedo}) {
         b->OnMouseDown = [this, b](Qt::MouseButton, QPoint) { PressButton(b); };
         b->OnMouseUp = [this, b](Qt::MouseButton, QPoint) { ReleaseButton(b); };
     }
@@ -406,6 +430,7 @@ void TFrmTavix::wireEvents() {
     ImgAD->OnMouseMove = [this](QPoint p) { ImgADMouseMove(p); };
     ImgBtSelLayer2->OnClick = [this] { ImgBtSelLayer2Click(); };
     ImgBtSelLayer2->OnMouseMove = [this](QPoint p) { ImgBtSelLayer2MouseMove(p); };
+    wireComfort();
 }
 
 QList<TImage*> TFrmTavix::stageLayers() const {

@@ -13,6 +13,7 @@
 #include <optional>
 
 class QAction;
+class QKeyEvent;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -22,6 +23,7 @@ class QTimer;
 
 namespace tavix {
 
+class EditHistory;
 class TImage;
 class TFrmAbout;
 class TFrmCamera;
@@ -64,6 +66,9 @@ public:
     TFrmView* FrmView = nullptr;
 
     MainState State;
+    // The composition's undo history (EditHistory.h). A feature that changes the layers makes
+    // one step by holding an EditHistory::Scope around the change.
+    std::unique_ptr<EditHistory> History;
 
     // --- window-level controls, bottom to top ---
     TImage* ImgActLayer;
@@ -120,6 +125,9 @@ public:
     TImage* ImgBtNecktie;
     TImage* ImgAngUp;
     TImage* ImgAngDown;
+    TImage* ImgBtUndo;
+    TImage* ImgBtRedo;
+    TImage* ImgBtBeforeAfter;
     QLabel* LabAngle;
     QLineEdit* EdMembName;
     TScrollBox* ScoBxShow;
@@ -317,6 +325,15 @@ public:
     // dragging band; true when the band took it (the control must not see it).
     bool DraggingBandMouse(QMouseEvent* e, QPoint windowPos);
 
+    // --- comfort (FrmTavixComfort.cpp): undo, redo, before/after, the keyboard ---
+    void ImgBtUndoClick();
+    void ImgBtRedoClick();
+    // While held, the stage shows the photo alone; nothing else changes.
+    void ShowBeforeAfter(bool photoAlone);
+    bool ShowingPhotoAlone() const { return photoAlone_; }
+    // A key pressed anywhere in the program's windows; true when it was a command.
+    bool CommandKey(QKeyEvent* e);
+
 protected:
     void showEvent(QShowEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -341,6 +358,10 @@ private:
     Qt::MouseButtons bandPresses_;
     // Keeps band presses away from the controls lying in the band (FrmTavixChrome.cpp).
     void installDraggingBand();
+    void wireComfort();
+    bool photoAlone_ = false;
+    // Application-wide key handling, installed on the application by wireComfort().
+    std::unique_ptr<QObject> keyFilter_;
 };
 
 } // namespace tavix

@@ -7,6 +7,7 @@
 #include "imaging/Jpeg.h"
 #include "imaging/PictureFile.h"
 #include "imaging/Rounding.h"
+#include "ui/EditHistory.h"
 #include "ui/FrmTavix.h"
 
 #include <QCoreApplication>
@@ -39,6 +40,7 @@ void TFrmTavix::EdMembNameChange() {
 void TFrmTavix::EdMembNameKeyDown(int key) {
     if (key != 13)
         return;
+    const EditHistory::Scope step(*History);
     ImgRename->setVisibleFlag(false);
     const int width = ImgPhoto->Width();
     if (!State.PhotoFiles)
@@ -56,8 +58,8 @@ void TFrmTavix::EdMembNameKeyDown(int key) {
             picture = LoadPictureByExtension(
                 ResolveAppPath(State.AppDir, QStringLiteral("\\photo\\") + entry));
         } catch (const std::exception&) {
-            platform().showMessage(this,
-                                   QStringLiteral("没有") + text + QStringLiteral("的相片！"));
+            platform().showMessage(
+                this, QCoreApplication::translate("TFrmTavix", "没有%1的相片！").arg(text));
             return;
         }
         ImgPhoto->setPicture(picture);
@@ -103,6 +105,7 @@ void TFrmTavix::ImgRenameClick() {
 }
 
 void TFrmTavix::ImgBtOpenPhotoClick() {
+    const EditHistory::Scope step(*History);
     const int width = ImgPhoto->Width();
     const QString path = platform().openPictureFileName(this);
     if (!path.isEmpty() && !OpenPhotoFile(path))

@@ -2,6 +2,7 @@
 #include "forms/TImage.h"
 #include "imaging/Error.h"
 #include "imaging/Pixels.h"
+#include "ui/EditHistory.h"
 #include "ui/FrmTavix.h"
 
 #include <QLineEdit>
@@ -24,6 +25,7 @@ void TFrmTavix::ShowMemberName(const QString& entry) {
 // Puts the item behind a slot onto the browse layer, keeping the layer's width (or the item's,
 // when narrower and not a photo) and the item's proportions.
 void TFrmTavix::ImgScoboxClick(TImage* slot, TImage* itemImage) {
+    const EditHistory::Scope step(*History);
     TImage* layer = State.BrowseLayer;
     if (layer == nullptr || !layer->Visible() || slot->Hint() == kNoImage)
         return;

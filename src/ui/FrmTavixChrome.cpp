@@ -184,7 +184,7 @@ void TFrmTavix::ImgSysClsMouseUp(Qt::MouseButton, QPoint) {
         showMinimized();
         return;
     }
-    const QString tip = settings::kVersionText + QStringLiteral("\r\n") + settings::kProductSlogan;
+    const QString tip = settings::kVersionText + QStringLiteral("\r\n") + settings::ProductSlogan();
     desktop.trayShow(TrayIcon(ImgIco), tip, PopMeuMin, [this](Platform::TrayClick click) {
         if (click == Platform::TrayClick::Left) {
             PopMini1Click();

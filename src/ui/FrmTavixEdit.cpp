@@ -7,6 +7,7 @@
 #include "imaging/Blend.h"
 #include "imaging/Pixels.h"
 #include "imaging/Rounding.h"
+#include "ui/EditHistory.h"
 #include "ui/FrmTavix.h"
 #include "ui/LayerGeometry.h"
 
@@ -49,6 +50,7 @@ LayerGeometry ZoomedGeometry(const LayerGeometry& g, int direction, int divisor)
 // arrows ignore visibility: a hidden layer moves too.
 
 void TFrmTavix::ImgBtNarrowRClick() {
+    const EditHistory::Scope step(*History);
     TImage* layer = State.EditLayer;
     if (layer == nullptr || layer->Left() >= kNudgeRightLimit)
         return;
@@ -63,6 +65,7 @@ void TFrmTavix::ImgBtNarrowRClick() {
 }
 
 void TFrmTavix::ImgBtNarrowLClick() {
+    const EditHistory::Scope step(*History);
     TImage* layer = State.EditLayer;
     if (layer == nullptr || layer->Left() + layer->Width() <= kNudgeLeftLimit)
         return;
@@ -75,6 +78,7 @@ void TFrmTavix::ImgBtNarrowLClick() {
 }
 
 void TFrmTavix::ImgBtNarrowUClick() {
+    const EditHistory::Scope step(*History);
     TImage* layer = State.EditLayer;
     if (layer == nullptr || layer->Top() <= kNudgeUpLimit)
         return;
@@ -83,6 +87,7 @@ void TFrmTavix::ImgBtNarrowUClick() {
 }
 
 void TFrmTavix::ImgBtNarrowDClick() {
+    const EditHistory::Scope step(*History);
     TImage* layer = State.EditLayer;
     if (layer == nullptr || layer->Top() >= kNudgeDownLimit)
         return;
@@ -114,6 +119,7 @@ namespace {
 
 // The zoom buttons differ only in direction and divisor.
 void ZoomEditLayer(TFrmTavix& w, int direction, int divisor) {
+    const EditHistory::Scope step(*w.History);
     TImage* layer = w.State.EditLayer;
     if (layer == nullptr)
         return;
@@ -167,7 +173,9 @@ void TFrmTavix::ImgHairStartDrag() {
     RememberDragStart();
 }
 
+// The whole drag is one step: nothing changes before its end.
 void TFrmTavix::ImgHairEndDrag() {
+    const EditHistory::Scope step(*History);
     TImage* layer = State.EditLayer;
     if (layer == nullptr)
         return;
@@ -181,9 +189,14 @@ void TFrmTavix::ImgHairEndDrag() {
 // --- flip ---
 
 void TFrmTavix::ImgBtOverClick() {
+    EditHistory::Scope step(*History);
     TImage* layer = State.EditLayer;
     if (layer == nullptr || !layer->Visible())
         return;
+    // Kept as what it did: the mirrored picture is not stored (for the glasses, the backup is
+    // the mirrored one; the glasses take it back from there).
+    if (layer != ImgGlasses || GlassesBackup)
+        step.setFlipped(static_cast<int>(stageLayers().indexOf(layer)));
     layer->setPicture(MirrorHorizontal(layer->Picture()));
     // The backup is what un-blending puts back, so it must face the same way.
     if (layer == ImgGlasses && GlassesBackup)

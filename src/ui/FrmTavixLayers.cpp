@@ -1,6 +1,7 @@
 #include "forms/Artwork.h"
 #include "forms/TImage.h"
 #include "imaging/Blend.h"
+#include "ui/EditHistory.h"
 #include "ui/FrmTavix.h"
 #include "ui/LayerGeometry.h"
 
@@ -58,6 +59,7 @@ void TFrmTavix::BlendLayerOntoPhoto(TImage* layer, TImage* base, int alpha) {
 // Visible, unblended glasses over a visible photo are blended first; every other press shows or
 // hides the edit layer. The mirrored ear drop follows the ear drop.
 void TFrmTavix::ImgBtEyeClick() {
+    const EditHistory::Scope step(*History);
     TImage* edit = State.EditLayer;
     if (edit == nullptr || edit->PictureEmpty())
         return;

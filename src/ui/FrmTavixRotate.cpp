@@ -1,13 +1,16 @@
 // The rotate button and its angle control. The angle lives in LabAngle itself: the caption is
-// its size in degrees, the hint (tooltip) its direction, the font colour shows the direction too.
+// its size in degrees; the direction is State.AngleCounterClockwise, shown by the hint (tooltip)
+// and the font colour.
 
 #include "forms/Platform.h"
 #include "forms/TImage.h"
 #include "imaging/Blend.h"
 #include "imaging/Rotate.h"
+#include "ui/EditHistory.h"
 #include "ui/FrmTavix.h"
 #include "ui/LayerGeometry.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QTimer>
 
@@ -15,8 +18,11 @@ namespace tavix {
 
 namespace {
 
-const QString kClockwise = QStringLiteral("顺时针");
-const QString kCounterClockwise = QStringLiteral("逆时针");
+// The direction words are only shown; the direction itself is State.AngleCounterClockwise.
+QString DirectionWord(bool counterClockwise) {
+    return counterClockwise ? QCoreApplication::translate("TFrmTavix", "逆时针")
+                            : QCoreApplication::translate("TFrmTavix", "顺时针");
+}
 const QColor kClRed(255, 0, 0);
 const QColor kClGreen(0, 128, 0);
 
@@ -101,36 +107,37 @@ void TFrmTavix::TimerSetAngleTimer() {
 }
 
 void TFrmTavix::StepAngle(bool up) {
-    const QString& word = up ? kCounterClockwise : kClockwise;
     const int step = up ? -1 : 1;
     const int n = LabAngle->text().toInt();
-    const QString hint = LabAngle->toolTip();
-    if (n >= kAngleLimit && hint == word)
+    const bool counterClockwise = State.AngleCounterClockwise;
+    if (n >= kAngleLimit && counterClockwise == up)
         return;
-    // Counter-clockwise counts positive here; any hint other than clockwise counts as that.
-    int s = hint == kClockwise ? -n : n;
+    // Counter-clockwise counts positive here.
+    int s = counterClockwise ? n : -n;
     s -= step;
     QString caption;
-    QString newHint;
+    bool newCounterClockwise = false;
     QPalette pal = LabAngle->palette();
     if (s < 0) {
         caption = QString::number(-s);
         pal.setColor(QPalette::WindowText, kClRed);
-        newHint = kClockwise;
+        newCounterClockwise = false;
     } else {
         caption = QString::number(s);
         pal.setColor(QPalette::WindowText, kClGreen);
-        newHint = kCounterClockwise;
+        newCounterClockwise = true;
     }
     LabAngle->setText(caption);
     LabAngle->setPalette(pal);
     // The label sizes itself to its caption; two digits start three pixels further left.
     LabAngle->move(caption.size() < 2 ? kLabelLeftOneDigit : kLabelLeftTwoDigits, LabAngle->y());
     LabAngle->resize(LabAngle->sizeHint().width(), LabAngle->height());
-    LabAngle->setToolTip(newHint);
+    State.AngleCounterClockwise = newCounterClockwise;
+    LabAngle->setToolTip(DirectionWord(newCounterClockwise));
 }
 
 void TFrmTavix::ImgBtTurnClick() {
+    const EditHistory::Scope step(*History);
     if (LabAngle->text() == QLatin1String("0"))
         return;
     TImage* layer = State.EditLayer;
@@ -139,7 +146,7 @@ void TFrmTavix::ImgBtTurnClick() {
     if (PointerInTurnHotZone(*this))
         return;
     int angle = LabAngle->text().toInt();
-    if (LabAngle->toolTip() == kCounterClockwise)
+    if (State.AngleCounterClockwise)
         angle = -angle;
     if (layer == ImgGlasses) {
         if (!GlassesBackup)

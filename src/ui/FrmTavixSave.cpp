@@ -9,6 +9,7 @@
 #include "ui/FrmTavix.h"
 #include "ui/LayerGeometry.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QSlider>
 #include <QUrl>
@@ -84,7 +85,8 @@ void TFrmTavix::ImgBtSavePhotoClick() {
     }
     const QString folder = SaveFolder(State.AppDir);
     const QString name = SaveInSeries(folder, jpeg);
-    if (platform().askYesNo(this, QStringLiteral("相片保存成功，是否浏览？")))
+    if (platform().askYesNo(this,
+                            QCoreApplication::translate("TFrmTavix", "相片保存成功，是否浏览？")))
         platform().openUrl(QUrl::fromLocalFile(folder + name));
 }
 
@@ -101,7 +103,7 @@ void TFrmTavix::ImgBtPreviewClick() {
 
 void TFrmTavix::TrackSizeNChange() {
     State.SaveScale = TrackSizeN->maximum() - TrackSizeN->value();
-    TrackSizeN->setToolTip(State.SaveScale == 0 ? QStringLiteral("局部")
+    TrackSizeN->setToolTip(State.SaveScale == 0 ? QCoreApplication::translate("TFrmTavix", "局部")
                                                 : QStringLiteral("x%1").arg(State.SaveScale));
 }
 

@@ -4,6 +4,7 @@
 #include "catalog/ResourceModule.h"
 #include "forms/ErrorReport.h"
 #include "forms/TImage.h"
+#include "ui/EditHistory.h"
 #include "ui/FrmAbout.h"
 #include "ui/FrmTavix.h"
 
@@ -158,6 +159,9 @@ void TFrmTavix::FormShow() {
         if (State.PhotoFiles && !State.PhotoFiles->isEmpty())
             ShowMemberName(State.PhotoFiles->first());
     });
+
+    // The start-up's photo is where the user begins, not a step to undo.
+    History->clear();
 
     for (const std::exception_ptr& error : errors)
         ReportException(error);

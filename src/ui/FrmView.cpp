@@ -6,6 +6,7 @@
 #include "ui/Fonts.h"
 #include "ui/Settings.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -44,7 +45,7 @@ void OutlinedRectangle(QImage& surface, int left, int top, int right, int bottom
 
 TFrmView::TFrmView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FrmView"));
-    setWindowTitle(QStringLiteral("查看"));
+    setWindowTitle(QCoreApplication::translate("TFrmView", "查看"));
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     // A detail window never decides whether the program goes on.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -69,13 +70,19 @@ TFrmView::TFrmView(QWidget* parent) : QWidget(parent) {
     };
     LabLOGO = label("LabLOGO", 19, 18, 91, 22, QStringLiteral("LOGO | "),
                     "Copperplate Gothic Light", 21, false);
-    Label1 = label("Label1", 107, 16, 47, 24, QStringLiteral("品 牌"), "方正姚体", 21, false);
+    Label1 = label("Label1", 107, 16, 47, 24, QCoreApplication::translate("TFrmView", "品 牌"),
+                   "方正姚体", 21, false);
     Label2 = label("Label2", 392, 28, 138, 11, settings::WebAddress(), "幼圆", 11, false);
-    Label3 = label("Label3", 32, 365, 51, 16, QStringLiteral("款式："), "幼圆", 16, true);
-    Label4 = label("Label4", 192, 365, 51, 16, QStringLiteral("材质："), "幼圆", 16, true);
-    Label5 = label("Label5", 336, 365, 51, 16, QStringLiteral("说明："), "幼圆", 16, true);
-    Label6 = label("Label6", 32, 401, 51, 16, QStringLiteral("名称："), "幼圆", 16, true);
-    Label7 = label("Label7", 192, 401, 51, 16, QStringLiteral("型号："), "幼圆", 16, true);
+    Label3 = label("Label3", 32, 365, 51, 16, QCoreApplication::translate("TFrmView", "款式："),
+                   "幼圆", 16, true);
+    Label4 = label("Label4", 192, 365, 51, 16, QCoreApplication::translate("TFrmView", "材质："),
+                   "幼圆", 16, true);
+    Label5 = label("Label5", 336, 365, 51, 16, QCoreApplication::translate("TFrmView", "说明："),
+                   "幼圆", 16, true);
+    Label6 = label("Label6", 32, 401, 51, 16, QCoreApplication::translate("TFrmView", "名称："),
+                   "幼圆", 16, true);
+    Label7 = label("Label7", 192, 401, 51, 16, QCoreApplication::translate("TFrmView", "型号："),
+                   "幼圆", 16, true);
 }
 
 QRect TFrmView::FitPictureBox(QSize pictureSize) {

@@ -45,6 +45,8 @@ struct MainState {
     int DragStartY = 0;
     int SaveScale = 0;
     bool AngleStepUp = false;
+    // The angle control's direction; its hint only shows it.
+    bool AngleCounterClockwise = false;
     int TimerMode = 0;
 
     // The folder lists, built once at start-up; absent until then.

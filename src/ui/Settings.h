@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace tavix::settings {
@@ -19,19 +20,30 @@ inline QString WebSiteUrl() {
 inline QString WebAddress() {
     return kWebSiteHost;
 }
-inline const QString kProductSlogan = QStringLiteral("Tavix 形象设计 — 先试戴，再选购");
-inline const QString kAdBrand = QStringLiteral("Tavix 精品饰品");
-inline const QString kAdSlogan = QStringLiteral("Tavix 精品饰品 — 每一件都为你而选");
-inline QString AdHint() {
-    return kAdSlogan + QStringLiteral("\r\n") + WebSiteUrl();
+// Shown texts, in the language the program runs in.
+inline QString ProductSlogan() {
+    return QCoreApplication::translate("Settings", "Tavix 形象设计 — 先试戴，再选购");
 }
-inline const QString kMakerName = QStringLiteral("Tavix 形象设计工作室");
+inline QString AdBrand() {
+    return QCoreApplication::translate("Settings", "Tavix 精品饰品");
+}
+inline QString AdSlogan() {
+    return QCoreApplication::translate("Settings", "Tavix 精品饰品 — 每一件都为你而选");
+}
+inline QString AdHint() {
+    return AdSlogan() + QStringLiteral("\r\n") + WebSiteUrl();
+}
+inline QString MakerName() {
+    return QCoreApplication::translate("Settings", "Tavix 形象设计工作室");
+}
 inline const QString kMakerEmail = QStringLiteral("info@example.com");
-inline const QString kMakerTelephone = QStringLiteral("电话：010-5555-0100");
+inline QString MakerTelephone() {
+    return QCoreApplication::translate("Settings", "电话：010-5555-0100");
+}
 // Four lines: the maker, the web address, the e-mail address and the telephone number.
 inline QString ContactText() {
     const QString crlf = QStringLiteral("\r\n");
-    return kMakerName + crlf + WebAddress() + crlf + kMakerEmail + crlf + kMakerTelephone;
+    return MakerName() + crlf + WebAddress() + crlf + kMakerEmail + crlf + MakerTelephone();
 }
 
 } // namespace tavix::settings

@@ -270,7 +270,7 @@ private Q_SLOTS:
         QTest::mouseClick(w_->ImgSysCls, Qt::LeftButton);
         QVERIFY(!w_->isVisible());
         QVERIFY(fake_->trayIsShown);
-        QCOMPARE(fake_->trayTip, QStringLiteral("Tavix v2.16\r\n") + settings::kProductSlogan);
+        QCOMPARE(fake_->trayTip, QStringLiteral("Tavix v2.16\r\n") + settings::ProductSlogan());
         QCOMPARE(fake_->trayMenu, w_->PopMeuMin);
         QVERIFY(!fake_->trayIcon.isNull());
         QStringList items;

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class QUndoStack;
+
+namespace tavix {
+
+class TFrmTavix;
+class TImage;
+
+// Everything one step of the composition can change, and everything an undo puts back: the
+// eleven stage layers, the glasses' backup and blend flag, the edit target, the angle control and
+// the member-name box. Pictures are QImage copies, so a state shares its pixels with the stage
+// and with its neighbours until one of them is written.
+struct CompositionState {
+    struct Layer {
+        QImage picture;
+        QRect geometry;
+        bool visible = true;
+        QString hint;
+        // Where the picture comes from. A recorded step leaves out every picture it did not
+        // change (the layer keeps the one it shows) and a flipped one (the mirror of the one it
+        // shows): a nudge or a flip is stored as what it did, never as a copy.
+        enum class Source { Stored, Current, MirrorOfCurrent };
+        Source source = Source::Stored;
+    };
+    static constexpr std::size_t kLayerCount = 11;
+    std::array<Layer, kLayerCount> layers; // in stageLayers() order
+    bool hasBackup = false;
+    Layer backup;
+    bool glassesBlended = false;
+
+    int editLayer = -1; // index into layers, -1 for none
+    QImage editIcon;
+
+    QString angleText;
+    QString angleHint; // as shown
+    bool angleCounterClockwise = false;
+    QColor angleColour;
+    QRect angleGeometry;
+
+    QString memberText;
+    QString memberHint;
+    bool renameVisible = false;
+
+    static CompositionState Capture(const TFrmTavix& w);
+    // True when the stage (layers, backup, blend flag) or the member-name box differ; the edit
+    // target and the angle control alone do not make a step.
+    bool CompositionDiffers(const CompositionState& other) const;
+    bool MemberNameDiffers(const CompositionState& other) const;
+};
+
+// The undo history of the main window: a QUndoStack of composition steps with our own byte limit
+// on top of its count limit. A step is recorded around the code that makes it (Scope or Record);
+// nested recordings make one step.
+class EditHistory {
+public:
+    static constexpr int kStepLimit = 50;
+    static constexpr std::int64_t kByteLimit = 200LL * 1024 * 1024;
+
+    explicit EditHistory(TFrmTavix& window);
+    ~EditHistory();
+    EditHistory(const EditHistory&) = delete;
+    EditHistory& operator=(const EditHistory&) = delete;
+
+    QUndoStack& stack() { return *stack_; }
+    bool canUndo() const;
+    bool canRedo() const;
+    void undo();
+    void redo();
+    // Forgets every step (the start-up's changes are not the user's to undo).
+    void clear();
+    int count() const;
+    // The bytes of the pictures only the history holds (those not on the stage), each shared
+    // picture counted once.
+    std::int64_t ownBytes() const;
+    void setByteLimitForTests(std::int64_t bytes) { byteLimit_ = bytes; }
+
+    // Records one step around its lifetime: the state when it is made is "before", the state
+    // when it ends is "after"; nothing is pushed when nothing changed. Inner scopes fold into
+    // the outermost one. A scope made during an undo or a redo records nothing.
+    class Scope {
+    public:
+        explicit Scope(EditHistory& history, int flippedLayer = -1);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+        // The layer the step mirrored (an index into stageLayers()); its picture is then kept
+        // by neither side. A flipped glasses layer mirrors the backup instead.
+        void setFlipped(int layer) { flipped_ = layer; }
+
+    private:
+        EditHistory& history_;
+        bool counted_ = false;
+        bool outermost_ = false;
+        int flipped_ = -1;
+        std::unique_ptr<CompositionState> before_;
+    };
+
+    template <typename Change> void Record(Change&& change) {
+        Scope scope(*this);
+        change();
+    }
+
+private:
+    friend class Scope;
+    class Step;
+    void push(CompositionState before, CompositionState after, int flipped);
+    void trimToByteLimit();
+    // Puts `state` on the window, which shows `from` (the other side of the step).
+    void apply(const CompositionState& state, const CompositionState& from);
+
+    TFrmTavix& window_;
+    std::unique_ptr<QUndoStack> stack_;
+    std::int64_t byteLimit_ = kByteLimit;
+    int depth_ = 0;
+    bool applying_ = false;
+};
+
+} // namespace tavix

@@ -1,0 +1,474 @@
+// Undo and redo of the composition, the before/after view and the keyboard, driven through the
+// real handlers and keys of the main window.
+
+#include "forms/TImage.h"
+#include "imaging/Jpeg.h"
+#include "support/AppDirFixture.h"
+#include "support/EditFixture.h"
+#include "support/UiTestSupport.h"
+#include "ui/EditHistory.h"
+#include "ui/FrmAbout.h"
+#include "ui/FrmTavix.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTest>
+#include <QUndoStack>
+#include <functional>
+
+using namespace tavix;
+using namespace tavix::test;
+
+namespace {
+
+// A composition with something on every kind of layer: a photo, hair, blended glasses and a pair
+// of ear drops; the hair is the edit target.
+struct Stage {
+    EditFixture f;
+    TImage slot;
+    TImage item;
+    TFrmTavix& w = f.w();
+
+    Stage() {
+        w.ImgPhoto->setPicture(MarkedPicture(120, 150));
+        w.ImgPhoto->setGeometry(60, 0, 480, 600);
+        w.ImgHair->setPicture(MarkedPicture(60, 50));
+        w.ImgHair->setGeometry(100, 40, 300, 250);
+        w.ImgEardrop->setPicture(MarkedPicture(40, 120));
+        w.ImgEardrop->setGeometry(300, 200, 20, 60);
+        w.ImgEardrop2->setPicture(MarkedPicture(10, 30));
+        w.ImgEardrop2->setGeometry(200, 200, 20, 60);
+        w.ImgGlasses->setGeometry(150, 150, 200, 100);
+        f.blendGlasses();
+        w.EdMembName->setToolTip(QStringLiteral("anna.bmp"));
+        w.EdMembName->setText(QStringLiteral("anna"));
+        // Far from the rotate button's angle zone.
+        f.fake.cursor = QPoint(-5000, -5000);
+    }
+
+    void edit(TImage* layer) { w.State.EditLayer = layer; }
+
+    // A thumbnail click with an item of the given picture onto `layer`.
+    void apply(TImage* layer, const QImage& picture, const QString& hint) {
+        w.State.BrowseLayer = layer;
+        item.setPicture(picture);
+        item.setHint(QStringLiteral("item"));
+        slot.setHint(hint);
+        w.ImgScoboxClick(&slot, &item);
+    }
+
+    void angle(int stepsDown) {
+        for (int i = 0; i < stepsDown; ++i)
+            w.StepAngle(false);
+    }
+};
+
+// What an undo must put back, pictures compared by their pixels, and the saved JPEG.
+struct Seen {
+    CompositionState state;
+    QByteArray jpeg;
+    QImage screen;
+};
+
+Seen Look(TFrmTavix& w) {
+    return {CompositionState::Capture(w), BitmapToJpeg(w.SaveComposite(2), 100),
+            w.StageScreenCopy()};
+}
+
+QString Differences(const Seen& a, const Seen& b) {
+    QStringList out;
+    const auto layer = [&](const QString& name, const CompositionState::Layer& x,
+                           const CompositionState::Layer& y) {
+        if (x.picture != y.picture)
+            out << name + QStringLiteral(" picture");
+        if (x.geometry != y.geometry || x.visible != y.visible || x.hint != y.hint)
+            out << name + QStringLiteral(" geometry/visible/hint");
+    };
+    for (std::size_t i = 0; i < a.state.layers.size(); ++i)
+        layer(QString::number(i), a.state.layers[i], b.state.layers[i]);
+    layer(QStringLiteral("backup"), a.state.backup, b.state.backup);
+    if (a.state.glassesBlended != b.state.glassesBlended)
+        out << QStringLiteral("blend flag");
+    if (a.state.editLayer != b.state.editLayer || a.state.editIcon != b.state.editIcon)
+        out << QStringLiteral("edit target");
+    if (a.state.angleText != b.state.angleText || a.state.angleHint != b.state.angleHint ||
+        a.state.angleCounterClockwise != b.state.angleCounterClockwise ||
+        a.state.angleColour != b.state.angleColour ||
+        a.state.angleGeometry != b.state.angleGeometry)
+        out << QStringLiteral("angle control");
+    if (a.state.memberText != b.state.memberText || a.state.memberHint != b.state.memberHint)
+        out << QStringLiteral("member name");
+    if (a.jpeg != b.jpeg)
+        out << QStringLiteral("saved JPEG");
+    if (a.screen != b.screen)
+        out << QStringLiteral("stage");
+    return out.join(QStringLiteral(", "));
+}
+
+using Action = std::function<void(Stage&)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Action)
+
+class HistoryTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void undoPutsBackTheStateBeforeAndRedoTheStateAfter_data() {
+        QTest::addColumn<Action>("setup"); // not a step: the edit target, the angle
+        QTest::addColumn<Action>("action");
+        const auto row = [](const char* name, Action setup, Action a) {
+            QTest::newRow(name) << setup << a;
+        };
+        const auto target = [](TImage* TFrmTavix::*layer) {
+            return [layer](Stage& s) { s.edit(s.w.*layer); };
+        };
+        const Action hair = target(&TFrmTavix::ImgHair);
+        const Action eardrop = target(&TFrmTavix::ImgEardrop);
+        const Action glasses = target(&TFrmTavix::ImgGlasses);
+        const Action photo = target(&TFrmTavix::ImgPhoto);
+        row("nudge hair right", hair, [](Stage& s) { s.w.ImgBtNarrowRClick(); });
+        row("nudge ear drops left", eardrop, [](Stage& s) { s.w.ImgBtNarrowLClick(); });
+        row("nudge blended glasses up", glasses, [](Stage& s) { s.w.ImgBtNarrowUClick(); });
+        row("nudge photo down", photo, [](Stage& s) { s.w.ImgBtNarrowDClick(); });
+        row("quick zoom out on ear drops", eardrop, [](Stage& s) { s.w.ImgBtZoomOutQClick(); });
+        row("zoom out photo", photo, [](Stage& s) { s.w.ImgBtZoomOutClick(); });
+        row(
+            "zoom in hair", [](Stage& s) { s.w.ImgHair->resize(40, 30); },
+            [](Stage& s) { s.w.ImgBtZoomInQClick(); });
+        row("drag", hair, [](Stage& s) {
+            s.w.ImgHairStartDrag();
+            s.f.fake.cursor += QPoint(37, -12);
+            s.w.ImgHairEndDrag();
+        });
+        row("flip hair", hair, [](Stage& s) { s.w.ImgBtOverClick(); });
+        row("flip blended glasses", glasses, [](Stage& s) { s.w.ImgBtOverClick(); });
+        row("flip photo", photo, [](Stage& s) { s.w.ImgBtOverClick(); });
+        row(
+            "rotate hair", [](Stage& s) { s.angle(7); }, [](Stage& s) { s.w.ImgBtTurnClick(); });
+        row(
+            "rotate blended glasses",
+            [](Stage& s) {
+                s.edit(s.w.ImgGlasses);
+                s.angle(12);
+            },
+            [](Stage& s) { s.w.ImgBtTurnClick(); });
+        row("hide hair", hair, [](Stage& s) { s.w.ImgBtEyeClick(); });
+        row("hide ear drops", eardrop, [](Stage& s) { s.w.ImgBtEyeClick(); });
+        row(
+            "blend glasses",
+            [](Stage& s) {
+                s.edit(s.w.ImgGlasses);
+                s.w.RestoreGlasses(s.w.ImgGlasses);
+            },
+            [](Stage& s) { s.w.ImgBtEyeClick(); });
+        row("apply hair", hair,
+            [](Stage& s) { s.apply(s.w.ImgHair, MarkedPicture(30, 40), QStringLiteral("h")); });
+        row("apply glasses", hair,
+            [](Stage& s) { s.apply(s.w.ImgGlasses, MarkedPicture(50, 16), QStringLiteral("g")); });
+        row("apply ear drop", hair,
+            [](Stage& s) { s.apply(s.w.ImgEardrop, MarkedPicture(8, 20), QStringLiteral("e")); });
+        row("apply photo", hair, [](Stage& s) {
+            s.apply(s.w.ImgPhoto, MarkedPicture(90, 100), QStringLiteral("bob.jpg"));
+        });
+    }
+
+    void undoPutsBackTheStateBeforeAndRedoTheStateAfter() {
+        QFETCH(Action, setup);
+        QFETCH(Action, action);
+        Stage s;
+        setup(s);
+        s.w.History->stack().clear();
+        const Seen before = Look(s.w);
+        action(s);
+        const Seen after = Look(s.w);
+        QCOMPARE(s.w.History->count(), 1);
+        QVERIFY(!Differences(before, after).isEmpty());
+        // The edit target and the angle change after the step: both come back too.
+        s.edit(s.w.ImgNecktie);
+        s.angle(3);
+
+        s.w.ImgBtUndoClick();
+        QVERIFY2(Differences(Look(s.w), before).isEmpty(),
+                 qPrintable(Differences(Look(s.w), before)));
+        s.w.ImgBtRedoClick();
+        QVERIFY2(Differences(Look(s.w), after).isEmpty(),
+                 qPrintable(Differences(Look(s.w), after)));
+        s.w.ImgBtUndoClick();
+        QVERIFY2(Differences(Look(s.w), before).isEmpty(),
+                 qPrintable(Differences(Look(s.w), before)));
+    }
+
+    // Undoing a photo puts the member-name box back; other steps leave what the user typed.
+    void theMemberNameBoxComesBackOnlyWithAPhoto() {
+        Stage s;
+        s.apply(s.w.ImgPhoto, MarkedPicture(90, 100), QStringLiteral("bob.jpg"));
+        QCOMPARE(s.w.EdMembName->text(), QStringLiteral("bob"));
+        s.w.ImgBtNarrowRClick();
+        s.w.EdMembName->setText(QStringLiteral("typed"));
+        s.w.ImgBtUndoClick(); // the nudge
+        QCOMPARE(s.w.EdMembName->text(), QStringLiteral("typed"));
+        s.w.ImgBtUndoClick(); // the photo
+        QCOMPARE(s.w.EdMembName->text(), QStringLiteral("anna"));
+        QCOMPARE(s.w.EdMembName->toolTip(), QStringLiteral("anna.bmp"));
+        QVERIFY(!s.w.ImgRename->Visible());
+    }
+
+    void whatChangesNothingIsNoStep() {
+        Stage s;
+        s.w.ImgHair->setLeft(600); // at the right arrow's bound
+        s.w.ImgBtNarrowRClick();
+        s.w.ImgBtZoomOutClick();
+        s.w.ImgHairStartDrag();
+        s.w.ImgHairEndDrag(); // no travel
+        s.w.ImgBtTurnClick(); // angle 0
+        s.w.StepAngle(false); // setting the angle
+        s.w.MItemGlassesClick();
+        QCOMPARE(s.w.History->count(), 1); // only the zoom out
+    }
+
+    // A drag is one step whatever the pointer did on its way; a new step drops the redo side.
+    void aDragIsOneStep() {
+        Stage s;
+        const QRect start = s.w.ImgHair->geometry();
+        QTest::mousePress(s.w.ImgHair, Qt::LeftButton, {}, QPoint(5, 5));
+        for (int i = 1; i <= 20; ++i) {
+            s.f.fake.cursor += QPoint(3, 1);
+            QTest::mouseMove(s.w.ImgHair, QPoint(5 + 3 * i, 5 + i));
+        }
+        QTest::mouseRelease(s.w.ImgHair, Qt::LeftButton, {}, QPoint(65, 25));
+        QCOMPARE(s.w.History->count(), 1);
+        QCOMPARE(s.w.ImgHair->geometry(), start.translated(60, 20));
+        s.w.ImgBtUndoClick();
+        QCOMPARE(s.w.ImgHair->geometry(), start);
+        s.w.ImgBtNarrowDClick();
+        QVERIFY(!s.w.History->canRedo());
+    }
+
+    // The buttons and the keys reach the same history; the count limit holds.
+    void theButtonsAndTheLimitOfFifty() {
+        Stage s;
+        const int left = s.w.ImgHair->Left();
+        for (int i = 0; i < 60; ++i)
+            s.w.ImgBtNarrowDClick();
+        QCOMPARE(s.w.History->count(), EditHistory::kStepLimit);
+        QTest::mouseClick(s.w.ImgBtRedo, Qt::LeftButton);
+        for (int i = 0; i < 60; ++i)
+            QTest::mouseClick(s.w.ImgBtUndo, Qt::LeftButton);
+        QCOMPARE(s.w.ImgHair->Top(), 40 + 10 * 2);
+        QCOMPARE(s.w.ImgHair->Left(), left);
+    }
+
+    // Over 500 actions on a 12-megapixel photo the history never holds more than its byte limit,
+    // and a flip or a nudge holds no picture at all.
+    void theByteCountStaysUnderItsLimit() {
+        Stage s;
+        s.w.ImgPhoto->setPicture(MarkedPicture(4000, 3000));
+        s.w.ImgPhoto->setGeometry(0, 0, 600, 450);
+        s.edit(s.w.ImgPhoto);
+        s.angle(3);
+        std::int64_t most = 0;
+        for (int i = 0; i < 500; ++i) {
+            switch (i % 10) {
+            case 0:
+                s.apply(s.w.ImgPhoto, MarkedPicture(4000, 3000), QStringLiteral("p.jpg"));
+                break;
+            case 1:
+                s.w.ImgBtTurnClick();
+                break;
+            case 2:
+            case 5:
+                s.w.ImgBtOverClick();
+                break;
+            case 3:
+                s.w.ImgBtZoomOutClick();
+                break;
+            case 4:
+                s.w.ImgBtUndoClick();
+                break;
+            default:
+                i % 2 ? s.w.ImgBtNarrowRClick() : s.w.ImgBtNarrowLClick();
+            }
+            most = std::max(most, s.w.History->ownBytes());
+            QVERIFY(s.w.History->ownBytes() <= EditHistory::kByteLimit);
+        }
+        QVERIFY(most > EditHistory::kByteLimit / 2); // the rotations did weigh
+        QVERIFY(s.w.History->count() >= 2);
+
+        Stage light;
+        light.w.ImgPhoto->setPicture(MarkedPicture(4000, 3000));
+        light.edit(light.w.ImgPhoto);
+        light.w.RestoreGlasses(light.w.ImgGlasses);
+        light.w.History->stack().clear();
+        for (int i = 0; i < 60; ++i)
+            i % 3 ? light.w.ImgBtOverClick() : light.w.ImgBtNarrowRClick();
+        QCOMPARE(light.w.History->count(), EditHistory::kStepLimit);
+        QCOMPARE(light.w.History->ownBytes(), 0);
+    }
+
+    // Past the byte limit the oldest steps go; the newest still undo correctly.
+    void theOldestStepsGoFirst() {
+        Stage s;
+        s.w.History->setByteLimitForTests(3 * MarkedPicture(30, 40).sizeInBytes());
+        QList<QImage> pictures;
+        for (int i = 0; i < 6; ++i) {
+            pictures << s.w.ImgHair->Picture();
+            s.apply(s.w.ImgHair, MarkedPicture(30 + i, 40), QStringLiteral("h"));
+        }
+        QVERIFY(s.w.History->count() < 6);
+        const int kept = s.w.History->count();
+        for (int i = 0; i < kept; ++i)
+            s.w.ImgBtUndoClick();
+        QCOMPARE(s.w.ImgHair->Picture(), pictures.at(6 - kept));
+        QVERIFY(!s.w.History->canUndo());
+    }
+
+    // The entry point another feature uses: a recorded change of several layers is one step.
+    void aRecordedChangeIsOneStep() {
+        Stage s;
+        const Seen before = Look(s.w);
+        s.w.History->Record([&] {
+            s.w.ImgHair->move(10, 10);
+            s.w.State.EditLayer = s.w.ImgEardrop;
+            s.w.ImgBtZoomInQClick(); // a handler inside folds into the same step
+            s.w.ImgGlasses->resize(90, 30);
+        });
+        QCOMPARE(s.w.History->count(), 1);
+        s.w.ImgBtUndoClick();
+        QVERIFY2(Differences(Look(s.w), before).isEmpty(),
+                 qPrintable(Differences(Look(s.w), before)));
+    }
+
+    // Holding the button or the space bar shows the photo alone; letting go leaves no trace.
+    void beforeAfterLeavesNoTrace() {
+        Stage s;
+        s.w.ImgBtEyeClick(); // a hidden layer stays hidden afterwards
+        const int steps = s.w.History->count();
+        const Seen before = Look(s.w);
+        const auto shown = [&] {
+            QStringList names;
+            for (TImage* l : s.w.stageLayers())
+                if (!l->isHidden())
+                    names << l->objectName();
+            return names;
+        };
+        const QStringList shownBefore = shown();
+
+        QTest::mousePress(s.w.ImgBtBeforeAfter, Qt::LeftButton);
+        QCOMPARE(shown(), QStringList{QStringLiteral("ImgPhoto")});
+        QTest::mouseRelease(s.w.ImgBtBeforeAfter, Qt::LeftButton);
+        QCOMPARE(shown(), shownBefore);
+
+        QTest::keyPress(s.w.TrackSizeN, Qt::Key_Space);
+        QCOMPARE(shown(), QStringList{QStringLiteral("ImgPhoto")});
+        QTest::keyRelease(s.w.TrackSizeN, Qt::Key_Space);
+        QCOMPARE(shown(), shownBefore);
+        QVERIFY2(Differences(Look(s.w), before).isEmpty(),
+                 qPrintable(Differences(Look(s.w), before)));
+        QCOMPARE(s.w.History->count(), steps);
+    }
+
+    // Each key does what its button does, sent to the scale bar (which has the focus at start).
+    void keysDoWhatTheirButtonsDo_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("mods");
+        QTest::addColumn<Action>("button");
+        const auto row = [](const char* name, int key, Qt::KeyboardModifiers mods, Action a) {
+            QTest::newRow(name) << key << static_cast<int>(mods) << a;
+        };
+        row("right", Qt::Key_Right, {}, [](Stage& s) { s.w.ImgBtNarrowRClick(); });
+        row("left", Qt::Key_Left, {}, [](Stage& s) { s.w.ImgBtNarrowLClick(); });
+        row("up", Qt::Key_Up, {}, [](Stage& s) { s.w.ImgBtNarrowUClick(); });
+        row("down", Qt::Key_Down, {}, [](Stage& s) { s.w.ImgBtNarrowDClick(); });
+        row("plus", Qt::Key_Plus, {}, [](Stage& s) { s.w.ImgBtZoomInClick(); });
+        row("equals", Qt::Key_Equal, {}, [](Stage& s) { s.w.ImgBtZoomInClick(); });
+        row("keypad plus", Qt::Key_Plus, Qt::KeypadModifier,
+            [](Stage& s) { s.w.ImgBtZoomInClick(); });
+        row("minus", Qt::Key_Minus, {}, [](Stage& s) { s.w.ImgBtZoomOutClick(); });
+        row("keypad minus", Qt::Key_Minus, Qt::KeypadModifier,
+            [](Stage& s) { s.w.ImgBtZoomOutClick(); });
+        row("ctrl plus", Qt::Key_Plus, Qt::ControlModifier,
+            [](Stage& s) { s.w.ImgBtZoomInQClick(); });
+        row("ctrl minus", Qt::Key_Minus, Qt::ControlModifier,
+            [](Stage& s) { s.w.ImgBtZoomOutQClick(); });
+        row("ctrl z", Qt::Key_Z, Qt::ControlModifier, [](Stage& s) { s.w.ImgBtUndoClick(); });
+        row("ctrl y", Qt::Key_Y, Qt::ControlModifier, [](Stage& s) { s.w.ImgBtRedoClick(); });
+        row("ctrl shift z", Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier,
+            [](Stage& s) { s.w.ImgBtRedoClick(); });
+    }
+
+    void keysDoWhatTheirButtonsDo() {
+        QFETCH(int, key);
+        QFETCH(int, mods);
+        QFETCH(Action, button);
+        // Each twice: once by key, once by button, from the same start; an earlier step and its
+        // undo give undo and redo something to do.
+        const auto prepare = [](Stage& s) {
+            s.edit(s.w.ImgEardrop);
+            s.w.ImgBtNarrowLClick();
+            s.w.ImgBtZoomInQClick();
+            s.w.ImgBtUndoClick();
+        };
+        Stage byKey;
+        prepare(byKey);
+        const int scale = byKey.w.TrackSizeN->value();
+        QTest::keyClick(byKey.w.TrackSizeN, static_cast<Qt::Key>(key),
+                        static_cast<Qt::KeyboardModifiers>(mods));
+        QCOMPARE(byKey.w.TrackSizeN->value(), scale);
+        Stage byButton;
+        prepare(byButton);
+        button(byButton);
+        QVERIFY2(Differences(Look(byKey.w), Look(byButton.w)).isEmpty(),
+                 qPrintable(Differences(Look(byKey.w), Look(byButton.w))));
+        QCOMPARE(byKey.w.History->count(), byButton.w.History->count());
+        QCOMPARE(byKey.w.History->stack().index(), byButton.w.History->stack().index());
+    }
+
+    // Paging, saving, opening, the about window and Esc, and the member-name box keeping its keys.
+    void theOtherKeys() {
+        WindowsOnFakePlatform p;
+        TFrmTavix& w = *p.windows.FrmTavix;
+        w.State.PageStart = 5;
+        w.State.PageSize = 4;
+        QTest::keyClick(w.TrackSizeN, Qt::Key_PageUp);
+        QCOMPARE(w.State.PageStart, 2);
+        QTest::keyClick(w.TrackSizeN, Qt::Key_F1);
+        QVERIFY(p.windows.FrmAbout->isVisible());
+        QTest::keyClick(p.windows.FrmAbout.get(), Qt::Key_Escape);
+        QVERIFY(!p.windows.FrmAbout->isVisible());
+        QTest::keyClick(w.TrackSizeN, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(p.fake.openDialogCount, 1);
+
+        w.EdMembName->setText(QStringLiteral("ab"));
+        w.State.EditLayer = w.ImgHair;
+        const QRect hair = w.ImgHair->geometry();
+        QTest::keyClick(w.EdMembName, Qt::Key_Left);
+        QTest::keyClick(w.EdMembName, Qt::Key_Up); // the box lets it go on to the window
+        QTest::keyClick(w.EdMembName, Qt::Key_Plus);
+        QTest::keyClick(w.EdMembName, Qt::Key_Space);
+        QCOMPARE(w.ImgHair->geometry(), hair);
+        QCOMPARE(w.EdMembName->text().size(), 4);
+    }
+
+    // The start-up puts the first album photo on the stage; that is where undoing stops.
+    void theStartIsNoStep() {
+        AppDirFixture dir;
+        dir.writePicture(QStringLiteral("photo/amy.bmp"), MarkedPicture(60, 80));
+        StartedProgram program(dir.path());
+        QVERIFY(!program.w().ImgPhoto->PictureEmpty());
+        QVERIFY(!program.w().History->canUndo());
+        QCOMPARE(program.w().focusWidget(), program.w().TrackSizeN);
+    }
+
+    void tooltipsShowTheKeyAfterTheHint() {
+        EditFixture f;
+        QCOMPARE(f.w().ImgBtZoomIn->Hint(), QStringLiteral("放大"));
+        QCOMPARE(f.w().ImgBtZoomIn->ToolTipText(), QStringLiteral("放大 (+)"));
+        QCOMPARE(f.w().ImgBtUndo->ToolTipText(), QStringLiteral("撤销 (Ctrl+Z)"));
+        QCOMPARE(f.w().ImgBtNarrowR->ToolTipText(), QStringLiteral("→"));
+    }
+};
+
+QTEST_MAIN(HistoryTest)
+#include "history_test.moc"

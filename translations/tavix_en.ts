@@ -1,0 +1,255 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>Category</name>
+    <message>
+        <source>头饰</source>
+        <translation>Headdress</translation>
+    </message>
+    <message>
+        <source>Headdress</source>
+        <translation>Headdress</translation>
+    </message>
+    <message>
+        <source>发型</source>
+        <translation>Hair style</translation>
+    </message>
+    <message>
+        <source>Hair style</source>
+        <translation>Hair style</translation>
+    </message>
+    <message>
+        <source>眼镜</source>
+        <translation>Glasses</translation>
+    </message>
+    <message>
+        <source>Glasses</source>
+        <translation>Glasses</translation>
+    </message>
+    <message>
+        <source>耳坠</source>
+        <translation>Ear drops</translation>
+    </message>
+    <message>
+        <source>Ear drops</source>
+        <translation>Ear drops</translation>
+    </message>
+    <message>
+        <source>项链</source>
+        <translation>Necklace</translation>
+    </message>
+    <message>
+        <source>Necklace</source>
+        <translation>Necklace</translation>
+    </message>
+    <message>
+        <source>胸针</source>
+        <translation>Brooch</translation>
+    </message>
+    <message>
+        <source>Brooch</source>
+        <translation>Brooch</translation>
+    </message>
+    <message>
+        <source>领带</source>
+        <translation>Necktie</translation>
+    </message>
+    <message>
+        <source>Necktie</source>
+        <translation>Necktie</translation>
+    </message>
+    <message>
+        <source>备件包</source>
+        <translation>Spare accessories</translation>
+    </message>
+    <message>
+        <source>备件</source>
+        <translation>Spare</translation>
+    </message>
+    <message>
+        <source>Spare accessory</source>
+        <translation>Spare accessory</translation>
+    </message>
+</context>
+<context>
+    <name>Settings</name>
+    <message>
+        <source>Tavix 形象设计 — 先试戴，再选购</source>
+        <translation>Tavix looks — try it on, then choose</translation>
+    </message>
+    <message>
+        <source>Tavix 精品饰品</source>
+        <translation>Tavix fine accessories</translation>
+    </message>
+    <message>
+        <source>Tavix 精品饰品 — 每一件都为你而选</source>
+        <translation>Tavix fine accessories — each one chosen for you</translation>
+    </message>
+    <message>
+        <source>Tavix 形象设计工作室</source>
+        <translation>Tavix Look Design Studio</translation>
+    </message>
+    <message>
+        <source>电话：010-5555-0100</source>
+        <translation>Tel: 010-5555-0100</translation>
+    </message>
+</context>
+<context>
+    <name>TFrmAbout</name>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+</context>
+<context>
+    <name>TFrmTavix</name>
+    <message>
+        <source>查看</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>选择图层</source>
+        <translation>Choose layer</translation>
+    </message>
+    <message>
+        <source>旋转</source>
+        <translation>Rotate</translation>
+    </message>
+    <message>
+        <source>我的相册</source>
+        <translation>My album</translation>
+    </message>
+    <message>
+        <source>正面</source>
+        <translation>Front</translation>
+    </message>
+    <message>
+        <source>侧面</source>
+        <translation>Side</translation>
+    </message>
+    <message>
+        <source>后面</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>重命名</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>快速打开</source>
+        <translation>Quick open</translation>
+    </message>
+    <message>
+        <source>快速缩小</source>
+        <translation>Quick zoom out</translation>
+    </message>
+    <message>
+        <source>缩小</source>
+        <translation>Zoom out</translation>
+    </message>
+    <message>
+        <source>放大</source>
+        <translation>Zoom in</translation>
+    </message>
+    <message>
+        <source>快速放大</source>
+        <translation>Quick zoom in</translation>
+    </message>
+    <message>
+        <source>显示/隐藏</source>
+        <translation>Show/hide</translation>
+    </message>
+    <message>
+        <source>保存相片</source>
+        <translation>Save photo</translation>
+    </message>
+    <message>
+        <source>浏览</source>
+        <translation>Browse</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>翻转</source>
+        <translation>Flip</translation>
+    </message>
+    <message>
+        <source>顺时针</source>
+        <translation>Clockwise</translation>
+    </message>
+    <message>
+        <source>撤销</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>重做</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>按住查看原相片</source>
+        <translation>Hold to see the photo alone</translation>
+    </message>
+    <message>
+        <source>还原</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>相片</source>
+        <translation>Photo</translation>
+    </message>
+    <message>
+        <source>没有%1的相片！</source>
+        <translation>There is no photo of %1!</translation>
+    </message>
+    <message>
+        <source>逆时针</source>
+        <translation>Counter-clockwise</translation>
+    </message>
+    <message>
+        <source>相片保存成功，是否浏览？</source>
+        <translation>The photo was saved. Open it?</translation>
+    </message>
+    <message>
+        <source>局部</source>
+        <translation>Stage</translation>
+    </message>
+</context>
+<context>
+    <name>TFrmView</name>
+    <message>
+        <source>查看</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>品 牌</source>
+        <translation>Brand</translation>
+    </message>
+    <message>
+        <source>款式：</source>
+        <translation>Style:</translation>
+    </message>
+    <message>
+        <source>材质：</source>
+        <translation>Make:</translation>
+    </message>
+    <message>
+        <source>说明：</source>
+        <translation>Note:</translation>
+    </message>
+    <message>
+        <source>名称：</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>型号：</source>
+        <translation>Model:</translation>
+    </message>
+</context>
+</TS>
