@@ -73,6 +73,36 @@
     </message>
 </context>
 <context>
+    <name>Platform</name>
+    <message>
+        <source>试戴单要打印，还是存为 PDF？</source>
+        <translation>Print the sheet of looks, or save it as a PDF?</translation>
+    </message>
+    <message>
+        <source>打印…</source>
+        <translation>Print…</translation>
+    </message>
+    <message>
+        <source>存为 PDF</source>
+        <translation>Save as PDF</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>ProgramRoots</name>
+    <message>
+        <source>无法创建文件夹 %1</source>
+        <translation>Cannot create the folder %1</translation>
+    </message>
+    <message>
+        <source>无法复制示例相片到 %1</source>
+        <translation>Cannot copy the sample photo to %1</translation>
+    </message>
+</context>
+<context>
     <name>Settings</name>
     <message>
         <source>Tavix 形象设计 — 先试戴，再选购</source>
@@ -96,10 +126,108 @@
     </message>
 </context>
 <context>
+    <name>Sheet</name>
+    <message>
+        <source>（未选饰品）</source>
+        <translation>(no items chosen)</translation>
+    </message>
+    <message>
+        <source>编号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>类别</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <source>说明</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>形象试戴单</source>
+        <translation>Try-on sheet</translation>
+    </message>
+    <message>
+        <source>会员：%1</source>
+        <translation>Member: %1</translation>
+    </message>
+    <message>
+        <source>日期：%1</source>
+        <translation>Date: %1</translation>
+    </message>
+    <message>
+        <source>试戴效果</source>
+        <translation>The look</translation>
+    </message>
+    <message>
+        <source>原始相片</source>
+        <translation>Original photo</translation>
+    </message>
+    <message>
+        <source>所选饰品</source>
+        <translation>Items chosen</translation>
+    </message>
+</context>
+<context>
     <name>TFrmAbout</name>
     <message>
         <source>关于</source>
         <translation>About</translation>
+    </message>
+</context>
+<context>
+    <name>TFrmCamera</name>
+    <message>
+        <source>拍摄相片</source>
+        <translation>Take a photo</translation>
+    </message>
+    <message>
+        <source>拍照</source>
+        <translation>Take</translation>
+    </message>
+    <message>
+        <source>重拍</source>
+        <translation>Retake</translation>
+    </message>
+    <message>
+        <source>使用</source>
+        <translation>Keep</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>没有找到摄像头。</source>
+        <translation>No camera was found.</translation>
+    </message>
+    <message>
+        <source>正在打开摄像头…</source>
+        <translation>Opening the camera…</translation>
+    </message>
+    <message>
+        <source>拍照失败，请重试。</source>
+        <translation>The photo could not be taken. Please try again.</translation>
+    </message>
+    <message>
+        <source>满意请点“使用”，不满意请点“重拍”。</source>
+        <translation>Click “Keep” if you like it, “Retake” if not.</translation>
+    </message>
+    <message>
+        <source>摄像头无法打开，可能正被其他程序使用。</source>
+        <translation>The camera cannot be opened; another program may be using it.</translation>
+    </message>
+    <message>
+        <source>摄像头已断开。</source>
+        <translation>The camera was disconnected.</translation>
+    </message>
+    <message>
+        <source>摄像头没有响应。</source>
+        <translation>The camera does not respond.</translation>
+    </message>
+    <message>
+        <source>相片无法保存：%1</source>
+        <translation>The photo cannot be saved: %1</translation>
     </message>
 </context>
 <context>
@@ -219,6 +347,22 @@
     <message>
         <source>局部</source>
         <translation>Stage</translation>
+    </message>
+    <message>
+        <source>打印试戴单</source>
+        <translation>Print the sheet of looks</translation>
+    </message>
+    <message>
+        <source>拍摄相片</source>
+        <translation>Take a photo</translation>
+    </message>
+    <message>
+        <source>无法打开 %1：只能打开 BMP 和 JPEG 相片。</source>
+        <translation>Cannot open %1: only BMP and JPEG photos can be opened.</translation>
+    </message>
+    <message>
+        <source>试戴单保存成功，是否浏览？</source>
+        <translation>The sheet was saved. Open it?</translation>
     </message>
 </context>
 <context>

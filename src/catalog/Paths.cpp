@@ -165,13 +165,11 @@ bool IsRegularFile(const QString& path) {
     return QFileInfo(path).isFile();
 }
 
-QString TranslatedError(const char* text, const QString& argument) {
-    return QCoreApplication::translate("ProgramRoots", text).arg(argument);
-}
-
 void MakeFolder(const QString& path) {
     if (!QDir().mkpath(path))
-        throw Error(TranslatedError("无法创建文件夹 %1", path).toStdString());
+        throw Error(QCoreApplication::translate("ProgramRoots", "无法创建文件夹 %1")
+                        .arg(path)
+                        .toStdString());
 }
 
 } // namespace
@@ -211,7 +209,9 @@ void PrepareUserFolders(const ProgramRoots& roots) {
         if (QFileInfo(target).exists() || QFileInfo(target).isSymLink())
             continue;
         if (!QFile::copy(sample.filePath(), target))
-            throw Error(TranslatedError("无法复制示例相片到 %1", target).toStdString());
+            throw Error(QCoreApplication::translate("ProgramRoots", "无法复制示例相片到 %1")
+                            .arg(target)
+                            .toStdString());
         // The copy keeps the shipped file's read-only mode; the user's album must be writable.
         QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                           QFileDevice::ReadGroup | QFileDevice::ReadOther);

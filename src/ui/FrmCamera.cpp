@@ -15,10 +15,6 @@ namespace tavix {
 
 namespace {
 
-QString Text(const char* source) {
-    return QCoreApplication::translate("TFrmCamera", source);
-}
-
 // A device that shows no picture, or takes no shot, within this time is given up on.
 constexpr int kDeviceTimeoutMs = 10000;
 
@@ -48,7 +44,7 @@ void TVideoView::paintEvent(QPaintEvent*) {
 
 TFrmCamera::TFrmCamera(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FrmCamera"));
-    setWindowTitle(Text("拍摄相片"));
+    setWindowTitle(QCoreApplication::translate("TFrmCamera", "拍摄相片"));
     setWindowModality(Qt::ApplicationModal);
     CbCamera = new QComboBox(this);
     CbCamera->setObjectName(QStringLiteral("CbCamera"));
@@ -56,10 +52,10 @@ TFrmCamera::TFrmCamera(QWidget* parent) : QDialog(parent) {
     LabMessage = new QLabel(this);
     LabMessage->setObjectName(QStringLiteral("LabMessage"));
     LabMessage->setWordWrap(true);
-    BtTake = new QPushButton(Text("拍照"), this);
-    BtRetake = new QPushButton(Text("重拍"), this);
-    BtKeep = new QPushButton(Text("使用"), this);
-    BtClose = new QPushButton(Text("关闭"), this);
+    BtTake = new QPushButton(QCoreApplication::translate("TFrmCamera", "拍照"), this);
+    BtRetake = new QPushButton(QCoreApplication::translate("TFrmCamera", "重拍"), this);
+    BtKeep = new QPushButton(QCoreApplication::translate("TFrmCamera", "使用"), this);
+    BtClose = new QPushButton(QCoreApplication::translate("TFrmCamera", "关闭"), this);
     BtTake->setObjectName(QStringLiteral("BtTake"));
     BtRetake->setObjectName(QStringLiteral("BtRetake"));
     BtKeep->setObjectName(QStringLiteral("BtKeep"));
@@ -135,13 +131,13 @@ void TFrmCamera::fillCameraList() {
 
 void TFrmCamera::startSelected() {
     if (!camera_ || CbCamera->count() == 0) {
-        setPhase(Phase::NoCamera, Text("没有找到摄像头。"));
+        setPhase(Phase::NoCamera, QCoreApplication::translate("TFrmCamera", "没有找到摄像头。"));
         return;
     }
     taken_ = QImage();
     View->setPicture(QImage());
     deviceLost_ = false;
-    setPhase(Phase::Starting, Text("正在打开摄像头…"));
+    setPhase(Phase::Starting, QCoreApplication::translate("TFrmCamera", "正在打开摄像头…"));
     camera_->start(CbCamera->currentData().toByteArray());
 }
 
@@ -168,12 +164,13 @@ void TFrmCamera::onCaptured(const QImage& picture) {
     if (phase_ != Phase::Taking)
         return;
     if (picture.isNull()) {
-        setPhase(Phase::Live, Text("拍照失败，请重试。"));
+        setPhase(Phase::Live, QCoreApplication::translate("TFrmCamera", "拍照失败，请重试。"));
         return;
     }
     taken_ = picture.convertToFormat(QImage::Format_RGB32);
     View->setPicture(taken_);
-    setPhase(Phase::Taken, Text("满意请点“使用”，不满意请点“重拍”。"));
+    setPhase(Phase::Taken,
+             QCoreApplication::translate("TFrmCamera", "满意请点“使用”，不满意请点“重拍”。"));
 }
 
 void TFrmCamera::onFailed(Camera::Failure failure) {
@@ -184,16 +181,17 @@ void TFrmCamera::onFailed(Camera::Failure failure) {
     QString message;
     switch (failure) {
     case Camera::Failure::NoCamera:
-        message = Text("没有找到摄像头。");
+        message = QCoreApplication::translate("TFrmCamera", "没有找到摄像头。");
         break;
     case Camera::Failure::Busy:
-        message = Text("摄像头无法打开，可能正被其他程序使用。");
+        message =
+            QCoreApplication::translate("TFrmCamera", "摄像头无法打开，可能正被其他程序使用。");
         break;
     case Camera::Failure::Lost:
-        message = Text("摄像头已断开。");
+        message = QCoreApplication::translate("TFrmCamera", "摄像头已断开。");
         break;
     case Camera::Failure::CaptureFailed:
-        message = Text("拍照失败，请重试。");
+        message = QCoreApplication::translate("TFrmCamera", "拍照失败，请重试。");
         // The device still shows its picture: the user may simply try again.
         if (phase_ == Phase::Taking) {
             setPhase(Phase::Live, message);
@@ -211,13 +209,13 @@ void TFrmCamera::onFailed(Camera::Failure failure) {
 
 void TFrmCamera::onDeviceTimeout() {
     if (phase_ == Phase::Taking) {
-        setPhase(Phase::Live, Text("拍照失败，请重试。"));
+        setPhase(Phase::Live, QCoreApplication::translate("TFrmCamera", "拍照失败，请重试。"));
         return;
     }
     if (phase_ == Phase::Starting) {
         if (camera_)
             camera_->stop();
-        setPhase(Phase::Failed, Text("摄像头没有响应。"));
+        setPhase(Phase::Failed, QCoreApplication::translate("TFrmCamera", "摄像头没有响应。"));
     }
 }
 
@@ -249,7 +247,8 @@ void TFrmCamera::keep() {
         if (OnKeep)
             OnKeep(taken_);
     } catch (const std::exception& e) {
-        LabMessage->setText(Text("相片无法保存：%1").arg(QString::fromUtf8(e.what())));
+        LabMessage->setText(QCoreApplication::translate("TFrmCamera", "相片无法保存：%1")
+                                .arg(QString::fromUtf8(e.what())));
         return;
     }
     accept();

@@ -34,10 +34,6 @@ QFont SheetFont(double mm, bool bold = false) {
     return f;
 }
 
-QString Text(const char* source) {
-    return QCoreApplication::translate("Sheet", source);
-}
-
 void DrawPicture(QPainter& p, const QImage& picture, const QRectF& boxMm, const QString& caption) {
     p.setPen(QPen(QColor(0xCD, 0xB5, 0x86), 2));
     p.setBrush(Qt::NoBrush);
@@ -60,14 +56,17 @@ void DrawItems(QPainter& p, const QList<SheetItem>& items, double topMm, double 
     if (items.isEmpty()) {
         p.setPen(kGrey);
         p.drawText(Units(QRectF(numberX, topMm, 180.0, 6.0)), Qt::AlignLeft | Qt::AlignTop,
-                   Text("（未选饰品）"));
+                   QCoreApplication::translate("Sheet", "（未选饰品）"));
         return;
     }
     p.setPen(kTeal);
     p.setFont(SheetFont(3.4, true));
-    p.drawText(Units(QRectF(numberX, topMm, numberW, 6.0)), Qt::AlignLeft, Text("编号"));
-    p.drawText(Units(QRectF(kindX, topMm, kindW, 6.0)), Qt::AlignLeft, Text("类别"));
-    p.drawText(Units(QRectF(textX, topMm, textW, 6.0)), Qt::AlignLeft, Text("说明"));
+    p.drawText(Units(QRectF(numberX, topMm, numberW, 6.0)), Qt::AlignLeft,
+               QCoreApplication::translate("Sheet", "编号"));
+    p.drawText(Units(QRectF(kindX, topMm, kindW, 6.0)), Qt::AlignLeft,
+               QCoreApplication::translate("Sheet", "类别"));
+    p.drawText(Units(QRectF(textX, topMm, textW, 6.0)), Qt::AlignLeft,
+               QCoreApplication::translate("Sheet", "说明"));
     double y = topMm + 7.0;
     p.setFont(font);
     const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
@@ -126,23 +125,25 @@ void PaintSheet(QPagedPaintDevice& device, const SheetContent& c) {
     p.setFont(SheetFont(7.0, true));
     p.setPen(kTeal);
     p.drawText(Units(QRectF(15.0, 41.0, 180.0, 10.0)), Qt::AlignLeft | Qt::AlignVCenter,
-               Text("形象试戴单"));
+               QCoreApplication::translate("Sheet", "形象试戴单"));
     p.setFont(SheetFont(4.5));
     p.setPen(kInk);
     p.drawText(Units(QRectF(15.0, 52.0, 120.0, 8.0)), Qt::AlignLeft | Qt::AlignVCenter,
-               Text("会员：%1").arg(c.member));
+               QCoreApplication::translate("Sheet", "会员：%1").arg(c.member));
     p.drawText(Units(QRectF(135.0, 52.0, 60.0, 8.0)), Qt::AlignRight | Qt::AlignVCenter,
-               Text("日期：%1").arg(c.date.toString(QStringLiteral("yyyy-MM-dd"))));
+               QCoreApplication::translate("Sheet", "日期：%1")
+                   .arg(c.date.toString(QStringLiteral("yyyy-MM-dd"))));
 
-    DrawPicture(p, c.composition, sheet::kCompositionBox, Text("试戴效果"));
-    DrawPicture(p, c.photo, sheet::kPhotoBox, Text("原始相片"));
+    DrawPicture(p, c.composition, sheet::kCompositionBox,
+                QCoreApplication::translate("Sheet", "试戴效果"));
+    DrawPicture(p, c.photo, sheet::kPhotoBox, QCoreApplication::translate("Sheet", "原始相片"));
 
     p.setPen(QPen(kGold, 2));
     p.drawLine(QPointF(15.0 * kUnit, 190.0 * kUnit), QPointF(195.0 * kUnit, 190.0 * kUnit));
     p.setFont(SheetFont(4.5, true));
     p.setPen(kTeal);
     p.drawText(Units(QRectF(15.0, 192.0, 180.0, 8.0)), Qt::AlignLeft | Qt::AlignVCenter,
-               Text("所选饰品"));
+               QCoreApplication::translate("Sheet", "所选饰品"));
     DrawItems(p, c.items, 202.0, 280.0);
 
     p.setFont(SheetFont(2.8));
@@ -160,7 +161,7 @@ QByteArray SheetToPdf(const SheetContent& content) {
         writer.setResolution(300);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                          QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-        writer.setTitle(Text("形象试戴单"));
+        writer.setTitle(QCoreApplication::translate("Sheet", "形象试戴单"));
         writer.setCreator(QStringLiteral("Tavix"));
         PaintSheet(writer, content);
     }
