@@ -150,4 +150,11 @@ QString ApplicationDirectory() {
     return QFileInfo(self.canonicalFilePath()).absolutePath();
 }
 
+QString FaceModelPath() {
+    const QString chosen = qEnvironmentVariable("TAVIX_FACE_MODEL");
+    if (!chosen.isEmpty())
+        return chosen;
+    return QStringLiteral("/usr/share/dlib/shape_predictor_68_face_landmarks.dat");
+}
+
 } // namespace tavix

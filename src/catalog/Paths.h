@@ -17,4 +17,8 @@ QString ResolveCaseInsensitive(const QString& path);
 // The folder that holds the running executable, whatever the executable's name.
 QString ApplicationDirectory();
 
+// The face model (the 68-point shape predictor a distribution installs); the environment
+// variable TAVIX_FACE_MODEL names another file.
+QString FaceModelPath();
+
 } // namespace tavix
