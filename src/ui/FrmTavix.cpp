@@ -220,6 +220,10 @@ void TFrmTavix::buildControls() {
     LabAngle = MakeLabel(w, "LabAngle", 362, 48, 6, 13, QStringLiteral("0"));
     LabAngle->setToolTip(QStringLiteral("顺时针"));
     LabAngle->hide();
+    ImgBtFaceFit = MakeImage(w, "ImgBtFaceFit", 838, 506, 32, 32, Tip | Auto | Picture);
+    ImgBtFitOnApply = MakeImage(w, "ImgBtFitOnApply", 838, 590, 32, 32, Tip | Auto | Picture);
+    LabFitNote = MakeLabel(w, "LabFitNote", 824, 541, 53, 14, QString());
+    LabFitNote->hide();
 
     // The windowed controls lie above every image and label.
     EdMembName = new TEdit(QStringLiteral("Mirel"), w);
@@ -395,6 +399,7 @@ void TFrmTavix::wireEvents() {
     ImgAD->OnMouseMove = [this](QPoint p) { ImgADMouseMove(p); };
     ImgBtSelLayer2->OnClick = [this] { ImgBtSelLayer2Click(); };
     ImgBtSelLayer2->OnMouseMove = [this](QPoint p) { ImgBtSelLayer2MouseMove(p); };
+    wireFaceFit();
 }
 
 QList<TImage*> TFrmTavix::stageLayers() const {

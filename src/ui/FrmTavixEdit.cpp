@@ -185,6 +185,7 @@ void TFrmTavix::ImgBtOverClick() {
     if (layer == nullptr || !layer->Visible())
         return;
     layer->setPicture(MirrorHorizontal(layer->Picture()));
+    ItemFlipped(layer);
     // The backup is what un-blending puts back, so it must face the same way.
     if (layer == ImgGlasses && GlassesBackup)
         GlassesBackup->setPicture(MirrorHorizontal(GlassesBackup->Picture()));

@@ -110,6 +110,12 @@ void TFrmTavix::StepAngle(bool up) {
     // Counter-clockwise counts positive here; any hint other than clockwise counts as that.
     int s = hint == kClockwise ? -n : n;
     s -= step;
+    ShowAngle(-s);
+}
+
+void TFrmTavix::ShowAngle(int clockwiseDegrees) {
+    // Counter-clockwise counts positive here, as in stepping; 0 shows as counter-clockwise.
+    const int s = -clockwiseDegrees;
     QString caption;
     QString newHint;
     QPalette pal = LabAngle->palette();

@@ -153,6 +153,9 @@ void TFrmTavix::FormShow() {
             ShowMemberName(State.PhotoFiles->first());
     });
 
+    // 17. Fitting to the face: its setting now, its model once the window has painted.
+    step([this] { StartFaceFitting(); });
+
     for (const std::exception_ptr& error : errors)
         ReportException(error);
 }
