@@ -1,6 +1,7 @@
 // tavix-pack: builds the catalog package (a resource-only Windows module) from a folder, and
 // lists the resources of any resource module.
 
+#include "catalog/FitInfo.h"
 #include "catalog/GoodsInfo.h"
 #include "catalog/PeFormat.h"
 #include "catalog/ResourceModule.h"
@@ -26,7 +27,8 @@ const char kUsage[] = "usage: tavix-pack build OUT.dat FOLDER\n"
                       "\n"
                       "build  packs every NAME.bmp of FOLDER as the bitmap resource NAME, every\n"
                       "       NAME.cur as the cursor group NAME and goodsinfo.txt (UTF-8) as the\n"
-                      "       \"TXT\" resource \"goodsinfo\" in GBK\n"
+                      "       \"TXT\" resource \"goodsinfo\" in GBK, and fit.txt (lines\n"
+                      "       ItemId x1 y1 x2 y2) as the \"TXT\" resource \"fitinfo\"\n"
                       "list   prints every resource of a module: type, name, language, size\n";
 
 class Failure : public std::runtime_error {
@@ -70,6 +72,17 @@ QByteArray utf8ToGbk(const QByteArray& utf8, const QString& path) {
     return tavix::EncodeGbk(text);
 }
 
+// The anchor lines as the program reads them; a line it would skip is refused here.
+QByteArray checkedFitInfo(const QByteArray& text, const QString& path) {
+    const tavix::FitInfo info = tavix::ParseFitInfo(text);
+    if (!info.bad.isEmpty())
+        fail(QStringLiteral("%1:%2: %3")
+                 .arg(path)
+                 .arg(info.bad.first().number)
+                 .arg(info.bad.first().reason));
+    return text;
+}
+
 int build(const QString& outPath, const QString& folderPath) {
     const QFileInfo folderInfo(folderPath);
     if (!folderInfo.isDir())
@@ -99,6 +112,10 @@ int build(const QString& outPath, const QString& folderPath) {
                 writer.add(tavix::ResourceId::fromText(QStringLiteral("TXT")),
                            tavix::ResourceId::fromText(QStringLiteral("goodsinfo")), 0,
                            utf8ToGbk(readFile(path), path));
+            } else if (fileName.compare(u"fit.txt", Qt::CaseInsensitive) == 0) {
+                writer.add(tavix::ResourceId::fromText(QStringLiteral("TXT")),
+                           tavix::ResourceId::fromText(QStringLiteral("fitinfo")), 0,
+                           checkedFitInfo(readFile(path), path));
             } else {
                 continue;
             }
