@@ -130,7 +130,11 @@ void TFrmTavix::ShowFaceFitState() {
         }
         break;
     }
-    const QString art = usable ? QStringLiteral("ImgBtFaceFit") : QStringLiteral("ImgBtFaceFitOff");
+    // Greyed until a click can do something: while the model is read or the photo analysed too.
+    const bool ready = usable && Faces->modelState() == FaceService::Model::Ready &&
+                       (Faces->photoState() == FaceService::Photo::Found ||
+                        Faces->photoState() == FaceService::Photo::NoFace);
+    const QString art = ready ? QStringLiteral("ImgBtFaceFit") : QStringLiteral("ImgBtFaceFitOff");
     if (ImgBtFaceFit->artworkName() != art)
         ImgBtFaceFit->setArtwork(art);
     ImgBtFaceFit->setHint(hint);
