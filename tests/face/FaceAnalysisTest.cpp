@@ -7,12 +7,14 @@
 #include "imaging/PictureFile.h"
 #include "imaging/Rotate.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTransform>
 #include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <numbers>
 
@@ -186,6 +188,23 @@ TEST_F(FaceAnalysis, TiltedHeadIsAnalysedUpright) {
         const QPointF want = exact.map((leftEye + rightEye) / 2);
         const QPointF got = (LeftEyeCentre(*face) + RightEyeCentre(*face)) / 2;
         EXPECT_LE(std::hypot(got.x() - want.x(), got.y() - want.y()), 0.15 * 45);
+    }
+}
+
+// Every portrait of the sample album is found, with a score that leaves room to spare, so the fit
+// works at the first try.
+TEST_F(FaceAnalysis, EverySampleAlbumPortraitIsFound) {
+    const QDir album(QStringLiteral(TAVIX_APPDIR "/photo"));
+    const QStringList photos =
+        album.entryList({QStringLiteral("*.bmp"), QStringLiteral("*.jpg")}, QDir::Files);
+    ASSERT_GE(photos.size(), 7);
+    for (const QString& name : photos) {
+        SCOPED_TRACE(name.toStdString());
+        const std::optional<FaceLandmarks> face =
+            model_->analyse(LoadPictureByExtension(album.filePath(name)));
+        EXPECT_TRUE(face);
+        if (face)
+            EXPECT_GE(face->score, 0.3);
     }
 }
 
