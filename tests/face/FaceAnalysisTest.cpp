@@ -6,6 +6,7 @@
 #include "imaging/Error.h"
 #include "imaging/PictureFile.h"
 #include "imaging/Rotate.h"
+#include "support/TestFace.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,21 +73,11 @@ QImage MarkedGlasses() {
 }
 
 std::optional<QPointF> FindMark(const QImage& picture, const LayerGeometry& g, QRgb colour) {
-    double sx = 0, sy = 0;
-    int n = 0;
-    for (int y = 0; y < picture.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-        for (int x = 0; x < picture.width(); ++x)
-            if ((row[x] | 0xFF000000u) == colour) {
-                sx += x;
-                sy += y;
-                ++n;
-            }
-    }
-    if (n == 0)
+    const std::optional<QPointF> at = test::ColourCentre(picture, colour);
+    if (!at)
         return std::nullopt;
-    return QPointF(g.left + (sx / n + 0.5) * g.width / picture.width(),
-                   g.top + (sy / n + 0.5) * g.height / picture.height());
+    return QPointF(g.left + (at->x() + 0.5) * g.width / picture.width(),
+                   g.top + (at->y() + 0.5) * g.height / picture.height());
 }
 
 double Degrees(QPointF v) {
@@ -203,8 +194,9 @@ TEST_F(FaceAnalysis, EverySampleAlbumPortraitIsFound) {
         const std::optional<FaceLandmarks> face =
             model_->analyse(LoadPictureByExtension(album.filePath(name)));
         EXPECT_TRUE(face);
-        if (face)
+        if (face) {
             EXPECT_GE(face->score, 0.3);
+        }
     }
 }
 

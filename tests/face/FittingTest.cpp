@@ -4,6 +4,7 @@
 #include "face/Fitting.h"
 
 #include "imaging/Rotate.h"
+#include "support/TestFace.h"
 
 #include <QPainter>
 #include <QTransform>
@@ -15,34 +16,6 @@ namespace {
 
 constexpr QRgb kFirstMark = 0xFFFF0000u;  // red
 constexpr QRgb kSecondMark = 0xFF0000FFu; // blue
-
-// A frontal face: eyes at (100,100) and (160,100) (d = 60), temples 0/16 at x 60 and 200 (face
-// width 140), brows at y 80, nose point 33 at (130,140), chin 8 at (130,200), jaw 4/12 at x 80
-// and 180 (jaw width 100), ear-lobe points 2/3 and 13/14.
-FaceLandmarks FrontalFace() {
-    FaceLandmarks f;
-    f.score = 1;
-    for (QPointF& p : f.points)
-        p = QPointF(130, 150);
-    const QPointF eyeRing[] = {{-10, 0}, {-4, -4}, {4, -4}, {10, 0}, {4, 4}, {-4, 4}};
-    for (int i = 0; i < 6; ++i) {
-        f.points[static_cast<std::size_t>(36 + i)] = QPointF(100, 100) + eyeRing[i];
-        f.points[static_cast<std::size_t>(42 + i)] = QPointF(160, 100) + eyeRing[i];
-    }
-    for (int i = 17; i <= 26; ++i)
-        f.points[static_cast<std::size_t>(i)] = QPointF(85 + 10 * (i - 17), 80);
-    f.points[0] = {60, 100};
-    f.points[16] = {200, 100};
-    f.points[2] = {65, 140};
-    f.points[3] = {70, 155};
-    f.points[13] = {190, 155};
-    f.points[14] = {195, 140};
-    f.points[4] = {80, 170};
-    f.points[12] = {180, 170};
-    f.points[8] = {130, 200};
-    f.points[33] = {130, 140};
-    return f;
-}
 
 FaceLandmarks Transformed(const FaceLandmarks& face, const QTransform& t) {
     FaceLandmarks out = face;
@@ -83,20 +56,10 @@ QPointF ToStage(const Shown& s, QPointF pixel) {
 
 // The centre of the pixels of one colour, on the stage.
 std::optional<QPointF> FindMark(const Shown& s, QRgb colour) {
-    double sx = 0, sy = 0;
-    int n = 0;
-    for (int y = 0; y < s.picture.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(s.picture.constScanLine(y));
-        for (int x = 0; x < s.picture.width(); ++x)
-            if ((row[x] | 0xFF000000u) == colour) {
-                sx += x;
-                sy += y;
-                ++n;
-            }
-    }
-    if (n == 0)
+    const std::optional<QPointF> at = test::ColourCentre(s.picture, colour);
+    if (!at)
         return std::nullopt;
-    return ToStage(s, QPointF(sx / n, sy / n));
+    return ToStage(s, *at);
 }
 
 // The non-white extent on the stage.
@@ -124,7 +87,7 @@ struct AnchorCase {
 };
 
 TEST(Fitting, AnchorsLandWhereEachRuleSays) {
-    const FaceLandmarks face = FrontalFace();
+    const FaceLandmarks face = test::FrontalTestFace();
     const AnchorCase cases[] = {
         {"glasses: lens centres on the eye centres",
          FitRule::Glasses,
@@ -199,7 +162,7 @@ TEST(Fitting, AnchorsLandWhereEachRuleSays) {
 // necklaces and brooches hang upright.
 TEST(Fitting, TurnedRulesFollowTheEyeLineAndHangingOnesStayUpright) {
     const QTransform tilt = QTransform().translate(130, 100).rotate(20).translate(-130, -100);
-    const FaceLandmarks face = Transformed(FrontalFace(), tilt);
+    const FaceLandmarks face = Transformed(test::FrontalTestFace(), tilt);
     struct Case {
         FitRule rule;
         QSize picture;
@@ -233,7 +196,7 @@ TEST(Fitting, TurnedRulesFollowTheEyeLineAndHangingOnesStayUpright) {
 }
 
 TEST(Fitting, WithoutAnchorsTheDrawingsExtentIsPlaced) {
-    const FaceLandmarks face = FrontalFace();
+    const FaceLandmarks face = test::FrontalTestFace();
     // A frame with solid lenses (no openings to find): its extent spans the temples.
     QImage glasses(300, 100, QImage::Format_RGB32);
     glasses.fill(Qt::white);
@@ -264,7 +227,7 @@ TEST(Fitting, WithoutAnchorsTheDrawingsExtentIsPlaced) {
 }
 
 TEST(Fitting, SizesKeepTheZoomLimitsAndSomeItemsAreNotPlaced) {
-    const FaceLandmarks face = FrontalFace();
+    const FaceLandmarks face = test::FrontalTestFace();
     // Lens centres 20 px apart would need the picture three times its size: it stays at its own.
     const QImage small = MarkedItem({40, 20}, {10, 10}, {30, 10});
     const FitItem item{small.size(), NonWhiteExtent(small), ItemAnchors{{10, 10}, {30, 10}}};

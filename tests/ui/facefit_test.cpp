@@ -6,6 +6,7 @@
 #include "face/Fitting.h"
 #include "forms/TImage.h"
 #include "support/AppDirFixture.h"
+#include "support/TestFace.h"
 #include "support/UiTestSupport.h"
 #include "ui/FaceService.h"
 #include "ui/FrmTavix.h"
@@ -25,27 +26,9 @@ constexpr QRgb kSecondMark = 0xFF0000FFu;
 
 // A frontal face in the 400 x 400 photo's pixels: eyes at (170,180) and (230,180).
 FaceLandmarks PhotoFace() {
-    FaceLandmarks f;
-    f.score = 1;
+    FaceLandmarks f = FrontalTestFace();
     for (QPointF& p : f.points)
-        p = QPointF(200, 230);
-    const QPointF ring[] = {{-8, 0}, {-3, -3}, {3, -3}, {8, 0}, {3, 3}, {-3, 3}};
-    for (int i = 0; i < 6; ++i) {
-        f.points[static_cast<std::size_t>(36 + i)] = QPointF(170, 180) + ring[i];
-        f.points[static_cast<std::size_t>(42 + i)] = QPointF(230, 180) + ring[i];
-    }
-    for (int i = 17; i <= 26; ++i)
-        f.points[static_cast<std::size_t>(i)] = QPointF(155 + 10 * (i - 17), 165);
-    f.points[0] = {140, 180};
-    f.points[16] = {260, 180};
-    f.points[2] = {143, 215};
-    f.points[3] = {147, 228};
-    f.points[13] = {253, 228};
-    f.points[14] = {257, 215};
-    f.points[4] = {155, 250};
-    f.points[12] = {245, 250};
-    f.points[8] = {200, 280};
-    f.points[33] = {200, 215};
+        p += QPointF(70, 80);
     return f;
 }
 
@@ -63,21 +46,11 @@ QImage MarkedGlasses() {
 
 std::optional<QPointF> FindMark(const TImage* layer, QRgb colour) {
     const QImage& picture = layer->Picture();
-    double sx = 0, sy = 0;
-    int n = 0;
-    for (int y = 0; y < picture.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-        for (int x = 0; x < picture.width(); ++x)
-            if ((row[x] | 0xFF000000u) == colour) {
-                sx += x;
-                sy += y;
-                ++n;
-            }
-    }
-    if (n == 0)
+    const std::optional<QPointF> at = ColourCentre(picture, colour);
+    if (!at)
         return std::nullopt;
-    return QPointF(layer->Left() + (sx / n + 0.5) * layer->Width() / picture.width(),
-                   layer->Top() + (sy / n + 0.5) * layer->Height() / picture.height());
+    return QPointF(layer->Left() + (at->x() + 0.5) * layer->Width() / picture.width(),
+                   layer->Top() + (at->y() + 0.5) * layer->Height() / picture.height());
 }
 
 // Where a photo pixel is shown on the stage.
