@@ -15,7 +15,7 @@
 namespace tavix {
 
 struct DlibFaceDetector::Impl {
-    dlib::frontal_face_detector detector = dlib::get_frontal_face_detector();
+    dlib::frontal_face_detector detector;
     dlib::shape_predictor predictor;
 };
 
@@ -30,6 +30,8 @@ DlibFaceDetector::DlibFaceDetector(const QString& modelPath) : impl_(std::make_u
     }
     if (impl_->predictor.num_parts() != FaceLandmarks::kPointCount)
         throw Error("the face model " + modelPath.toStdString() + " does not give 68 points");
+    // Made after the model is known to be good: building it takes a second.
+    impl_->detector = dlib::get_frontal_face_detector();
 }
 
 DlibFaceDetector::~DlibFaceDetector() = default;
