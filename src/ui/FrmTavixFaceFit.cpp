@@ -28,10 +28,6 @@ constexpr int kNoteMilliseconds = 4000;
 const QString kSettingSection = QStringLiteral("sys");
 const QString kFitOnApplyKey = QStringLiteral("FitOnApply");
 
-QString Text(const char* source) {
-    return QCoreApplication::translate("TFrmTavix", source);
-}
-
 QString ConfigPath(const QString& appDir) {
     return ResolveAppPath(appDir, QStringLiteral("\\sys\\config.ini"));
 }
@@ -103,29 +99,30 @@ void TFrmTavix::ShowFaceFitState() {
     switch (Faces->modelState()) {
     case FaceService::Model::Missing:
         usable = false;
-        hint = Text("贴合脸部不可用：请安装 libdlib-data 软件包（人脸模型）");
+        hint = QCoreApplication::translate(
+            "TFrmTavix", "贴合脸部不可用：请安装 libdlib-data 软件包（人脸模型）");
         break;
     case FaceService::Model::Failed:
         usable = false;
-        hint = Text("贴合脸部不可用：人脸模型文件无法读取");
+        hint = QCoreApplication::translate("TFrmTavix", "贴合脸部不可用：人脸模型文件无法读取");
         break;
     case FaceService::Model::NotLoaded:
     case FaceService::Model::Loading:
-        hint = Text("贴合脸部：正在载入人脸模型…");
+        hint = QCoreApplication::translate("TFrmTavix", "贴合脸部：正在载入人脸模型…");
         break;
     case FaceService::Model::Ready:
         switch (Faces->photoState()) {
         case FaceService::Photo::None:
-            hint = Text("贴合脸部：没有相片");
+            hint = QCoreApplication::translate("TFrmTavix", "贴合脸部：没有相片");
             break;
         case FaceService::Photo::Waiting:
-            hint = Text("贴合脸部：正在分析相片…");
+            hint = QCoreApplication::translate("TFrmTavix", "贴合脸部：正在分析相片…");
             break;
         case FaceService::Photo::Found:
-            hint = Text("贴合脸部：把饰品戴到脸上");
+            hint = QCoreApplication::translate("TFrmTavix", "贴合脸部：把饰品戴到脸上");
             break;
         case FaceService::Photo::NoFace:
-            hint = Text("贴合脸部：相片中未找到人脸");
+            hint = QCoreApplication::translate("TFrmTavix", "贴合脸部：相片中未找到人脸");
             break;
         }
         break;
@@ -142,8 +139,9 @@ void TFrmTavix::ShowFaceFitState() {
         FitOnApply ? QStringLiteral("ImgBtFitOnApply") : QStringLiteral("ImgBtFitOnApplyOff");
     if (ImgBtFitOnApply->artworkName() != toggle)
         ImgBtFitOnApply->setArtwork(toggle);
-    ImgBtFitOnApply->setHint(FitOnApply ? Text("选用饰品时自动贴合脸部：已开启")
-                                        : Text("选用饰品时自动贴合脸部：已关闭"));
+    ImgBtFitOnApply->setHint(
+        FitOnApply ? QCoreApplication::translate("TFrmTavix", "选用饰品时自动贴合脸部：已开启")
+                   : QCoreApplication::translate("TFrmTavix", "选用饰品时自动贴合脸部：已关闭"));
 }
 
 void TFrmTavix::ShowFitNote(const QString& text) {
@@ -164,17 +162,17 @@ void TFrmTavix::ImgBtFaceFitClick() {
         return; // the button is greyed and its hint says why
     case FaceService::Model::NotLoaded:
     case FaceService::Model::Loading:
-        ShowFitNote(Text("请稍候…"));
+        ShowFitNote(QCoreApplication::translate("TFrmTavix", "请稍候…"));
         return;
     case FaceService::Model::Ready:
         break;
     }
     if (Faces->photoState() == FaceService::Photo::Waiting) {
-        ShowFitNote(Text("请稍候…"));
+        ShowFitNote(QCoreApplication::translate("TFrmTavix", "请稍候…"));
         return;
     }
     if (!FitLayersToFace())
-        ShowFitNote(Text("未找到人脸"));
+        ShowFitNote(QCoreApplication::translate("TFrmTavix", "未找到人脸"));
 }
 
 void TFrmTavix::ImgBtFitOnApplyClick() {
