@@ -434,12 +434,38 @@ def write_history_buttons():
         f'<circle cx="21.6" cy="17.6" r="1.6" fill="{GOLD}"/>'))
 
 
+def write_fit_buttons():
+    """The fit button (its greyed form while no face model is installed) and the switch that fits
+    each new item: dark when on, light when off."""
+    def face(c, a):
+        return (f'<ellipse cx="16" cy="16.5" rx="8.5" ry="10.5" {st(c, 2)}/>'
+                f'<rect x="8.6" y="12.6" width="6.2" height="4.6" rx="1.8" {st(a, 1.6)}/>'
+                f'<rect x="17.2" y="12.6" width="6.2" height="4.6" rx="1.8" {st(a, 1.6)}/>'
+                f'<path d="M14.8 14.2h2.4" {st(a, 1.4)}/>'
+                f'<path d="M13.4 22c1.6 1.1 3.6 1.1 5.2 0" {st(c, 1.4)}/>')
+    sparkle = f'<path d="M26.5 3.5l.9 2.3 2.3.9-2.3.9-.9 2.3-.9-2.3-2.3-.9 2.3-.9z" fill="{GOLD}"/>'
+    svg("ImgBtFaceFit", 32, 32, dark_tile(face(CREAM, GOLD) + sparkle))
+    grey = ('<g transform="scale(1.0)">'
+            '<rect x="1" y="2" width="30" height="29.5" rx="7" fill="#A9A59C"/>'
+            '<rect x="1" y="1" width="30" height="29" rx="7" fill="#C9C5BC"/>'
+            f'{face("#EFEBE2", "#E0DBD0")}</g>')
+    svg("ImgBtFaceFitOff", 32, 32, grey)
+
+    def auto(c, a):
+        return (pict_glasses(c, a)
+                + f'<path d="M11 26.5h10" {st(a, 1.6)}/><path d="M18.5 24l2.5 2.5-2.5 2.5" {st(a, 1.6)}/>'
+                + f'<path d="M16 3.5v5M13.5 6l2.5 2.5L18.5 6" {st(a, 1.6)}/>')
+    svg("ImgBtFitOnApply", 32, 32, dark_tile(auto(CREAM, GOLD)))
+    svg("ImgBtFitOnApplyOff", 32, 32, light_tile(auto(TEAL, GOLD_D)))
+
+
 if __name__ == "__main__":
     write_buttons()
     write_history_buttons()
     write_chrome()
     write_about()
     write_cursors()
+    write_fit_buttons()
     names = sorted(n for n in os.listdir(HERE) if n.endswith(".svg"))
     with open(os.path.join(HERE, "assets.qrc"), "w", encoding="utf-8") as f:
         f.write('<!DOCTYPE RCC>\n<RCC version="1.0">\n<qresource prefix="/assets">\n')

@@ -4,10 +4,14 @@
 //   tavix_bench --peak-rss DIR                  prints VmHWM after loading the big album page
 //   tavix_bench --zoom-peak-rss DIR             prints VmHWM after a zoom click on a huge layer
 //   tavix_bench --catalog-peak-rss DIR TREE     prints VmHWM after start-up and a hair-style page
+//   tavix_bench --face-peak-rss DIR             prints VmHWM with the face model read and a
+//                                               12-MP photo shown and analysed
 //   TAVIX_BENCH_DATA=DIR tavix_bench [benchmark flags]
 #include "BenchInputs.h"
 #include "catalog/PageLoaders.h"
+#include "catalog/Paths.h"
 #include "catalog/ResourceModule.h"
+#include "face/FaceModel.h"
 #include "forms/TImage.h"
 #include "imaging/Blend.h"
 #include "imaging/Composite.h"
@@ -15,12 +19,15 @@
 #include "imaging/Pixels.h"
 #include "imaging/Rotate.h"
 #include "support/FakePlatform.h"
+#include "ui/FaceService.h"
 #include "ui/FrmTavix.h"
 #include "ui/TavixWindows.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -42,6 +49,14 @@ namespace {
 QString DataDir() {
     return qEnvironmentVariable("TAVIX_BENCH_DATA");
 }
+
+// The installed face model; every other figure runs with none (main() hides it), as before the
+// model existed, so its background reading disturbs nothing else.
+QString& InstalledFaceModel() {
+    static QString path;
+    return path;
+}
+const char kNoFaceModel[] = "/nonexistent/face-model.dat";
 
 QString DataPath(const QString& relative) {
     return QDir(DataDir()).filePath(relative);
@@ -432,6 +447,68 @@ void BM_ZoomHugeLayer(benchmark::State& state) {
 }
 BENCHMARK(BM_ZoomHugeLayer)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
+// --- (8) the face: analysing a shown 12-MP photo, and start-up with the model present ---
+
+const FaceModel* Faces() {
+    static const std::shared_ptr<FaceModel> model =
+        QFileInfo::exists(InstalledFaceModel()) ? FaceModel::load(InstalledFaceModel()) : nullptr;
+    return model.get();
+}
+
+// The sample photograph's face on a 4000 x 3000 photo, as a shop's camera gives it.
+const QImage& FacePhoto12Mp() {
+    static const QImage photo = [] {
+        QImage canvas(4000, 3000, QImage::Format_RGB32);
+        canvas.fill(QColor(190, 186, 178));
+        const QImage face =
+            LoadJpegFile(QStringLiteral(TAVIX_SOURCE_DIR "/content/photo/astronaut.jpg"))
+                .scaledToHeight(3000, Qt::SmoothTransformation);
+        QPainter(&canvas).drawImage((canvas.width() - face.width()) / 2, 0, face);
+        return canvas;
+    }();
+    return photo;
+}
+
+void BM_FaceAnalyse(benchmark::State& state) {
+    if (Faces() == nullptr) {
+        state.SkipWithError("no face model installed");
+        return;
+    }
+    const QImage& photo = FacePhoto12Mp();
+    for (auto _ : state) {
+        const std::optional<FaceLandmarks> face = Faces()->analyse(photo);
+        if (!face)
+            state.SkipWithError("no face found on the 12-MP photo");
+        benchmark::DoNotOptimize(face);
+    }
+}
+BENCHMARK(BM_FaceAnalyse)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// Start-up to the first painted photo with the model present, timed as BM_Startup5; the model's
+// reading starts behind the painted window and finishes (untimed) before the next round.
+void BM_Startup5FaceModel(benchmark::State& state) {
+    const QString appDir = DataPath(QStringLiteral("app5"));
+    for (auto _ : state) {
+        qputenv("TAVIX_FACE_MODEL", InstalledFaceModel().toLocal8Bit());
+        {
+            StartedWindow window(appDir);
+            window.w().repaint();
+            if (window.w().ImgPhoto->PictureEmpty())
+                state.SkipWithError("start-up put no photo on the stage");
+            state.PauseTiming();
+            QCoreApplication::processEvents();
+            if (window.w().Faces->modelState() == FaceService::Model::NotLoaded)
+                QCoreApplication::processEvents();
+            if (window.w().Faces->modelState() != FaceService::Model::Loading &&
+                window.w().Faces->modelState() != FaceService::Model::Ready)
+                state.SkipWithError("the face model was not being read");
+        }
+        qputenv("TAVIX_FACE_MODEL", kNoFaceModel);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Startup5FaceModel)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
 // --- (6) peak memory ---
 
 long PeakRssKiB() {
@@ -475,6 +552,26 @@ int PrintCatalogPeakRss(const QString& tree) {
     return 0;
 }
 
+// The face model read and a 12-MP photo on the stage, analysed, in a process of its own.
+int PrintFacePeakRss() {
+    qputenv("TAVIX_FACE_MODEL", InstalledFaceModel().toLocal8Bit());
+    StartedWindow& window = BigAlbumWindow();
+    TFrmTavix& w = window.w();
+    w.ImgScoboxClick(w.ImgScobox[1], w.SlotItemImage[1].get());
+    QElapsedTimer waited;
+    waited.start();
+    while (w.Faces->modelState() != FaceService::Model::Ready ||
+           w.Faces->photoState() == FaceService::Photo::Waiting) {
+        if (w.Faces->modelState() == FaceService::Model::Missing ||
+            w.Faces->modelState() == FaceService::Model::Failed || waited.elapsed() > 120000)
+            return 1;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    window.w().repaint();
+    std::printf("peak_rss_kib %ld\n", PeakRssKiB());
+    return 0;
+}
+
 } // namespace
 } // namespace tavix::bench
 
@@ -482,6 +579,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    tavix::bench::InstalledFaceModel() = tavix::FaceModelPath();
+    qputenv("TAVIX_FACE_MODEL", tavix::bench::kNoFaceModel);
     if (argc == 4 && std::strcmp(argv[1], "--make-inputs") == 0)
         return tavix::bench::MakeInputs(QString::fromLocal8Bit(argv[2]),
                                         QString::fromLocal8Bit(argv[3]))
@@ -498,6 +597,10 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--catalog-peak-rss") == 0) {
         qputenv("TAVIX_BENCH_DATA", argv[2]);
         return tavix::bench::PrintCatalogPeakRss(QString::fromLocal8Bit(argv[3]));
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--face-peak-rss") == 0) {
+        qputenv("TAVIX_BENCH_DATA", argv[2]);
+        return tavix::bench::PrintFacePeakRss();
     }
     if (tavix::bench::DataDir().isEmpty()) {
         std::fprintf(stderr, "tavix_bench: set TAVIX_BENCH_DATA to the inputs' folder\n");

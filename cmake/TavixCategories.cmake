@@ -3,7 +3,7 @@
 # content's folders are both made from it.
 set(TAVIX_CATEGORY_TABLE ${CMAKE_SOURCE_DIR}/src/ui/categories.tsv)
 set(TAVIX_CATEGORY_COLUMNS KEY PREFIX SCAN CLICK LIST LAYER BUTTON MENU HINT CAPTION FIT UNDO)
-set(TAVIX_FIT_RULES None Glasses TopOfHead EarLobes UnderChin Chest)
+set(TAVIX_FIT_RULES None Glasses HairStyle Headdress EarLobes Necklace Necktie Chest)
 
 function(tavix_read_categories)
   set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS

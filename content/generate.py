@@ -61,7 +61,30 @@ def portrait(bg1, bg2, skin, shadow, hair, shirt, collar, lips, eyes, brows_col,
     # cheeks
     for s in (-1, 1):
         b.append(f'<ellipse cx="{cx + s * 48}" cy="{cy + 32}" rx="16" ry="10" fill="#E38B7A" opacity="0.25"/>')
+    b.append(modelling(cx, cy))
     return "".join(b)
+
+
+def modelling(cx, cy):
+    """Light and shade as a photograph has them, so a face detector finds the drawn face: the
+    face rounds off into shadow at its edges, the eyes sit in darker sockets, the nose casts a
+    shadow and the chin shades the neck."""
+    soft = ('<radialGradient id="{id}" cx="0.5" cy="0.5" r="0.5"><stop offset="0" stop-color="#2A1810" '
+            'stop-opacity="{a}"/><stop offset="1" stop-color="#2A1810" stop-opacity="0"/></radialGradient>')
+    g = ['<defs>',
+         soft.format(id="socket", a=0.55), soft.format(id="nose", a=0.45), soft.format(id="chin", a=0.6),
+         '<radialGradient id="round" cx="0.5" cy="0.45" r="0.55"><stop offset="0.6" stop-color="#2A1810" '
+         'stop-opacity="0"/><stop offset="1" stop-color="#2A1810" stop-opacity="0.45"/></radialGradient>',
+         '</defs>',
+         f'<ellipse cx="{cx}" cy="{cy}" rx="80" ry="106" fill="url(#round)"/>',
+         f'<ellipse cx="{cx}" cy="{cy + 112}" rx="52" ry="26" fill="url(#chin)"/>']
+    for s in (-1, 1):
+        g.append(f'<ellipse cx="{cx + s * 34}" cy="{cy - 10}" rx="30" ry="20" fill="url(#socket)"/>')
+        g.append(f'<ellipse cx="{cx + s * 9}" cy="{cy + 20}" rx="9" ry="24" fill="url(#nose)"/>')
+        g.append(f'<ellipse cx="{cx + s * 7}" cy="{cy + 36}" rx="4.5" ry="3" fill="#3A2218" opacity="0.7"/>')
+    g.append(f'<path d="M{cx - 24} {cy + 62} q24 6 48 0" fill="none" stroke="#3A1A16" stroke-width="3" '
+             'stroke-linecap="round" opacity="0.8"/>')
+    return "".join(g)
 
 
 PORTRAITS = {

@@ -54,13 +54,15 @@ peak=$("$build/bench/tavix_bench" --peak-rss "$data" | awk '/peak_rss_kib/ {prin
 zoompeak=$("$build/bench/tavix_bench" --zoom-peak-rss "$data" | awk '/peak_rss_kib/ {print $2}')
 zoompeak2=$(QT_SCALE_FACTOR=2 "$build/bench/tavix_bench" --zoom-peak-rss "$data" \
   | awk '/peak_rss_kib/ {print $2}')
+# The face model read and a 12-MP photo shown and analysed, in a process of its own.
+facepeak=$("$build/bench/tavix_bench" --face-peak-rss "$data" | awk '/peak_rss_kib/ {print $2}')
 TAVIX_BENCH_DATA=$data "$build/bench/tavix_bench" \
   --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
   --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true \
   --benchmark_out="$json" --benchmark_out_format=json --benchmark_format=console >&2
 
 python3 - "$json" "$peak" "$reps" "$zoompeak" "$zoompeak2" "$catpeak_sample" "$catpeak_big" \
-  "$packpeak" <<'PY'
+  "$packpeak" "${facepeak:-0}" <<'PY'
 import json, sys
 
 runs = json.load(open(sys.argv[1]))["benchmarks"]
@@ -103,8 +105,10 @@ rows = [
     ("5 start-up, album of 2000", "BM_Startup2000", "album of 5", 1.2),
     ("  paint 12-MP 489x506, cached", "BM_PaintCached", "after resize", None),
     ("7 zoom click+paint, 8800x6600", "BM_ZoomHugeLayer", "djpeg x1", 0.25),
-    ("8 start-up, 5,000-item package", "BM_StartupBigCatalog", "sample pkg", 1.1),
-    ("8 its hair-style page of five", "BM_PackagePageBig", "sample page", 1.2),
+    ("9 start-up, 5,000-item package", "BM_StartupBigCatalog", "sample pkg", 1.1),
+    ("9 its hair-style page of five", "BM_PackagePageBig", "sample page", 1.2),
+    ("8 analyse a shown 12-MP face", "BM_FaceAnalyse", "djpeg x1", 1.5),
+    ("8 start-up, model present", "BM_Startup5FaceModel", "album of 5", 1.1),
 ]
 
 def verdict(ratio, target):
@@ -127,12 +131,15 @@ for label, arg in (("7 peak RSS, zoomed layer", 4), ("  the same, QT_SCALE_FACTO
     print(f"{label:32} {mb:8.1f}MB {'':31} {'':31} {'':12} {'<400':>6}  "
           + ("PASS" if mb < 400 else "MISS"))
 catalog_mb = (int(sys.argv[7]) - int(sys.argv[6])) / 1024
-print(f"{'8 peak RSS, 5,000 items - sample':32} {catalog_mb:8.1f}MB {'':31} {'':31} {'':12} {'<=30':>6}  "
+print(f"{'9 peak RSS, 5,000 items - sample':32} {catalog_mb:8.1f}MB {'':31} {'':31} {'':12} {'<=30':>6}  "
       + ("PASS" if catalog_mb <= 30 else "MISS")
       + f"   ({int(sys.argv[7]) / 1024:.1f} - {int(sys.argv[6]) / 1024:.1f} MB)")
 pack_mb = int(sys.argv[8]) / 1024
-print(f"{'8 tavix-pack build peak RSS':32} {pack_mb:8.1f}MB {'':31} {'':31} {'':12} {'<=100':>6}  "
+print(f"{'9 tavix-pack build peak RSS':32} {pack_mb:8.1f}MB {'':31} {'':31} {'':12} {'<=100':>6}  "
       + ("PASS" if pack_mb <= 100 else "MISS"))
+face_mb = int(sys.argv[9]) / 1024
+print(f"{'8 peak RSS, face model + 12 MP':32} {face_mb:8.1f}MB {'':31} {'':31} {'':12} {'<=300':>6}  "
+      + ("PASS" if 0 < face_mb <= 300 else "MISS"))
 print(f"\nmedians of {sys.argv[3]} randomly interleaved repetitions; tool launch taken off "
       f"(wall/cpu): djpeg {wall['BM_DjpegLaunch']:.1f}/{cpu['BM_DjpegLaunch']:.1f} ms, "
       f"cjpeg {wall['BM_CjpegLaunch']:.1f}/{cpu['BM_CjpegLaunch']:.1f} ms; "

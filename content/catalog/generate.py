@@ -15,6 +15,7 @@ CAT_W, CAT_H = 216, 264
 HI = "#F7F4EE"  # highlight: never pure white
 items = []       # (name, w, h)
 goods = []       # "ItemId=description"
+fits = []        # "ItemId x1 y1 x2 y2": the two anchor points in the layer picture
 
 
 def write(name, w, h, body, vb=None):
@@ -24,9 +25,12 @@ def write(name, w, h, body, vb=None):
     items.append((name, w, h))
 
 
-def add(item_id, layer_w, layer_h, drawing, desc, catalog_extra="", catalog_box=None):
-    """drawing: SVG of the item in layer coordinates."""
+def add(item_id, layer_w, layer_h, drawing, desc, catalog_extra="", catalog_box=None, fit=None):
+    """drawing: SVG of the item in layer coordinates; fit: its two anchor points there, as the
+    category's fitting rule reads them (x1, y1, x2, y2)."""
     write(item_id + "_1", layer_w, layer_h, drawing)
+    if fit:
+        fits.append(f"{item_id} " + " ".join(f"{v:g}" for v in fit))
     # Catalog picture: the item centred on a soft floor shadow with its code beneath.
     bx, by, bw, bh = catalog_box or (0, 0, layer_w, layer_h)
     avail_w, avail_h = CAT_W - 36, CAT_H - 70
@@ -137,7 +141,7 @@ HAIR = [
 def write_hair():
     for i, (c, end, vol, fr, opts, desc) in enumerate(HAIR, 1):
         add(f"HS{i}", 465, 465, hair(c, end, vol, fr, **opts), desc, catalog_extra=MANNEQUIN,
-            catalog_box=(32, 0, 400, 489))
+            catalog_box=(32, 0, 400, 489), fit=(CX - 86, 232, CX + 86, 232))
 
 
 # ---------------------------------------------------------------------------------- glasses
@@ -201,7 +205,7 @@ GLASSES = [
 
 def write_glasses():
     for i, (kind, frame, width, tint, brow, desc) in enumerate(GLASSES, 1):
-        add(f"GL{i}", 200, 70, glasses(kind, frame, width, tint, brow=brow), desc)
+        add(f"GL{i}", 200, 70, glasses(kind, frame, width, tint, brow=brow), desc, fit=(55, 36, 145, 36))
 
 
 # ---------------------------------------------------------------------------------- ear drops
@@ -240,6 +244,10 @@ def eardrop(metal, drop, kind):
     return "".join(g)
 
 
+# The lowest point of each kind of drop, under the hook's top at (15, 3).
+EARDROP_LOWEST = {"pearl": 70, "tear": 77, "tassel": 86, "hoop": 68, "chandelier": 79, "leaf": 82,
+                  "star": 72, "jade": 74}
+
 EARDROPS = [
     ("#C9A23C", "#F2EEE6", "pearl", "淡水珍珠耳坠|温润典雅"),
     ("#B8B8C0", "#3D7CC9", "tear", "蓝晶水滴耳坠|清透灵动"),
@@ -254,7 +262,7 @@ EARDROPS = [
 
 def write_eardrops():
     for i, (metal, drop, kind, desc) in enumerate(EARDROPS, 1):
-        add(f"ED{i}", 30, 90, eardrop(metal, drop, kind), desc)
+        add(f"ED{i}", 30, 90, eardrop(metal, drop, kind), desc, fit=(15, 3, 15, EARDROP_LOWEST[kind]))
 
 
 # ---------------------------------------------------------------------------------- necklaces
@@ -321,7 +329,7 @@ NECKLACES = [
 
 def write_necklaces():
     for i, (kind, metal, accent, desc) in enumerate(NECKLACES, 1):
-        add(f"NL{i}", 220, 140, necklace(kind, metal, accent), desc)
+        add(f"NL{i}", 220, 140, necklace(kind, metal, accent), desc, fit=(14, 8, 206, 8))
 
 
 # ---------------------------------------------------------------------------------- brooches
@@ -352,6 +360,10 @@ def brooch(kind, a, b):
     raise ValueError(kind)
 
 
+# Each brooch's pin (top middle) and lowest point.
+BROOCH_ENDS = {"flower": (3, 67), "butterfly": (12, 63), "bow": (18, 52), "star": (7, 61),
+               "leaf": (6, 62), "cameo": (4, 66), "dragonfly": (7, 64)}
+
 BROOCHES = [
     ("flower", "#E8A0B4", "#D4AF37", "粉樱花胸针|春日气息"),
     ("butterfly", "#3D7CC9", "#C9A23C", "蓝蝶胸针|灵动优雅"),
@@ -365,7 +377,8 @@ BROOCHES = [
 
 def write_brooches():
     for i, (kind, a, b, desc) in enumerate(BROOCHES, 1):
-        add(f"BC{i}", 70, 70, brooch(kind, a, b), desc)
+        top, bottom = BROOCH_ENDS[kind]
+        add(f"BC{i}", 70, 70, brooch(kind, a, b), desc, fit=(35, top, 35, bottom))
 
 
 # ---------------------------------------------------------------------------------- neckties
@@ -412,7 +425,9 @@ NECKTIES = [
 def write_neckties():
     for i, (a, b, c, desc) in enumerate(NECKTIES, 1):
         drawing = bowtie(b, c) if a == "bow" else necktie(a, b, c)
-        add(f"NT{i}", 80, 220, drawing, desc)
+        # the knot's middle and the tip; a bow tie's knot sits 80 lower and is its own tip
+        fit = (40, 110, 40, 120) if a == "bow" else (40, 16, 40, 216)
+        add(f"NT{i}", 80, 220, drawing, desc, fit=fit)
 
 
 # ---------------------------------------------------------------------------------- headdresses
@@ -477,9 +492,16 @@ HEADDRESSES = [
 ]
 
 
+# The ends of each headdress's band (a hat: where its crown meets the head).
+HEADDRESS_BAND = {"tiara": (30, 130, 270, 130), "flowers": (20, 120, 280, 120),
+                  "bow": (30, 132, 270, 132), "hat": (72, 110, 228, 110),
+                  "pearls": (30, 130, 270, 130), "feather": (40, 132, 260, 132),
+                  "ears": (30, 132, 270, 132)}
+
+
 def write_headdresses():
     for i, (kind, a, b, desc) in enumerate(HEADDRESSES, 1):
-        add(f"HD{i}", 300, 150, headdress(kind, a, b), desc)
+        add(f"HD{i}", 300, 150, headdress(kind, a, b), desc, fit=HEADDRESS_BAND[kind])
 
 
 # ---------------------------------------------------------------------------------- spare
@@ -547,6 +569,10 @@ if __name__ == "__main__":
         f.write("# NAME WIDTH HEIGHT: svg/NAME.svg rendered to NAME.bmp\n")
         for name, w, h in items:
             f.write(f"{name} {w} {h}\n")
+    with open(os.path.join(HERE, "fit.txt"), "w", encoding="utf-8") as f:
+        f.write("# ItemId x1 y1 x2 y2: two anchor points in the layer picture ItemId_1, by category\n")
+        for line in fits:
+            f.write(line + "\n")
     with open(os.path.join(HERE, "goodsinfo.txt"), "w", encoding="utf-8", newline="\r\n") as f:
         for line in goods:
             f.write(line + "\n")

@@ -236,4 +236,11 @@ QString ResolveInRoots(const QStringList& roots, const QString& tail) {
     return ResolveAppPath(roots.isEmpty() ? QString() : roots.first(), tail);
 }
 
+QString FaceModelPath() {
+    const QString chosen = qEnvironmentVariable("TAVIX_FACE_MODEL");
+    if (!chosen.isEmpty())
+        return chosen;
+    return QStringLiteral("/usr/share/dlib/shape_predictor_68_face_landmarks.dat");
+}
+
 } // namespace tavix

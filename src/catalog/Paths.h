@@ -57,4 +57,8 @@ QStringList ContentRoots(const QString& userRoot, const QString& dataRoot);
 // root when none has it.
 QString ResolveInRoots(const QStringList& roots, const QString& tail);
 
+// The face model (the 68-point shape predictor a distribution installs); the environment
+// variable TAVIX_FACE_MODEL names another file.
+QString FaceModelPath();
+
 } // namespace tavix

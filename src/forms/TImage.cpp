@@ -99,6 +99,8 @@ void TImage::setPicture(const QImage& picture) {
         picture_ = picture.convertToFormat(QImage::Format_RGB32);
     applyAutoSize();
     invalidateDisplay();
+    if (OnPictureChanged)
+        OnPictureChanged();
 }
 
 bool TImage::PictureEmpty() const {
@@ -117,6 +119,8 @@ QImage& TImage::picturePixels() {
 void TImage::pictureChanged() {
     applyAutoSize();
     invalidateDisplay();
+    if (OnPictureChanged)
+        OnPictureChanged();
 }
 
 void TImage::setArtwork(const QString& name) {

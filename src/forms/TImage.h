@@ -84,6 +84,8 @@ public:
     std::function<void(QPoint)> OnMouseMove;
     std::function<void()> OnStartDrag;
     std::function<void()> OnEndDrag;
+    // After the picture was replaced or written through picturePixels().
+    std::function<void()> OnPictureChanged;
 
     // Device pixels the control keeps for painting itself: the picture as shown at 1:1 or the
     // artwork, or, when stretched, only the part of the stretched picture last found visible.

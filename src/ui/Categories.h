@@ -1,5 +1,7 @@
 #pragma once
 
+#include "face/Fitting.h"
+
 #include <QStringList>
 #include <optional>
 #include <span>
@@ -11,9 +13,6 @@ namespace tavix {
 class TImage;
 class TFrmTavix;
 struct MainState;
-
-// How an item of a category sits on a face.
-enum class FitRule { None, Glasses, TopOfHead, EarLobes, UnderChin, Chest };
 
 // One catalog category: everything that differs from one category to the next. The rows come
 // from src/ui/categories.tsv, which the content build reads too.

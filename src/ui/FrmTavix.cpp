@@ -248,6 +248,10 @@ void TFrmTavix::buildControls() {
                           QCoreApplication::translate("TFrmTavix", "重做"));
     ImgBtBeforeAfter = MakeImage(w, "ImgBtBeforeAfter", 618, 647, 32, 32, Tip | Picture,
                                  QCoreApplication::translate("TFrmTavix", "按住查看原相片"));
+    ImgBtFaceFit = MakeImage(w, "ImgBtFaceFit", 838, 506, 32, 32, Tip | Auto | Picture);
+    ImgBtFitOnApply = MakeImage(w, "ImgBtFitOnApply", 838, 590, 32, 32, Tip | Auto | Picture);
+    LabFitNote = MakeLabel(w, "LabFitNote", 824, 541, 53, 14, QString());
+    LabFitNote->hide();
 
     // The windowed controls lie above every image and label.
     EdMembName = new TEdit(QStringLiteral("Mirel"), w);
@@ -431,6 +435,7 @@ void TFrmTavix::wireEvents() {
     ImgBtSelLayer2->OnClick = [this] { ImgBtSelLayer2Click(); };
     ImgBtSelLayer2->OnMouseMove = [this](QPoint p) { ImgBtSelLayer2MouseMove(p); };
     wireComfort();
+    wireFaceFit();
 }
 
 QList<TImage*> TFrmTavix::stageLayers() const {

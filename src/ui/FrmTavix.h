@@ -25,6 +25,8 @@ namespace tavix {
 
 class EditHistory;
 class TImage;
+class FaceService;
+struct FaceFitState;
 class TFrmAbout;
 class TFrmCamera;
 class TFrmPreview;
@@ -130,6 +132,9 @@ public:
     TImage* ImgBtBeforeAfter;
     QLabel* LabAngle;
     QLineEdit* EdMembName;
+    TImage* ImgBtFaceFit;
+    TImage* ImgBtFitOnApply;
+    QLabel* LabFitNote;
     TScrollBox* ScoBxShow;
     TScrollBox* ScoBxImgList;
     QSlider* TrackSizeN;
@@ -271,6 +276,25 @@ public:
     void TimerSetAngleTimer();
     void StepAngle(bool up);
     void RotateLayer(TImage* image, double angle);
+    // Shows a signed angle (clockwise positive) in the angle control as stepping would.
+    void ShowAngle(int clockwiseDegrees);
+
+    // --- fitting items to the face (FrmTavixFaceFit.cpp) ---
+    FaceService* Faces = nullptr;
+    bool FitOnApply = false; // kept in sys/config.ini, [sys] FitOnApply
+    // End of start-up: reads the setting; the model is read once the window has painted.
+    void StartFaceFitting();
+    void ImgBtFaceFitClick();
+    void ImgBtFitOnApplyClick();
+    // An item went onto its layer (after the layer took it): remembered as applied, and fitted
+    // when FitOnApply is on and the face is known.
+    void ItemApplied(TImage* layer, const QImage& picture, const QString& key);
+    // The edit target was mirrored: its applied picture faces the other way from now on.
+    void ItemFlipped(TImage* layer);
+    // Every visible, non-empty item layer onto the face; false when no face is known.
+    bool FitLayersToFace();
+    void ShowFaceFitState();
+    void ShowFitNote(const QString& text);
 
     // --- saving (FrmTavixSave.cpp) ---
     void ImgBtSavePhotoClick();
@@ -345,11 +369,15 @@ protected:
 private:
     void buildControls();
     void wireEvents();
+    void wireFaceFit();
+    bool fitLayerToFace(const Category& category, const FaceLandmarks& stageFace);
     void centreOnScreen();
     // Mirrors a page the loaders filled into the slot controls and item images.
     void showPage(const SlotPage& page);
     SlotPage currentPage() const;
 
+    // Shared, so the window's destructor need not see the type.
+    std::shared_ptr<FaceFitState> faceFit_;
     bool centred_ = false;
     // Manual move where the window system refuses startSystemMove().
     bool manualMove_ = false;

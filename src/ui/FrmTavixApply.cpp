@@ -76,6 +76,7 @@ void TFrmTavix::ImgScoboxClick(TImage* slot, TImage* itemImage) {
         ImgEardrop2->setPicture(MirrorHorizontal(ImgEardrop->Picture()));
         ImgEardrop2->resize(ImgEardrop->Width(), ImgEardrop->Height());
     }
+    ItemApplied(layer, picture, itemImage->Hint());
 }
 
 } // namespace tavix

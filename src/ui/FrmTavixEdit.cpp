@@ -198,6 +198,7 @@ void TFrmTavix::ImgBtOverClick() {
     if (layer != ImgGlasses || GlassesBackup)
         step.setFlipped(static_cast<int>(stageLayers().indexOf(layer)));
     layer->setPicture(MirrorHorizontal(layer->Picture()));
+    ItemFlipped(layer);
     // The backup is what un-blending puts back, so it must face the same way.
     if (layer == ImgGlasses && GlassesBackup)
         GlassesBackup->setPicture(MirrorHorizontal(GlassesBackup->Picture()));

@@ -115,6 +115,12 @@ void TFrmTavix::StepAngle(bool up) {
     // Counter-clockwise counts positive here.
     int s = counterClockwise ? n : -n;
     s -= step;
+    ShowAngle(-s);
+}
+
+void TFrmTavix::ShowAngle(int clockwiseDegrees) {
+    // Counter-clockwise counts positive here, as in stepping; 0 shows as counter-clockwise.
+    const int s = -clockwiseDegrees;
     QString caption;
     bool newCounterClockwise = false;
     QPalette pal = LabAngle->palette();

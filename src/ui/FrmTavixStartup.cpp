@@ -160,6 +160,9 @@ void TFrmTavix::FormShow() {
             ShowMemberName(State.PhotoFiles->first());
     });
 
+    // 17. Fitting to the face: its setting now, its model once the window has painted.
+    step([this] { StartFaceFitting(); });
+
     // The start-up's photo is where the user begins, not a step to undo.
     History->clear();
 

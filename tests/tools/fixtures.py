@@ -37,6 +37,7 @@ def cur(hot_x=5, hot_y=7):
 
 
 GOODSINFO = "HS1=短发|第二行\r\nHS2=Long hair\r\nlogo line\r\n"
+FITINFO = "# anchors\r\nHS1 0 1.5 2 4\r\n"
 
 
 def write_catalog(folder):
@@ -52,5 +53,6 @@ def write_catalog(folder):
         (folder / (name + ext)).write_bytes(data)
     (folder / "CR0.cur").write_bytes(cur())
     (folder / "goodsinfo.txt").write_text(GOODSINFO, encoding="utf-8")
+    (folder / "fit.txt").write_bytes(FITINFO.encode("ascii"))
     (folder / "notes.md").write_text("not packed\n")
     return bitmaps

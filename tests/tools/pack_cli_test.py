@@ -43,6 +43,7 @@ class BuildAndList(unittest.TestCase):
         gbk = fixtures.GOODSINFO.encode("gbk")
         cursor = fixtures.cur()
         expected = [
+            ("TXT", "fitinfo", "0", str(len(fixtures.FITINFO))),
             ("TXT", "goodsinfo", "0", str(len(gbk))),
             ("CURSOR", "#1", "0", str(4 + len(cursor) - 22)),
             ("BITMAP", "ABOUT", "0", str(len(self.bitmaps["ABOUT"]) - 14)),
@@ -100,6 +101,16 @@ class BuildAndList(unittest.TestCase):
             ("names equal without case",
              ("build", self.out, folder_with("hs1.bmp", fixtures.bmp24(2, 2))), "HS1"),
             ("nothing to pack", ("build", self.out, self.dir / "empty"), "nothing"),
+            ("anchor line with a field missing",
+             ("build", self.out, folder_with("fit.txt", "HS1 1 2 3 4\nHS2 1 2 3\n")), "fit.txt:2:"),
+            ("anchor that is not a number",
+             ("build", self.out, folder_with("fit.txt", "\n# x\nHS1 1 2 three 4\n")),
+             "fit.txt:3: 'three'"),
+            ("negative anchor", ("build", self.out, folder_with("fit.txt", "HS1 -1 2 3 4\n")),
+             "fit.txt:1:"),
+            ("item anchored twice",
+             ("build", self.out, folder_with("fit.txt", "HS1 1 2 3 4\nHS1 1 2 3 5\n")),
+             "fit.txt:2: HS1 is given twice"),
         ]
         (self.dir / "empty").mkdir()
         (self.dir / "empty" / "readme.txt").write_text("x")

@@ -89,6 +89,10 @@ class IndependentReader(unittest.TestCase):
         text = self.data(self.named("TXT")["goodsinfo"])
         self.assertEqual(text, fixtures.GOODSINFO.encode("gbk"))
 
+    def test_fitinfo_is_stored_as_written(self):
+        text = self.data(self.named("TXT")["fitinfo"])
+        self.assertEqual(text, fixtures.FITINFO.encode("ascii"))
+
     def test_directories_are_sorted_as_windows_searches_them(self):
         def order(entries):
             return [(0, str(e.name).upper()) if e.name is not None else (1, e.id)

@@ -5,6 +5,8 @@
 #include "CatalogExtract.h"
 #include "CatalogPictures.h"
 #include "PackCommon.h"
+#include "catalog/FitInfo.h"
+#include "catalog/GoodsInfo.h"
 #include "catalog/PeFormat.h"
 #include "catalog/ResourceModule.h"
 #include "catalog/ResourceWriter.h"
@@ -34,7 +36,8 @@ const char kUsage[] =
     "         resource NAME (PNG and JPEG as 24-bit bitmaps, transparency on white), makes\n"
     "         the thumbnail ItemId from ItemId_1 where it is missing, packs every NAME.cur as\n"
     "         the cursor group NAME and goodsinfo.txt (UTF-8) as the \"TXT\" resource\n"
-    "         \"goodsinfo\" in GBK\n"
+    "         \"goodsinfo\" in GBK, and fit.txt (lines ItemId x1 y1 x2 y2) as the \"TXT\"\n"
+    "         resource \"fitinfo\"\n"
     "check    reports what a catalog folder or a package would get wrong in the program, one\n"
     "         line each; exits 1 when there is an error, 0 with warnings only\n"
     "extract  writes a package back out as a new folder that build takes\n"
@@ -66,6 +69,17 @@ void writePackage(const tavix::ResourceWriter& writer, const QString& outPath) {
         fail(QStringLiteral("%1: cannot write: %2").arg(outPath, out.errorString()));
 }
 
+// The anchor lines as the program reads them; a line it would skip is refused here.
+QByteArray checkedFitInfo(const QByteArray& text, const QString& path) {
+    const tavix::FitInfo info = tavix::ParseFitInfo(text);
+    if (!info.bad.isEmpty())
+        fail(QStringLiteral("%1:%2: %3")
+                 .arg(path)
+                 .arg(info.bad.first().number)
+                 .arg(info.bad.first().reason));
+    return text;
+}
+
 int build(const QString& outPath, const QString& folderPath) {
     const QFileInfo folderInfo(folderPath);
     if (!folderInfo.isDir())
@@ -94,6 +108,10 @@ int build(const QString& outPath, const QString& folderPath) {
                 writer.add(tavix::ResourceId::fromText(QStringLiteral("TXT")),
                            tavix::ResourceId::fromText(QStringLiteral("goodsinfo")), 0,
                            utf8ToGbk(readFile(path), path));
+            } else if (fileName.compare(u"fit.txt", Qt::CaseInsensitive) == 0) {
+                writer.add(tavix::ResourceId::fromText(QStringLiteral("TXT")),
+                           tavix::ResourceId::fromText(QStringLiteral("fitinfo")), 0,
+                           checkedFitInfo(readFile(path), path));
             } else {
                 continue;
             }

@@ -116,6 +116,12 @@ bool AppDirFixture::writePackage(const Package& package) {
             return false;
         text.write(package.goodsinfo.toUtf8());
     }
+    if (!package.fitinfo.isEmpty()) {
+        QFile text(source.filePath(QStringLiteral("fit.txt")));
+        if (!text.open(QIODevice::WriteOnly))
+            return false;
+        text.write(package.fitinfo.toUtf8());
+    }
     makeFolder(QStringLiteral("dat"));
     QProcess process;
     process.start(packer, {QStringLiteral("build"), dir_.filePath(QStringLiteral("dat/pic.dat")),

@@ -41,6 +41,7 @@ public:
         QList<QPair<QString, QImage>> bitmaps; // resource name, picture
         QString goodsinfo;                     // UTF-8 lines; empty: no goodsinfo resource
         bool cursor = true;                    // the marker cursor "CR0"
+        QString fitinfo;                       // fit.txt; empty: no anchors
     };
     // Packs `package` into dat/pic.dat; false (with a test failure message) when the packer fails.
     bool writePackage(const Package& package);

@@ -1,0 +1,55 @@
+#include "catalog/FitInfo.h"
+
+#include <QList>
+#include <cmath>
+
+namespace tavix {
+
+namespace {
+
+// The same limit as the pictures: no bitmap is wider or taller than this.
+constexpr double kLargestCoordinate = 1'000'000;
+
+} // namespace
+
+FitInfo ParseFitInfo(const QByteArray& text) {
+    FitInfo info;
+    const QList<QByteArray> lines = text.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const int number = static_cast<int>(i) + 1;
+        const QByteArray line = lines[i].trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        const auto bad = [&](const QString& reason) { info.bad.append({number, reason}); };
+        if (fields.size() != 5) {
+            bad(QStringLiteral("expected ItemId x1 y1 x2 y2, found %1 fields").arg(fields.size()));
+            continue;
+        }
+        const QString id = QString::fromUtf8(fields[0]);
+        std::array<double, 4> values{};
+        bool ok = true;
+        for (std::size_t k = 0; k < values.size() && ok; ++k) {
+            values[k] = fields[static_cast<qsizetype>(k) + 1].toDouble(&ok);
+            ok =
+                ok && std::isfinite(values[k]) && values[k] >= 0 && values[k] <= kLargestCoordinate;
+            if (!ok)
+                bad(QStringLiteral("'%1' is not a pixel position")
+                        .arg(QString::fromUtf8(fields[static_cast<qsizetype>(k) + 1])));
+        }
+        if (!ok)
+            continue;
+        if (values[0] == values[2] && values[1] == values[3]) {
+            bad(QStringLiteral("the two points of %1 are the same").arg(id));
+            continue;
+        }
+        if (info.anchors.contains(id)) {
+            bad(QStringLiteral("%1 is given twice").arg(id));
+            continue;
+        }
+        info.anchors.insert(id, values);
+    }
+    return info;
+}
+
+} // namespace tavix

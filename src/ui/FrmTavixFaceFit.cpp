@@ -1,0 +1,297 @@
+// Fitting the items to the customer's face: the fit button, the switch that fits each new item,
+// and the bookkeeping of what each layer took when it was applied. The face itself comes from
+// FaceService, off the UI thread; the placement rules are in face/Fitting.h.
+
+#include "catalog/FitInfo.h"
+#include "catalog/IniFile.h"
+#include "catalog/Paths.h"
+#include "catalog/ResourceModule.h"
+#include "face/Fitting.h"
+#include "forms/ErrorReport.h"
+#include "forms/TImage.h"
+#include "imaging/Pixels.h"
+#include "ui/FaceService.h"
+#include "ui/FrmTavix.h"
+#include "ui/LayerGeometry.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QTimer>
+#include <map>
+
+namespace tavix {
+
+namespace {
+
+constexpr int kNoteMilliseconds = 4000;
+const QString kSettingSection = QStringLiteral("sys");
+const QString kFitOnApplyKey = QStringLiteral("FitOnApply");
+
+QString ConfigPath(const QString& appDir) {
+    return ResolveAppPath(appDir, QStringLiteral("\\sys\\config.ini"));
+}
+
+// Starts the model's reading once, after the window's first paint: the first photo appears as
+// fast as without it.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QObject* parent, std::function<void()> then)
+        : QObject(parent), then_(std::move(then)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && then_) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, parent(), std::exchange(then_, nullptr));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
+
+} // namespace
+
+// What a layer took when its item was applied: the picture (mirrored as often as the layer was
+// flipped since) and the item's key, so a fit always starts from it and a second fit gives the
+// same result as the first.
+struct AppliedItem {
+    QImage picture;
+    QString key;
+    bool mirrored = false;
+};
+
+struct FaceFitState {
+    std::map<const TImage*, AppliedItem> applied;
+    bool modelRequested = false;
+};
+
+void TFrmTavix::wireFaceFit() {
+    faceFit_ = std::make_shared<FaceFitState>();
+    Faces = new FaceService(this);
+    Faces->OnChanged = [this] { ShowFaceFitState(); };
+    ImgPhoto->OnPictureChanged = [this] { Faces->photoShown(ImgPhoto->Picture()); };
+    for (TImage* b : {ImgBtFaceFit, ImgBtFitOnApply}) {
+        b->OnMouseDown = [this, b](Qt::MouseButton, QPoint) { PressButton(b); };
+        b->OnMouseUp = [this, b](Qt::MouseButton, QPoint) { ReleaseButton(b); };
+    }
+    ImgBtFaceFit->OnClick = [this] { ImgBtFaceFitClick(); };
+    ImgBtFitOnApply->OnClick = [this] { ImgBtFitOnApplyClick(); };
+    ShowFaceFitState();
+}
+
+void TFrmTavix::StartFaceFitting() {
+    FitOnApply = IniReadString(ConfigPath(State.AppDir), kSettingSection, kFitOnApplyKey,
+                               QStringLiteral("0")) == QLatin1String("1");
+    ShowFaceFitState();
+    if (faceFit_->modelRequested)
+        return;
+    faceFit_->modelRequested = true;
+    installEventFilter(new AfterFirstPaint(this, [this] { Faces->loadModel(FaceModelPath()); }));
+}
+
+void TFrmTavix::ShowFaceFitState() {
+    QString hint;
+    bool usable = true;
+    switch (Faces->modelState()) {
+    case FaceService::Model::Missing:
+        usable = false;
+        hint = QCoreApplication::translate(
+            "TFrmTavix", "贴合脸部不可用：请安装 libdlib-data 软件包（人脸模型）");
+        break;
+    case FaceService::Model::Failed:
+        usable = false;
+        hint = QCoreApplication::translate("TFrmTavix", "贴合脸部不可用：人脸模型文件无法读取");
+        break;
+    case FaceService::Model::NotLoaded:
+    case FaceService::Model::Loading:
+        hint = QCoreApplication::translate("TFrmTavix", "贴合脸部：正在载入人脸模型…");
+        break;
+    case FaceService::Model::Ready:
+        switch (Faces->photoState()) {
+        case FaceService::Photo::None:
+            hint = QCoreApplication::translate("TFrmTavix", "贴合脸部：没有相片");
+            break;
+        case FaceService::Photo::Waiting:
+            hint = QCoreApplication::translate("TFrmTavix", "贴合脸部：正在分析相片…");
+            break;
+        case FaceService::Photo::Found:
+            hint = QCoreApplication::translate("TFrmTavix", "贴合脸部：把饰品戴到脸上");
+            break;
+        case FaceService::Photo::NoFace:
+            hint = QCoreApplication::translate("TFrmTavix", "贴合脸部：相片中未找到人脸");
+            break;
+        }
+        break;
+    }
+    // Greyed until a click can do something: while the model is read or the photo analysed too.
+    const bool ready = usable && Faces->modelState() == FaceService::Model::Ready &&
+                       (Faces->photoState() == FaceService::Photo::Found ||
+                        Faces->photoState() == FaceService::Photo::NoFace);
+    const QString art = ready ? QStringLiteral("ImgBtFaceFit") : QStringLiteral("ImgBtFaceFitOff");
+    if (ImgBtFaceFit->artworkName() != art)
+        ImgBtFaceFit->setArtwork(art);
+    ImgBtFaceFit->setHint(hint);
+    const QString toggle =
+        FitOnApply ? QStringLiteral("ImgBtFitOnApply") : QStringLiteral("ImgBtFitOnApplyOff");
+    if (ImgBtFitOnApply->artworkName() != toggle)
+        ImgBtFitOnApply->setArtwork(toggle);
+    ImgBtFitOnApply->setHint(
+        FitOnApply ? QCoreApplication::translate("TFrmTavix", "选用饰品时自动贴合脸部：已开启")
+                   : QCoreApplication::translate("TFrmTavix", "选用饰品时自动贴合脸部：已关闭"));
+}
+
+void TFrmTavix::ShowFitNote(const QString& text) {
+    LabFitNote->setText(text);
+    LabFitNote->show();
+    LabFitNote->raise();
+    // The newest note decides when the label goes: an older timer finds another text.
+    QTimer::singleShot(kNoteMilliseconds, LabFitNote, [label = LabFitNote, text] {
+        if (label->text() == text)
+            label->hide();
+    });
+}
+
+void TFrmTavix::ImgBtFaceFitClick() {
+    switch (Faces->modelState()) {
+    case FaceService::Model::Missing:
+    case FaceService::Model::Failed:
+        return; // the button is greyed and its hint says why
+    case FaceService::Model::NotLoaded:
+    case FaceService::Model::Loading:
+        ShowFitNote(QCoreApplication::translate("TFrmTavix", "请稍候…"));
+        return;
+    case FaceService::Model::Ready:
+        break;
+    }
+    if (Faces->photoState() == FaceService::Photo::Waiting) {
+        ShowFitNote(QCoreApplication::translate("TFrmTavix", "请稍候…"));
+        return;
+    }
+    if (!FitLayersToFace())
+        ShowFitNote(QCoreApplication::translate("TFrmTavix", "未找到人脸"));
+}
+
+void TFrmTavix::ImgBtFitOnApplyClick() {
+    FitOnApply = !FitOnApply;
+    ShowFaceFitState();
+    IniWriteString(ConfigPath(State.AppDir), kSettingSection, kFitOnApplyKey,
+                   FitOnApply ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TFrmTavix::ItemApplied(TImage* layer, const QImage& picture, const QString& key) {
+    if (layer == ImgPhoto)
+        return;
+    faceFit_->applied[layer] = AppliedItem{picture, key, false};
+    if (!FitOnApply || Faces->photoState() != FaceService::Photo::Found || !Faces->face())
+        return;
+    const FaceLandmarks stageFace =
+        MapFaceToStage(*Faces->face(), ImgPhoto->Picture().size(), GeometryOf(ImgPhoto));
+    for (const Category& c : Categories())
+        if (this->*c.layer == layer)
+            fitLayerToFace(c, stageFace);
+}
+
+void TFrmTavix::ItemFlipped(TImage* layer) {
+    const auto it = faceFit_->applied.find(layer);
+    if (it == faceFit_->applied.end())
+        return;
+    it->second.picture = MirrorHorizontal(it->second.picture);
+    it->second.mirrored = !it->second.mirrored;
+}
+
+bool TFrmTavix::FitLayersToFace() {
+    if (Faces->photoState() != FaceService::Photo::Found || !Faces->face() ||
+        Faces->photoKey() != ImgPhoto->Picture().cacheKey())
+        return false;
+    const FaceLandmarks stageFace =
+        MapFaceToStage(*Faces->face(), ImgPhoto->Picture().size(), GeometryOf(ImgPhoto));
+    for (const Category& c : Categories())
+        fitLayerToFace(c, stageFace);
+    return true;
+}
+
+namespace {
+
+// The catalog's anchors of an item key ("ItemId_1"), mirrored with the picture when flipped.
+std::optional<ItemAnchors> CatalogAnchors(const QString& appDir, const AppliedItem& item,
+                                          FitRule rule) {
+    if (!item.key.endsWith(QLatin1String("_1")))
+        return std::nullopt;
+    const auto package = OpenPackage(ResolveAppPath(appDir, QStringLiteral("\\dat\\pic.dat")));
+    if (!package)
+        return std::nullopt;
+    const std::optional<QByteArray> text =
+        package->customResource(QStringLiteral("TXT"), QStringLiteral("fitinfo"));
+    if (!text)
+        return std::nullopt;
+    // Bad lines are left out; the rest is used.
+    const FitInfo info = ParseFitInfo(*text);
+    const auto it = info.anchors.constFind(item.key.chopped(2));
+    if (it == info.anchors.cend())
+        return std::nullopt;
+    const auto& v = *it;
+    ItemAnchors a{QPointF(v[0], v[1]), QPointF(v[2], v[3])};
+    if (item.mirrored) {
+        const int w = item.picture.width();
+        const auto mirror = [w](QPointF p) { return QPointF(w - 1 - p.x(), p.y()); };
+        a = {mirror(a.first), mirror(a.second)};
+        // A pair read from left to right stays so; a hook, a knot or a pin stays first.
+        const bool leftToRight = rule == FitRule::Glasses || rule == FitRule::HairStyle ||
+                                 rule == FitRule::Headdress || rule == FitRule::Necklace;
+        if (leftToRight)
+            std::swap(a.first, a.second);
+    }
+    return a;
+}
+
+void SetGeometry(TImage* layer, const LayerGeometry& g) {
+    layer->setGeometry(g.left, g.top, g.width, g.height);
+}
+
+} // namespace
+
+bool TFrmTavix::fitLayerToFace(const Category& category, const FaceLandmarks& stageFace) {
+    TImage* layer = this->*category.layer;
+    if (category.fit == FitRule::None || !layer->Visible() || layer->PictureEmpty())
+        return false;
+    const auto found = faceFit_->applied.find(layer);
+    const AppliedItem item = found != faceFit_->applied.end()
+                                 ? found->second
+                                 : AppliedItem{layer->Picture(), layer->Hint(), false};
+    const FitItem described =
+        DescribeItem(item.picture, category.fit, CatalogAnchors(State.AppDir, item, category.fit));
+    const std::optional<FitPlacement> placement = PlaceItem(category.fit, stageFace, described);
+    if (!placement)
+        return false;
+
+    if (layer == ImgGlasses && GlassesBackup) {
+        // The unblended picture is the one turned, as the rotate button does.
+        GlassesBackup->setPicture(item.picture);
+        SetGeometry(GlassesBackup.get(), placement->geometry);
+        if (placement->angle != 0)
+            RotateLayer(GlassesBackup.get(), placement->angle);
+        ImgGlasses->setPicture(GlassesBackup->Picture());
+        SetGeometry(ImgGlasses, GeometryOf(GlassesBackup.get()));
+        setGlassesBlended(false);
+    } else {
+        layer->setPicture(item.picture);
+        SetGeometry(layer, placement->geometry);
+        if (placement->angle != 0)
+            RotateLayer(layer, placement->angle);
+    }
+    if (category.fit == FitRule::Glasses || category.fit == FitRule::HairStyle ||
+        category.fit == FitRule::Headdress)
+        ShowAngle(placement->angle);
+    if (layer == ImgEardrop) {
+        ImgEardrop2->setPicture(MirrorHorizontal(item.picture));
+        if (const auto twin = PlaceEarDropTwin(stageFace, described))
+            SetGeometry(ImgEardrop2, twin->geometry);
+    }
+    return true;
+}
+
+} // namespace tavix

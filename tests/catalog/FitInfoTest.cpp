@@ -1,0 +1,37 @@
+#include "catalog/FitInfo.h"
+
+#include <gtest/gtest.h>
+
+namespace tavix {
+namespace {
+
+TEST(FitInfo, ReadsGoodLinesAndListsBadOnesByNumber) {
+    const QByteArray text = "# anchors, one item a line\r\n"
+                            "GL1 55 36 145 36\r\n"
+                            "\r\n"
+                            "HS1\t146 232.5   318 232\n"
+                            "GL2 55 36 145\n"    // 5: a field missing
+                            "GL3 55 36 x 36\n"   // 6: not a number
+                            "GL4 -1 36 145 36\n" // 7: negative
+                            "GL5 10 10 10 10\n"  // 8: no direction
+                            "GL1 1 2 3 4\n"      // 9: given twice
+                            "GL6 nan 1 2 3\n"    // 10
+                            "GL7 1e9 1 2 3\n"    // 11: beyond any picture
+                            "ED1 15 3 15 70";    // 12: no line end is fine
+    const FitInfo info = ParseFitInfo(text);
+    ASSERT_EQ(info.anchors.size(), 3);
+    EXPECT_EQ(info.anchors.value(QStringLiteral("GL1")), (std::array<double, 4>{55, 36, 145, 36}));
+    EXPECT_EQ(info.anchors.value(QStringLiteral("HS1")),
+              (std::array<double, 4>{146, 232.5, 318, 232}));
+    EXPECT_EQ(info.anchors.value(QStringLiteral("ED1")), (std::array<double, 4>{15, 3, 15, 70}));
+    QList<int> numbers;
+    for (const FitInfo::BadLine& b : info.bad) {
+        numbers.append(b.number);
+        EXPECT_FALSE(b.reason.isEmpty());
+    }
+    EXPECT_EQ(numbers, (QList<int>{5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_TRUE(ParseFitInfo(QByteArray()).anchors.isEmpty());
+}
+
+} // namespace
+} // namespace tavix

@@ -1,0 +1,243 @@
+// The face model on real photographs. Skipped where the model file is not installed.
+
+#include "catalog/Paths.h"
+#include "face/FaceModel.h"
+#include "face/Fitting.h"
+#include "imaging/Error.h"
+#include "imaging/PictureFile.h"
+#include "imaging/Rotate.h"
+#include "support/TestFace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTransform>
+#include <cmath>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <numbers>
+
+namespace tavix {
+namespace {
+
+constexpr QRgb kLeftMark = 0xFFFF0000u;
+constexpr QRgb kRightMark = 0xFF0000FFu;
+
+class FaceAnalysis : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (QFileInfo::exists(FaceModelPath()))
+            model_ = FaceModel::load(FaceModelPath());
+    }
+    static void TearDownTestSuite() { model_.reset(); }
+    void SetUp() override {
+        if (!model_)
+            GTEST_SKIP() << "no face model at " << FaceModelPath().toStdString();
+    }
+    static QImage Astronaut() {
+        return LoadPictureByExtension(
+            QStringLiteral(TAVIX_SOURCE_DIR "/content/photo/astronaut.jpg"));
+    }
+    static std::pair<QPointF, QPointF> MarkedEyes() {
+        QFile f(QStringLiteral(TAVIX_SOURCE_DIR "/tests/face/astronaut-eyes.txt"));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        QList<QPointF> eyes;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            if (line.startsWith('#') || line.trimmed().isEmpty())
+                continue;
+            const QList<QByteArray> xy = line.simplified().split(' ');
+            eyes.append(QPointF(xy.value(0).toDouble(), xy.value(1).toDouble()));
+        }
+        EXPECT_EQ(eyes.size(), 2);
+        return {eyes.value(0), eyes.value(1)};
+    }
+    static std::shared_ptr<FaceModel> model_;
+};
+std::shared_ptr<FaceModel> FaceAnalysis::model_;
+
+// A pair of glasses with round lenses; a red mark in the left lens's centre, a blue one in the
+// right's, so they can be found again after the rotation.
+QImage MarkedGlasses() {
+    QImage img(400, 140, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setPen(QPen(Qt::black, 8));
+    p.drawEllipse(QPointF(100, 70), 60, 45);
+    p.drawEllipse(QPointF(300, 70), 60, 45);
+    p.drawLine(160, 60, 240, 60);
+    p.fillRect(97, 67, 7, 7, QColor::fromRgb(kLeftMark));
+    p.fillRect(297, 67, 7, 7, QColor::fromRgb(kRightMark));
+    return img;
+}
+
+std::optional<QPointF> FindMark(const QImage& picture, const LayerGeometry& g, QRgb colour) {
+    const std::optional<QPointF> at = test::ColourCentre(picture, colour);
+    if (!at)
+        return std::nullopt;
+    return QPointF(g.left + (at->x() + 0.5) * g.width / picture.width(),
+                   g.top + (at->y() + 0.5) * g.height / picture.height());
+}
+
+double Degrees(QPointF v) {
+    return std::atan2(v.y(), v.x()) * 180.0 / std::numbers::pi;
+}
+
+// The photograph and copies of it turned and scaled: each is analysed, a pair of glasses is
+// fitted and turned as the program does, and the glasses must sit on the eyes marked by hand,
+// carried through the copy's transform.
+TEST_F(FaceAnalysis, GlassesSitOnTheMarkedEyesInEveryCopy) {
+    const QImage original = Astronaut();
+    ASSERT_FALSE(original.isNull());
+    const auto [leftEye, rightEye] = MarkedEyes();
+    const QImage glasses = MarkedGlasses();
+    const FitItem item = DescribeItem(glasses, FitRule::Glasses, std::nullopt);
+    ASSERT_TRUE(item.anchors) << "the lens openings of the test glasses";
+
+    struct Copy {
+        const char* name;
+        QTransform transform;
+    };
+    const Copy copies[] = {
+        {"original", QTransform()},
+        {"turned 15 clockwise", QTransform().rotate(15)},
+        {"turned 15 counter-clockwise", QTransform().rotate(-15)},
+        {"scaled 0.75", QTransform::fromScale(0.75, 0.75)},
+        {"scaled 2", QTransform::fromScale(2, 2)},
+        {"scaled 3", QTransform::fromScale(3, 3)},
+    };
+    for (const Copy& c : copies) {
+        SCOPED_TRACE(c.name);
+        const QImage photo = original.transformed(c.transform, Qt::SmoothTransformation)
+                                 .convertToFormat(QImage::Format_RGB32);
+        const QTransform exact =
+            QImage::trueMatrix(c.transform, original.width(), original.height());
+        // Pixel centres, carried through the transform.
+        const auto carry = [&exact](QPointF p) {
+            return exact.map(p + QPointF(0.5, 0.5)) - QPointF(0.5, 0.5);
+        };
+        const QPointF eyeL = carry(leftEye);
+        const QPointF eyeR = carry(rightEye);
+        const double d = std::hypot(eyeR.x() - eyeL.x(), eyeR.y() - eyeL.y());
+
+        const std::optional<FaceLandmarks> face = model_->analyse(photo);
+        ASSERT_TRUE(face);
+        EXPECT_GT(face->score, 0);
+        // The photo shown at its own size at the stage's origin.
+        const FaceLandmarks onStage =
+            MapFaceToStage(*face, photo.size(), {0, 0, photo.width(), photo.height()});
+        const std::optional<FitPlacement> p = PlaceItem(FitRule::Glasses, onStage, item);
+        ASSERT_TRUE(p);
+        QImage shown = glasses;
+        LayerGeometry g = p->geometry;
+        if (p->angle != 0) {
+            const RotatedLayer r = RotateLayerPicture(glasses, p->angle, p->geometry);
+            shown = r.picture;
+            g = r.geometry;
+        }
+        const auto lensL = FindMark(shown, g, kLeftMark);
+        const auto lensR = FindMark(shown, g, kRightMark);
+        ASSERT_TRUE(lensL && lensR);
+        const QPointF centre = (*lensL + *lensR) / 2;
+        const QPointF eyes = (eyeL + eyeR) / 2;
+        EXPECT_LE(std::hypot(centre.x() - eyes.x(), centre.y() - eyes.y()), 0.15 * d)
+            << "glasses centre " << centre.x() << "," << centre.y() << " eyes " << eyes.x() << ","
+            << eyes.y();
+        EXPECT_NEAR(Degrees(*lensR - *lensL), Degrees(eyeR - eyeL), 3.0);
+    }
+}
+
+// A small face in a wide photo is found on the larger analysis copy.
+TEST_F(FaceAnalysis, SmallFaceInAWidePhotoIsFoundOnALargerCopy) {
+    QImage wide(1600, 560, QImage::Format_RGB32);
+    wide.fill(QColor(180, 176, 170));
+    QPainter(&wide).drawImage(544, 24, Astronaut());
+    // Too small for the detector in the usual copy.
+    EXPECT_FALSE(model_->detectOnly(FaceAnalysisCopy(wide, kFaceAnalysisLongSide)));
+    const std::optional<FaceLandmarks> face = model_->analyse(wide);
+    ASSERT_TRUE(face);
+    const auto [leftEye, rightEye] = MarkedEyes();
+    const QPointF want = (leftEye + rightEye) / 2 + QPointF(544, 24);
+    const QPointF got = (LeftEyeCentre(*face) + RightEyeCentre(*face)) / 2;
+    EXPECT_LE(std::hypot(got.x() - want.x(), got.y() - want.y()), 0.15 * 45);
+}
+
+// A strongly tilted head is analysed again upright; the points come back into the photo.
+TEST_F(FaceAnalysis, TiltedHeadIsAnalysedUpright) {
+    const auto [leftEye, rightEye] = MarkedEyes();
+    for (const double tilt : {25.0, -25.0}) {
+        SCOPED_TRACE(tilt);
+        const QTransform t = QTransform().rotate(tilt);
+        const QImage photo = Astronaut()
+                                 .transformed(t, Qt::SmoothTransformation)
+                                 .convertToFormat(QImage::Format_RGB32);
+        const QTransform exact = QImage::trueMatrix(t, 512, 512);
+        const std::optional<FaceLandmarks> face = model_->analyse(photo);
+        ASSERT_TRUE(face);
+        EXPECT_NEAR(EyeLineDegrees(*face), Degrees(exact.map(rightEye) - exact.map(leftEye)), 3.0);
+        const QPointF want = exact.map((leftEye + rightEye) / 2);
+        const QPointF got = (LeftEyeCentre(*face) + RightEyeCentre(*face)) / 2;
+        EXPECT_LE(std::hypot(got.x() - want.x(), got.y() - want.y()), 0.15 * 45);
+    }
+}
+
+// Every portrait of the sample album is found, with a score that leaves room to spare, so the fit
+// works at the first try.
+TEST_F(FaceAnalysis, EverySampleAlbumPortraitIsFound) {
+    const QDir album(QStringLiteral(TAVIX_APPDIR "/photo"));
+    const QStringList photos =
+        album.entryList({QStringLiteral("*.bmp"), QStringLiteral("*.jpg")}, QDir::Files);
+    ASSERT_GE(photos.size(), 7);
+    for (const QString& name : photos) {
+        SCOPED_TRACE(name.toStdString());
+        const std::optional<FaceLandmarks> face =
+            model_->analyse(LoadPictureByExtension(album.filePath(name)));
+        EXPECT_TRUE(face);
+        if (face) {
+            EXPECT_GE(face->score, 0.3);
+        }
+    }
+}
+
+TEST_F(FaceAnalysis, NoFaceIsNoResult) {
+    QImage plain(640, 480, QImage::Format_RGB32);
+    plain.fill(QColor(200, 190, 170));
+    {
+        QPainter p(&plain);
+        p.setBrush(QColor(90, 60, 40));
+        p.drawRect(100, 100, 300, 200);
+        p.drawEllipse(420, 50, 150, 150);
+    }
+    EXPECT_FALSE(model_->analyse(plain));
+    EXPECT_FALSE(model_->analyse(QImage()));
+    EXPECT_FALSE(model_->analyse(QImage(1, 1, QImage::Format_RGB32)));
+}
+
+// No model: a missing or unusable file is a clear error, never a crash.
+TEST(FaceModelFile, MissingOrDamagedModelIsRefused) {
+    QTemporaryDir dir;
+    const QString empty = dir.filePath(QStringLiteral("empty.dat"));
+    const QString text = dir.filePath(QStringLiteral("text.dat"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("this is not a shape predictor\n");
+    }
+    for (const QString& path : {dir.filePath(QStringLiteral("missing.dat")), empty, text}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_THROW(FaceModel::load(path), Error);
+    }
+}
+
+TEST(FaceModelFile, PathCanBeChosenForTests) {
+    qputenv("TAVIX_FACE_MODEL", "/elsewhere/model.dat");
+    EXPECT_EQ(FaceModelPath(), QStringLiteral("/elsewhere/model.dat"));
+    qunsetenv("TAVIX_FACE_MODEL");
+    EXPECT_EQ(FaceModelPath(),
+              QStringLiteral("/usr/share/dlib/shape_predictor_68_face_landmarks.dat"));
+}
+
+} // namespace
+} // namespace tavix
