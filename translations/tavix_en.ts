@@ -364,6 +364,50 @@
         <source>试戴单保存成功，是否浏览？</source>
         <translation>The sheet was saved. Open it?</translation>
     </message>
+    <message>
+        <source>贴合脸部不可用：请安装 libdlib-data 软件包（人脸模型）</source>
+        <translation>Fitting to the face is unavailable: install the libdlib-data package (the face model)</translation>
+    </message>
+    <message>
+        <source>贴合脸部不可用：人脸模型文件无法读取</source>
+        <translation>Fitting to the face is unavailable: the face model file cannot be read</translation>
+    </message>
+    <message>
+        <source>贴合脸部：正在载入人脸模型…</source>
+        <translation>Fit to the face: loading the face model…</translation>
+    </message>
+    <message>
+        <source>贴合脸部：没有相片</source>
+        <translation>Fit to the face: no photo</translation>
+    </message>
+    <message>
+        <source>贴合脸部：正在分析相片…</source>
+        <translation>Fit to the face: analysing the photo…</translation>
+    </message>
+    <message>
+        <source>贴合脸部：把饰品戴到脸上</source>
+        <translation>Fit to the face: put the items on the face</translation>
+    </message>
+    <message>
+        <source>贴合脸部：相片中未找到人脸</source>
+        <translation>Fit to the face: no face found in the photo</translation>
+    </message>
+    <message>
+        <source>选用饰品时自动贴合脸部：已开启</source>
+        <translation>Fit each item to the face as it is applied: on</translation>
+    </message>
+    <message>
+        <source>选用饰品时自动贴合脸部：已关闭</source>
+        <translation>Fit each item to the face as it is applied: off</translation>
+    </message>
+    <message>
+        <source>请稍候…</source>
+        <translation>One moment…</translation>
+    </message>
+    <message>
+        <source>未找到人脸</source>
+        <translation>No face found</translation>
+    </message>
 </context>
 <context>
     <name>TFrmView</name>

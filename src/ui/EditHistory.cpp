@@ -70,6 +70,7 @@ CompositionState CompositionState::Capture(const TFrmTavix& w) {
     s.memberText = w.EdMembName->text();
     s.memberHint = w.EdMembName->toolTip();
     s.renameVisible = w.ImgRename->Visible();
+    s.itemRecords = w.CaptureItemRecords();
     return s;
 }
 
@@ -239,6 +240,8 @@ void EditHistory::apply(const CompositionState& state, const CompositionState& f
     if (state.hasBackup && w.GlassesBackup)
         ApplyLayer(w.GlassesBackup.get(), state.backup, backupPicture);
     w.setGlassesBlended(state.glassesBlended);
+    if (state.itemRecords)
+        w.RestoreItemRecords(*state.itemRecords);
 
     w.State.EditLayer = state.editLayer >= 0 ? stage[state.editLayer] : nullptr;
     w.ImgActLayer->setPicture(state.editIcon);

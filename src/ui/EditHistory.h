@@ -14,6 +14,7 @@ namespace tavix {
 
 class TFrmTavix;
 class TImage;
+struct LayerItemRecords;
 
 // Everything one step of the composition can change, and everything an undo puts back: the
 // eleven stage layers, the glasses' backup and blend flag, the edit target, the angle control and
@@ -49,6 +50,9 @@ struct CompositionState {
     QString memberText;
     QString memberHint;
     bool renameVisible = false;
+
+    // Where each layer's item came from and what it was as applied (shared, never copied).
+    std::shared_ptr<const LayerItemRecords> itemRecords;
 
     static CompositionState Capture(const TFrmTavix& w);
     // True when the stage (layers, backup, blend flag) or the member-name box differ; the edit

@@ -27,6 +27,7 @@ class EditHistory;
 class TImage;
 class FaceService;
 struct FaceFitState;
+struct LayerItemRecords;
 class TFrmAbout;
 class TFrmCamera;
 class TFrmPreview;
@@ -167,6 +168,10 @@ public:
     // when an item is applied, kept through every edit), for the sheet's list.
     std::array<ItemOrigin, kSlotCount> SlotItemOrigin{};
     QHash<const TImage*, ItemOrigin> LayerOrigin;
+    // Those records and the face fit's (what each layer took as applied), as one value: every
+    // undo step keeps them beside the layers, so a step back never leaves a stale record.
+    std::shared_ptr<const LayerItemRecords> CaptureItemRecords() const;
+    void RestoreItemRecords(const LayerItemRecords& records);
 
     // The capture window, made on the first click of the camera button.
     TFrmCamera* FrmCamera = nullptr;

@@ -10,6 +10,7 @@
 #include "forms/ErrorReport.h"
 #include "forms/TImage.h"
 #include "imaging/Pixels.h"
+#include "ui/EditHistory.h"
 #include "ui/FaceService.h"
 #include "ui/FrmTavix.h"
 #include "ui/LayerGeometry.h"
@@ -68,6 +69,21 @@ struct FaceFitState {
     std::map<const TImage*, AppliedItem> applied;
     bool modelRequested = false;
 };
+
+struct LayerItemRecords {
+    QHash<const TImage*, ItemOrigin> origins;
+    std::map<const TImage*, AppliedItem> applied;
+};
+
+std::shared_ptr<const LayerItemRecords> TFrmTavix::CaptureItemRecords() const {
+    return std::make_shared<const LayerItemRecords>(
+        LayerItemRecords{LayerOrigin, faceFit_->applied});
+}
+
+void TFrmTavix::RestoreItemRecords(const LayerItemRecords& records) {
+    LayerOrigin = records.origins;
+    faceFit_->applied = records.applied;
+}
 
 void TFrmTavix::wireFaceFit() {
     faceFit_ = std::make_shared<FaceFitState>();
@@ -171,6 +187,7 @@ void TFrmTavix::ImgBtFaceFitClick() {
         ShowFitNote(QCoreApplication::translate("TFrmTavix", "请稍候…"));
         return;
     }
+    const EditHistory::Scope step(*History);
     if (!FitLayersToFace())
         ShowFitNote(QCoreApplication::translate("TFrmTavix", "未找到人脸"));
 }
