@@ -4,6 +4,7 @@
 #include "support/AppDirFixture.h"
 #include "support/SaveAlbumSupport.h"
 #include "support/UiTestSupport.h"
+#include "ui/EditHistory.h"
 #include "ui/FrmCamera.h"
 #include "ui/Sheet.h"
 
@@ -68,13 +69,13 @@ QRgb PageAt(const QImage& page, QPointF mm, int dpi) {
 struct SheetFixture {
     SheetFixture() {
         AppDirFixture::Package package;
-        for (const char* id : {"HS1", "GL1", "ED1", "NL1"}) {
+        for (const char* id : {"HS1", "HS2", "GL1", "ED1", "NL1"}) {
             package.bitmaps.append({QString::fromLatin1(id), SolidPicture(45, 55, kBlue)});
             package.bitmaps.append(
                 {QString::fromLatin1(id) + QStringLiteral("_1"), SolidPicture(60, 40, kRed)});
         }
         package.bitmaps.append({QStringLiteral("logo"), SolidPicture(80, 30, kBlue)});
-        package.goodsinfo = QStringLiteral("HS1=波浪长发|第二行\r\nGL1=金丝眼镜\r\n"
+        package.goodsinfo = QStringLiteral("HS1=波浪长发|第二行\r\nHS2=短发\r\nGL1=金丝眼镜\r\n"
                                            "ED1=珍珠耳坠\r\nNL1=不该出现的项链\r\n");
         ok = dir.writePackage(package);
         dir.writePicture(QStringLiteral("photo/anna.jpg"), SolidPicture(300, 300, kGreen));
@@ -222,6 +223,31 @@ private slots:
         QCOMPARE(f.fake().openedUrls.size(), 2);
         QCOMPARE(f.fake().openedUrls.last().toLocalFile(),
                  f.dir.path() + QStringLiteral("/Vorsel/Vorsel_3.pdf"));
+    }
+
+    // An undo puts back where the layer's item came from with the item itself, so the sheet
+    // never names an item the stage no longer shows.
+    void sheetFollowsUndo() {
+        SheetFixture f;
+        QVERIFY(f.ok);
+        TFrmTavix& w = f.w();
+        ClickControl(w.ImgBtHairStyle);
+        ClickControl(w.ImgScobox[0]); // HS1
+        ClickControl(w.ImgScobox[1]); // HS2 over it
+        const auto numbers = [&w] {
+            QStringList list;
+            for (const SheetItem& item : w.CollectSheet().items)
+                list.append(item.number);
+            return list;
+        };
+        QCOMPARE(numbers(), QStringList{QStringLiteral("HS2")});
+        w.History->undo();
+        QCOMPARE(numbers(), QStringList{QStringLiteral("HS1")});
+        w.History->redo();
+        QCOMPARE(numbers(), QStringList{QStringLiteral("HS2")});
+        w.History->undo();
+        w.History->undo();
+        QVERIFY(numbers().isEmpty());
     }
 
     // The shop's contact text comes from the settings file, "|" breaking its lines.
