@@ -41,7 +41,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = 2.16 ] || fail "Version: $(field Version)"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 depends=$(field Depends)
-for dep in libqt6widgets6 libqt6svg6 libjpeg62-turbo libc6 qt6-qpa-plugins fonts-wqy-microhei; do
+for dep in libqt6widgets6 libqt6svg6 libqt6multimedia6 libjpeg62-turbo libc6 qt6-qpa-plugins \
+    fonts-wqy-microhei gstreamer1.0-plugins-good; do
   [[ ", $depends," == *", $dep"[\ ,]* ]] || fail "Depends lacks $dep: $depends"
 done
 [[ "$(field Recommends)" == *libdlib-data* ]] || fail "Recommends: $(field Recommends)"
