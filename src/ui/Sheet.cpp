@@ -149,7 +149,7 @@ void PaintSheet(QPagedPaintDevice& device, const SheetContent& c) {
     p.setFont(SheetFont(2.8));
     p.setPen(kGrey);
     p.drawText(Units(QRectF(15.0, 284.0, 180.0, 6.0)), Qt::AlignHCenter | Qt::AlignVCenter,
-               settings::kProductSlogan);
+               settings::ProductSlogan());
 }
 
 QByteArray SheetToPdf(const SheetContent& content) {
