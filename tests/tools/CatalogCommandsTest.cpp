@@ -220,7 +220,7 @@ TEST_F(CatalogCommands, CheckFindsEachKindOfFault) {
          "error: fit.txt line 1: (40, 20) lies outside HS1_1, which is 40 x 30 pixels"},
         {"a fit line that is not one",
          [](const QString& f) { Write(f + "/fit.txt", "\nHS1 1 2 x 20\n"); }, 1,
-         "error: fit.txt line 2: not 'ItemId x1 y1 x2 y2'"},
+         "error: fit.txt line 2: 'x' is not a pixel position"},
         {"no cursor", [](const QString& f) { QFile::remove(f + "/CR0.cur"); }, 1,
          "error: CR0.cur: missing: the program does not use a package without it"},
     };

@@ -2,6 +2,7 @@
 
 #include "CatalogPictures.h"
 #include "PackCommon.h"
+#include "catalog/FitInfo.h"
 #include "catalog/GoodsInfo.h"
 #include "catalog/ResourceModule.h"
 #include "imaging/Error.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
-#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 #include <cstdio>
@@ -181,31 +181,35 @@ private:
     void checkFit(const CatalogView& view, const std::map<QString, QSize>& layerSizes) {
         if (!view.fitText)
             return;
-        const QList<QByteArray> lines = SplitGoodsInfoLines(*view.fitText);
-        static const QRegularExpression pattern(
-            QStringLiteral("^\\s*([A-Za-z]{2}[1-9][0-9]*)\\s+(-?[0-9]+)\\s+(-?[0-9]+)\\s+(-?[0-9]+)"
-                           "\\s+(-?[0-9]+)\\s*$"));
+        // The lines the program would skip, as its own reader finds them.
+        const tavix::FitInfo parsed = tavix::ParseFitInfo(*view.fitText);
+        QSet<int> badLines;
+        const auto where = [&view](int number) {
+            return QStringLiteral("%1 line %2").arg(view.fitWhere).arg(number);
+        };
+        for (const tavix::FitInfo::BadLine& bad : parsed.bad) {
+            error(where(bad.number), bad.reason);
+            badLines.insert(bad.number);
+        }
+        const QList<QByteArray> lines = view.fitText->split('\n');
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            const QString line = QString::fromUtf8(lines[i]);
-            const QString where = QStringLiteral("%1 line %2").arg(view.fitWhere).arg(i + 1);
-            if (line.trimmed().isEmpty())
+            const int number = static_cast<int>(i) + 1;
+            const QByteArray line = lines[i].trimmed();
+            if (line.isEmpty() || line.startsWith('#') || badLines.contains(number))
                 continue;
-            const QRegularExpressionMatch m = pattern.match(line);
-            if (!m.hasMatch()) {
-                error(where, QStringLiteral("not 'ItemId x1 y1 x2 y2'"));
-                continue;
-            }
-            const QString id = m.captured(1).toUpper();
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            const QString id = QString::fromUtf8(fields[0]).toUpper();
             const auto size = layerSizes.find(id);
             if (size == layerSizes.end()) {
-                error(where, QStringLiteral("%1 names no item with a layer picture %1_1").arg(id));
+                error(where(number),
+                      QStringLiteral("%1 names no item with a layer picture %1_1").arg(id));
                 continue;
             }
             for (int p = 0; p < 2; ++p) {
-                const int x = m.captured(2 + 2 * p).toInt();
-                const int y = m.captured(3 + 2 * p).toInt();
-                if (x < 0 || y < 0 || x >= size->second.width() || y >= size->second.height())
-                    error(where,
+                const double x = fields[1 + 2 * p].toDouble();
+                const double y = fields[2 + 2 * p].toDouble();
+                if (x >= size->second.width() || y >= size->second.height())
+                    error(where(number),
                           QStringLiteral("(%1, %2) lies outside %3_1, which is %4 x %5 pixels")
                               .arg(x)
                               .arg(y)
