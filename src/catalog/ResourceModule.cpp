@@ -8,12 +8,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QtEndian>
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace tavix {
@@ -126,89 +128,68 @@ private:
     RegularFile file_;
 };
 
-// Reads the small fields of the headers and the resource directory through a few cached blocks:
-// walking a directory of thousands of entries costs a few reads, not one per field.
+// Reads the small fields of the headers or of the resource directory. The bytes from `base` on
+// are read once, in steps, into one buffer as far as the fields asked for reach (up to a cap), so
+// walking a directory of thousands of entries costs a few reads, not one per field; a field
+// elsewhere is read on its own.
 class FieldReader {
 public:
-    explicit FieldReader(const ByteSource& source) : source_(source) {}
+    FieldReader(const ByteSource& source, quint64 base) : source_(source), base_(base) {}
 
     bool bytes(quint64 offset, char* out, quint64 length) {
         if (offset > source_.size() || length > source_.size() - offset)
             return false;
-        while (length > 0) {
-            const QByteArray* data = block(offset / kBlockSize);
-            if (data == nullptr)
+        if (offset >= base_ && offset - base_ + length <= kMaxBuffered) {
+            const quint64 end = offset - base_ + length;
+            if (end > quint64(buffer_.size()) && !extend(end))
                 return false;
-            const quint64 inBlock = offset % kBlockSize;
-            if (inBlock >= quint64(data->size()))
-                return false;
-            const quint64 take = std::min<quint64>(length, quint64(data->size()) - inBlock);
-            std::memcpy(out, data->constData() + inBlock, take);
-            out += take;
-            offset += take;
-            length -= take;
+            std::memcpy(out, buffer_.constData() + (offset - base_), length);
+            return true;
         }
-        return true;
+        return source_.read(offset, out, length);
     }
     bool u16(quint64 offset, quint16& out) {
         unsigned char b[2];
-        if (!field(offset, b, 2))
+        if (!bytes(offset, reinterpret_cast<char*>(b), 2))
             return false;
         out = quint16(b[0] | (b[1] << 8));
         return true;
     }
     bool u32(quint64 offset, quint32& out) {
         unsigned char b[4];
-        if (!field(offset, b, 4))
+        if (!bytes(offset, reinterpret_cast<char*>(b), 4))
             return false;
         out = quint32(b[0]) | (quint32(b[1]) << 8) | (quint32(b[2]) << 16) | (quint32(b[3]) << 24);
         return true;
     }
 
 private:
-    // A small field: straight from the block last read when it lies there (nearly always).
-    bool field(quint64 offset, unsigned char* out, quint64 length) {
-        if (!blocks_.empty()) {
-            const Block& last = blocks_.back();
-            const quint64 start = last.index * kBlockSize;
-            if (offset >= start && offset - start + length <= quint64(last.data.size())) {
-                std::memcpy(out, last.data.constData() + (offset - start), length);
-                return true;
-            }
+    static constexpr quint64 kStep = 64 * 1024;
+    // A directory of 100,000 resources takes about 6 MB.
+    static constexpr quint64 kMaxBuffered = quint64(32) << 20;
+
+    // Reads on until the buffer holds `end` bytes (rounded up to a step, clipped to the file).
+    bool extend(quint64 end) {
+        const quint64 have = quint64(buffer_.size());
+        const quint64 want =
+            std::min<quint64>(std::min<quint64>((end + kStep - 1) / kStep * kStep, kMaxBuffered),
+                              source_.size() - base_);
+        if (want < end)
+            return false;
+        if (want > quint64(buffer_.capacity()))
+            buffer_.reserve(qsizetype(
+                std::min<quint64>(std::max<quint64>(want, 2 * have), source_.size() - base_)));
+        buffer_.resize(qsizetype(want));
+        if (!source_.read(base_ + have, buffer_.data() + have, want - have)) {
+            buffer_.resize(qsizetype(have));
+            return false;
         }
-        return bytes(offset, reinterpret_cast<char*>(out), length);
-    }
-
-    static constexpr quint64 kBlockSize = 64 * 1024;
-    static constexpr size_t kBlocksKept = 8;
-
-    struct Block {
-        quint64 index = 0;
-        QByteArray data;
-    };
-
-    const QByteArray* block(quint64 index) {
-        if (!blocks_.empty() && blocks_.back().index == index)
-            return &blocks_.back().data;
-        for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
-            if (it->index == index) {
-                std::rotate(it, it + 1, blocks_.end()); // the most recent last
-                return &blocks_.back().data;
-            }
-        }
-        const quint64 start = index * kBlockSize;
-        const quint64 length = std::min<quint64>(kBlockSize, source_.size() - start);
-        QByteArray data(qsizetype(length), Qt::Uninitialized);
-        if (!source_.read(start, data.data(), length))
-            return nullptr;
-        if (blocks_.size() == kBlocksKept)
-            blocks_.erase(blocks_.begin());
-        blocks_.push_back(Block{index, std::move(data)});
-        return &blocks_.back().data;
+        return true;
     }
 
     const ByteSource& source_;
-    std::vector<Block> blocks_;
+    quint64 base_;
+    QByteArray buffer_;
 };
 
 // The resource directory seen through a FieldReader: offsets relative to its start, each checked
@@ -255,6 +236,37 @@ public:
         return u32(at, nameField) && u32(at + 4, dataField);
     }
 
+    // Appends the case-folded form of the name at nameField to `pool`; false (pool unchanged)
+    // when the name does not lie in the view.
+    bool appendFoldedName(quint32 nameField, std::u16string& pool) const {
+        const quint64 at = nameField & ~pe::kResHighBit;
+        quint16 length = 0;
+        if (!u16(at, length) || !inView(at + 2, quint64(length) * 2))
+            return false;
+        const size_t start = pool.size();
+        pool.resize(start + length);
+        char16_t* units = pool.data() + start;
+        if (!reader_.bytes(offset_ + at + 2, reinterpret_cast<char*>(units), quint64(length) * 2)) {
+            pool.resize(start);
+            return false;
+        }
+        bool ascii = true;
+        for (quint16 i = 0; i < length; ++i) {
+            char16_t c = qFromLittleEndian<quint16>(units[i]);
+            if (c >= u'A' && c <= u'Z')
+                c = char16_t(c + (u'a' - u'A'));
+            ascii &= c < 0x80;
+            units[i] = c;
+        }
+        if (!ascii) {
+            const QString folded =
+                foldedName(QString(reinterpret_cast<const QChar*>(units), qsizetype(length)));
+            pool.resize(start);
+            pool.append(reinterpret_cast<const char16_t*>(folded.utf16()), size_t(folded.size()));
+        }
+        return true;
+    }
+
     std::optional<QString> nameAt(quint32 nameField) const {
         const quint64 at = nameField & ~pe::kResHighBit;
         quint16 length = 0;
@@ -282,11 +294,47 @@ struct DataRef {
     quint32 size = 0;
 };
 
-// The names of one type directory. Each key keeps the first entry that matches it, as the
-// lookup in the file's order would find it; nullopt marks a first match that leads nowhere.
+// FNV-1a over UTF-16 units: the hash under which a folded name is filed.
+quint32 NameHash(const char16_t* units, size_t length) {
+    quint32 hash = 2166136261u;
+    for (size_t i = 0; i < length; ++i) {
+        hash ^= units[i];
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+// The names of one type directory. A lookup finds the first entry that matches, as a walk of
+// the directory in the file's order would; nullopt marks a first match that leads nowhere.
+// The folded names lie one after another in one pool, so thousands of names cost no allocation
+// each.
 struct NameTable {
+    // Kept small: a package of thousands of items has one per bitmap.
+    struct Named {
+        quint32 hash = 0;
+        quint32 at = 0; // in pool
+        quint32 length = 0;
+        bool found = false; // whether ref leads to data
+        DataRef ref;
+    };
     QHash<quint32, std::optional<DataRef>> ids;
-    QHash<QString, std::optional<DataRef>> names; // by foldedName
+    std::u16string pool;
+    std::vector<Named> names; // by hash; equal hashes in the directory's order
+
+    // The first matching name's data entry; nullopt when no name matches or the first match
+    // leads nowhere.
+    std::optional<DataRef> findName(const QString& folded) const {
+        const auto* units = reinterpret_cast<const char16_t*>(folded.utf16());
+        const size_t length = size_t(folded.size());
+        const quint32 hash = NameHash(units, length);
+        auto it = std::lower_bound(names.begin(), names.end(), hash,
+                                   [](const Named& n, quint32 h) { return n.hash < h; });
+        for (; it != names.end() && it->hash == hash; ++it) {
+            if (it->length == length && pool.compare(it->at, length, units, length) == 0)
+                return it->found ? std::optional<DataRef>(it->ref) : std::nullopt;
+        }
+        return std::nullopt;
+    }
 };
 
 // The whole directory, indexed once: type -> name -> the first language's data. nullptr marks a
@@ -312,26 +360,29 @@ public:
 
     ResourceIndex build() {
         ResourceIndex index;
-        forEachEntry(
-            0, [&](bool named, const std::optional<QString>& name, quint32 id, quint32 dataField) {
-                if (named) {
-                    const QString key = foldedName(*name);
-                    if (!index.typeNames.contains(key))
-                        index.typeNames.insert(key, typeTable(dataField));
-                } else if (!index.typeIds.contains(id)) {
-                    index.typeIds.insert(id, typeTable(dataField));
-                }
-            });
+        forEachEntry(0, [&](bool named, quint32 nameField, quint32 dataField) {
+            if (named) {
+                const auto name = view_.nameAt(nameField);
+                if (!name)
+                    return;
+                const QString key = foldedName(*name);
+                if (!index.typeNames.contains(key))
+                    index.typeNames.insert(key, typeTable(dataField));
+            } else if (!index.typeIds.contains(nameField)) {
+                index.typeIds.insert(nameField, typeTable(dataField));
+            }
+        });
         return index;
     }
 
 private:
-    // Calls visit(named, name, id, dataField) for the entries of the directory at dirOffset that
+    // Calls visit(named, nameField, dataField) for the entries of the directory at dirOffset that
     // a lookup could match: names in the named part, numbers in the numbered part.
     template <typename Visit> void forEachEntry(quint32 dirOffset, Visit&& visit) {
         const auto dir = view_.directoryAt(dirOffset);
         if (!dir)
             return;
+        reserved_ = std::min<quint64>(dir->named, budget_);
         for (quint32 i = 0; i < dir->count; ++i) {
             if (budget_ == 0)
                 return;
@@ -344,11 +395,9 @@ private:
             if (i < dir->named) {
                 if (!isName)
                     continue;
-                const auto name = view_.nameAt(nameField);
-                if (name)
-                    visit(true, name, 0, dataField);
+                visit(true, nameField, dataField);
             } else if (!isName) {
-                visit(false, std::nullopt, nameField, dataField);
+                visit(false, nameField, dataField);
             }
         }
     }
@@ -363,16 +412,32 @@ private:
             return it->second;
         auto table = std::make_shared<NameTable>();
         tables_.emplace(typeDir, table);
-        forEachEntry(typeDir, [&](bool named, const std::optional<QString>& name, quint32 id,
-                                  quint32 dataField) {
+        bool reserved = false;
+        forEachEntry(typeDir, [&](bool named, quint32 nameField, quint32 dataField) {
             if (named) {
-                const QString key = foldedName(*name);
-                if (!table->names.contains(key))
-                    table->names.insert(key, firstLanguage(typeDir, dataField));
-            } else if (!table->ids.contains(id)) {
-                table->ids.insert(id, firstLanguage(typeDir, dataField));
+                if (!reserved) {
+                    // Room for every name at once, rather than growing (and copying) many times.
+                    table->names.reserve(size_t(reserved_));
+                    table->pool.reserve(size_t(reserved_) * 8);
+                    reserved = true;
+                }
+                const size_t at = table->pool.size();
+                if (!view_.appendFoldedName(nameField, table->pool))
+                    return;
+                const size_t length = table->pool.size() - at;
+                const std::optional<DataRef> ref = firstLanguage(typeDir, dataField);
+                table->names.push_back(NameTable::Named{NameHash(table->pool.data() + at, length),
+                                                        quint32(at), quint32(length),
+                                                        ref.has_value(), ref.value_or(DataRef())});
+            } else if (!table->ids.contains(nameField)) {
+                table->ids.insert(nameField, firstLanguage(typeDir, dataField));
             }
         });
+        // By hash, and by place in the directory (the pool's order) among equal hashes.
+        std::sort(table->names.begin(), table->names.end(),
+                  [](const NameTable::Named& a, const NameTable::Named& b) {
+                      return a.hash != b.hash ? a.hash < b.hash : a.at < b.at;
+                  });
         return table;
     }
 
@@ -399,6 +464,7 @@ private:
 
     const DirectoryView& view_;
     quint64 budget_;
+    quint64 reserved_ = 0; // the named entries of the directory being walked
     std::map<quint32, std::shared_ptr<NameTable>> tables_;
 };
 
@@ -434,21 +500,18 @@ struct ResourceModule::Impl {
         const NameTable* table = index.type(type);
         if (table == nullptr)
             return std::nullopt;
-        const std::optional<DataRef>* ref = nullptr;
-        if (name.isId) {
-            const auto it = table->ids.constFind(name.id);
-            ref = it == table->ids.constEnd() ? nullptr : &*it;
-        } else {
-            const auto it = table->names.constFind(foldedName(name.name));
-            ref = it == table->names.constEnd() ? nullptr : &*it;
-        }
-        if (ref == nullptr || !*ref || (*ref)->size > kMaxResourceBytes)
+        std::optional<DataRef> ref;
+        if (name.isId)
+            ref = table->ids.value(name.id);
+        else
+            ref = table->findName(foldedName(name.name));
+        if (!ref || ref->size > kMaxResourceBytes)
             return std::nullopt;
-        const auto at = mapRva((*ref)->rva, (*ref)->size);
+        const auto at = mapRva(ref->rva, ref->size);
         if (!at)
             return std::nullopt;
-        QByteArray bytes(qsizetype((*ref)->size), Qt::Uninitialized);
-        if (!source->read(*at, bytes.data(), (*ref)->size))
+        QByteArray bytes(qsizetype(ref->size), Qt::Uninitialized);
+        if (!source->read(*at, bytes.data(), ref->size))
             return std::nullopt;
         return bytes;
     }
@@ -464,7 +527,7 @@ namespace {
 std::unique_ptr<ResourceModule::Impl> OpenModule(std::unique_ptr<ByteSource> source) {
     auto impl = std::make_unique<ResourceModule::Impl>();
     impl->source = std::move(source);
-    FieldReader f(*impl->source);
+    FieldReader f(*impl->source, 0);
 
     quint16 mz = 0;
     quint32 peOffset = 0;
@@ -529,7 +592,8 @@ std::unique_ptr<ResourceModule::Impl> OpenModule(std::unique_ptr<ByteSource> sou
         }
     }
     if (impl->rsrcSize != 0) {
-        const DirectoryView view(f, impl->rsrcOffset, impl->rsrcSize);
+        FieldReader directory(*impl->source, impl->rsrcOffset);
+        const DirectoryView view(directory, impl->rsrcOffset, impl->rsrcSize);
         impl->index = IndexBuilder(view).build();
     }
     return impl;
@@ -605,7 +669,7 @@ QList<ResourceEntry> ResourceModule::entries() const {
     QList<ResourceEntry> out;
     if (impl_->rsrcSize == 0)
         return out;
-    FieldReader reader(*impl_->source);
+    FieldReader reader(*impl_->source, impl_->rsrcOffset);
     const DirectoryView m(reader, impl_->rsrcOffset, impl_->rsrcSize);
     // Every directory is walked at most once, so a loop or a shared subdirectory costs no more
     // than the entries in the file.
