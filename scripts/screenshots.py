@@ -41,15 +41,16 @@ def _raise(what):
 
 
 def png(capture):
-    """A capture as an RGB PNG, each row with the Sub filter (photos shrink well with it)."""
+    """A capture as an RGB PNG, each row with the Up filter (the smallest of the simple ones on
+    these pictures)."""
     width, height, data = capture.width, capture.height, capture.data
-    rows = []
+    rows, above = [], bytes(width * 3)
     for y in range(height):
         line = data[y * width * 4:(y + 1) * width * 4]
         rgb = bytearray(width * 3)
         rgb[0::3], rgb[1::3], rgb[2::3] = line[2::4], line[1::4], line[0::4]
-        shifted = bytes(3) + bytes(rgb[:-3])
-        rows.append(b"\1" + bytes((a - b) & 0xFF for a, b in zip(rgb, shifted)))
+        rows.append(b"\2" + bytes((a - b) & 0xFF for a, b in zip(rgb, above)))
+        above = bytes(rgb)
 
     def chunk(kind, body):
         return (struct.pack(">I", len(body)) + kind + body +
