@@ -128,9 +128,14 @@ bool TFrmTavix::OpenPhotoFile(const QString& path) {
 
 void TFrmTavix::OpenPhotoArgument(const QStringList& arguments) {
     QString path;
-    for (const QString& argument : arguments.mid(1)) {
-        if (!argument.startsWith(u'-')) {
-            path = argument;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        // "--lang en" chooses the language; its word is not a photo.
+        if (arguments[i] == QLatin1String("--lang")) {
+            ++i;
+            continue;
+        }
+        if (!arguments[i].startsWith(u'-')) {
+            path = arguments[i];
             break;
         }
     }

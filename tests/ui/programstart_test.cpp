@@ -146,6 +146,8 @@ private Q_SLOTS:
             {{"tavix", wide}, Qt::blue, {489, 245}, false},
             {{"tavix", QUrl::fromLocalFile(tall).toString()}, Qt::green, {489, 978}, false},
             {{"tavix", "--some-option", wide, tall}, Qt::blue, {489, 245}, false},
+            {{"tavix", "--lang", "en"}, Qt::red, {489, 367}, false},
+            {{"tavix", "--lang", "zh", tall}, Qt::green, {489, 978}, false},
             {{"tavix", dir.path() + QStringLiteral("/elsewhere/picture.png")},
              Qt::red,
              {489, 367},
