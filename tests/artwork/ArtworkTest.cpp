@@ -9,17 +9,30 @@ namespace {
 
 constexpr QRgb kCream = 0xFFFFFBF0;
 
+// The application lives from the first test to the end of the run and is closed before the
+// program's static objects go: closed during static teardown, Qt finds its per-thread font
+// caches already gone and leaks them.
+class ApplicationEnvironment : public ::testing::Environment {
+public:
+    static void Start() {
+        if (QGuiApplication::instance() == nullptr)
+            app_ = std::make_unique<QGuiApplication>(argc_, argv_);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    static inline int argc_ = 1;
+    static inline char name_[] = "artwork_test";
+    static inline char* argv_[] = {name_, nullptr};
+    static inline std::unique_ptr<QGuiApplication> app_;
+};
+
+[[maybe_unused]] const ::testing::Environment* const kApplication =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
 class ArtworkTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!QGuiApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "artwork_test";
-            static char* argv[] = {name, nullptr};
-            static std::unique_ptr<QGuiApplication> app =
-                std::make_unique<QGuiApplication>(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { ApplicationEnvironment::Start(); }
 };
 
 struct Sized {
