@@ -64,8 +64,8 @@ def png(capture):
 def run(args):
     display = xs.display_or_exit("the screenshots", ("xdotool",))
     if not os.path.isfile(MODEL):
-        print("SKIP: no face model at %s (Debian's libdlib-data)" % MODEL, flush=True)
-        return xs.SKIP
+        print("no face model at %s (Debian's libdlib-data)" % MODEL, flush=True)
+        return 1
     os.makedirs(args.out, exist_ok=True)
     work = tempfile.mkdtemp(prefix="tavix-shots-")
     tree = os.path.join(work, "Tavix")

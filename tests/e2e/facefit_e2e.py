@@ -9,7 +9,7 @@ the eyes, the ears and under the chin (where the rules put the items) while the 
 stays the same.
 
 Usage: facefit_e2e.py --program BUILD/Tavix/tavix --tree BUILD/Tavix [--keep]
-The display comes from TAVIX_TEST_DISPLAY (see e2e_test.py). Skips when the model is missing.
+The display comes from TAVIX_TEST_DISPLAY (see e2e_test.py). Fails when the model is missing.
 """
 
 import argparse
@@ -51,8 +51,9 @@ def changed_share(a, b, box):
 def run(args):
     display = xs.display_or_exit("the face-fit run", ("xdotool", "djpeg"))
     if not os.path.isfile(MODEL):
-        print("SKIP: no face model at %s" % MODEL, flush=True)
-        return xs.SKIP
+        # The test command installs it (libdlib-data): its absence is a broken set-up.
+        print("FAIL: no face model at %s (Debian's libdlib-data)" % MODEL, flush=True)
+        return 1
     work = tempfile.mkdtemp(prefix="tavix-facefit-")
     tree = os.path.join(work, "Tavix")
     shutil.copytree(args.tree, tree, ignore=shutil.ignore_patterns("tavix", "Vorsel", "sys"))

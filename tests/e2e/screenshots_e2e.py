@@ -4,7 +4,7 @@ keeps working as the program changes: every step's PNG is there, decodes, has th
 size and its title band, shows a photograph on the stage, and differs from the step before.
 
 Usage: screenshots_e2e.py --program BUILD/Tavix/tavix
-The display comes from TAVIX_TEST_DISPLAY (see e2e_test.py). Skips when the face model is missing.
+The display comes from TAVIX_TEST_DISPLAY (see e2e_test.py). Fails when the face model is missing.
 """
 
 import argparse

@@ -1,4 +1,4 @@
-// The face model on real photographs. Skipped where the model file is not installed.
+// The face model on real photographs (the test command installs it).
 
 #include "catalog/Paths.h"
 #include "face/FaceModel.h"
@@ -33,8 +33,9 @@ protected:
     }
     static void TearDownTestSuite() { model_.reset(); }
     void SetUp() override {
-        if (!model_)
-            GTEST_SKIP() << "no face model at " << FaceModelPath().toStdString();
+        // The test command installs the model (libdlib-data): its absence is a broken set-up.
+        ASSERT_TRUE(model_) << "no face model at " << FaceModelPath().toStdString()
+                            << " (Debian's libdlib-data)";
     }
     static QImage Astronaut() {
         return LoadPictureByExtension(
