@@ -6,7 +6,8 @@
 // Everything the pixels depend on is made here: the photo, the items, their anchors and the logo
 // (none of the sample catalog's pictures or the window's artwork reaches the stage or the
 // composite). Each row starts the program afresh and drives it through the controls and handlers
-// a user drives. On a mismatch the bitmap is written as PNG to the folder the message names.
+// a user drives. On a mismatch the bitmap is written as PNG to the folder the message names, and
+// the message gives the new digest: a change meant to alter pixels records it after a look.
 
 #include "face/FaceLandmarks.h"
 #include "forms/TImage.h"
@@ -187,13 +188,14 @@ AppDirFixture::Package ShopPackage() {
 // --- the sequences: data only ---
 
 enum class Kind {
-    Apply, // a category button, then a slot of its strip
-    Edit,  // the layer menu's item: the edit target
-    Click, // a tool button
-    Key,   // a key pressed in the window
-    Drag,  // a press on the stage, the pointer moved by (dx, dy), the release
-    Angle, // the angle control's arrows stepped until it shows a signed angle
-    Turn,  // the rotate button
+    Browse, // a category button: its strip (and the package's logo)
+    Apply,  // a category button, then a slot of its strip
+    Edit,   // the layer menu's item: the edit target
+    Click,  // a tool button
+    Key,    // a key pressed in the window
+    Drag,   // a press on the stage, the pointer moved by (dx, dy), the release
+    Angle,  // the angle control's arrows stepped until it shows a signed angle
+    Turn,   // the rotate button
 };
 
 struct Step {
@@ -203,6 +205,9 @@ struct Step {
     int b = 0;             // dy
 };
 
+Step Browse(const char* prefix) {
+    return {Kind::Browse, prefix};
+}
 Step Apply(const char* prefix, int slot = 1) {
     return {Kind::Apply, prefix, slot};
 }
@@ -255,7 +260,7 @@ std::vector<Step> Dressed(std::vector<Step> more = {}) {
 
 const std::vector<Sequence>& Sequences() {
     static const std::vector<Sequence> table{
-        {"photo alone", {}},
+        {"photo alone", {Browse("HS")}},
         {"apply", Dressed()},
         {"nudge by keys",
          Dressed({Edit("HS"), Key(Qt::Key_Right), Key(Qt::Key_Right), Key(Qt::Key_Down), Edit("ED"),
@@ -300,8 +305,8 @@ const std::map<QString, std::array<const char*, 3>>& ExpectedDigests() {
     static const std::map<QString, std::array<const char*, 3>> table{
         {"photo alone",
          {"1617697ad2fd39a09b082195d9fc1cb05f5689b0c69c811686ebfcb46740ca65",
-          "2cef2eb6d7b21933807944dda1d7ee31a29b233d07d2906ac1af6f4087543fdb",
-          "4f76ec40c3b9ffbddda54e6167b1719b9d0e101a7af5e7322d159281a863f92b"}},
+          "727411cb99f4d19190131390526401c33c55b78395266f4b71d065c0f6ddd0ec",
+          "2131e14338c9ca8a3291aeeeba7ece5f0b1b0eedb58c3c71eae68564067b3234"}},
         {"apply",
          {"924034814186b0cc37553bdc9c7e0fd564a8ca9cb7c08af7e2d4927fdf3c4806",
           "5086f1989602e5187360f2fe7112dd4f5ed1ccc004e509d6d92ede2c6dd1c5b3",
@@ -420,6 +425,9 @@ public:
 
     void run(const Step& s) {
         switch (s.kind) {
+        case Kind::Browse:
+            ClickControl(w_.*CategoryByPrefix(s.what).button);
+            break;
         case Kind::Apply:
             apply(s.what, s.a);
             break;
@@ -446,7 +454,7 @@ public:
 
 private:
     void apply(const char* prefix, int slot) {
-        ClickControl(w_.*CategoryByPrefix(prefix).button);
+        run(Browse(prefix));
         ClickControl(w_.ImgScobox.at(static_cast<std::size_t>(slot - 1)));
     }
 
@@ -580,8 +588,8 @@ private Q_SLOTS:
                 return;
         }
         QCOMPARE(program.platform.errors, QStringList());
-        if (!sequence.steps.empty()) // the logo comes with the package's first page
-            QCOMPARE(w.ImgLogo->Picture().size(), Logo().size());
+        // The package's logo, not the banner's artwork, which the logo is until a page is shown.
+        QCOMPARE(w.ImgLogo->Picture().convertToFormat(QImage::Format_RGB32), Logo());
 
         const auto expected = ExpectedDigests().find(name);
         QStringList mismatches;
