@@ -664,7 +664,9 @@ TEST(OpenPackage, AFailedOpenIsRememberedUntilTheFileChanges) {
     };
     // Damaged, of the good package's size.
     write(QByteArray(good.size(), 'x'));
-    const QDateTime stamp = QFileInfo(path).lastModified();
+    // A whole second, which the time stamp can be set back to exactly.
+    const QDateTime stamp = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 60);
+    tavix::test::SetModified(path, stamp);
     EXPECT_FALSE(tavix::OpenPackage(path));
 
     // Rewritten in place with its size and time kept: to the cache the same file, so the failure
