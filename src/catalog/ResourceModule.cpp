@@ -425,8 +425,8 @@ private:
         // Each distinct folded name lies in the pool once, however many entries point at it (a
         // hostile file points thousands at one long name): by where it lies in the file, and by
         // its folded form. Distinct names are bounded by the bytes the directory holds.
-        std::unordered_map<quint32, std::optional<std::pair<quint32, quint32>>> byField;
-        std::unordered_multimap<quint32, std::pair<quint32, quint32>> byHash;
+        std::unordered_map<quint32, std::optional<Pooled>> byField;
+        std::unordered_multimap<quint32, Pooled> byHash;
         forEachEntry(typeDir, [&](bool named, quint32 nameField, quint32 dataField) {
             if (named) {
                 if (!reserved) {
@@ -441,11 +441,10 @@ private:
                     known = byField.emplace(nameField, poolName(*table, nameField, byHash)).first;
                 if (!known->second)
                     return;
-                const auto [at, length] = *known->second;
+                const Pooled name = *known->second;
                 const std::optional<DataRef> ref = firstLanguage(typeDir, dataField);
-                table->names.push_back(NameTable::Named{NameHash(table->pool.data() + at, length),
-                                                        at, length, ref.has_value(),
-                                                        ref.value_or(DataRef())});
+                table->names.push_back(NameTable::Named{name.hash, name.at, name.length,
+                                                        ref.has_value(), ref.value_or(DataRef())});
             } else if (!table->ids.contains(nameField)) {
                 table->ids.insert(nameField, firstLanguage(typeDir, dataField));
             }
@@ -458,12 +457,18 @@ private:
         return table;
     }
 
-    // The place and length in the table's pool of the folded name at nameField, appended unless
-    // an equal name is there already; nullopt when it does not lie in the view or the distinct
-    // names would exceed what the directory can hold.
-    std::optional<std::pair<quint32, quint32>>
-    poolName(NameTable& table, quint32 nameField,
-             std::unordered_multimap<quint32, std::pair<quint32, quint32>>& byHash) {
+    // A folded name in a table's pool: where, how long, and its hash.
+    struct Pooled {
+        quint32 at = 0;
+        quint32 length = 0;
+        quint32 hash = 0;
+    };
+
+    // The folded name at nameField in the table's pool, appended unless an equal name is there
+    // already; nullopt when it does not lie in the view or the distinct names would exceed what
+    // the directory can hold.
+    std::optional<Pooled> poolName(NameTable& table, quint32 nameField,
+                                   std::unordered_multimap<quint32, Pooled>& byHash) {
         const size_t at = table.pool.size();
         if (!view_.appendFoldedName(nameField, table.pool))
             return std::nullopt;
@@ -476,14 +481,14 @@ private:
         const quint32 hash = NameHash(table.pool.data() + at, length);
         const auto [first, last] = byHash.equal_range(hash);
         for (auto it = first; it != last; ++it) {
-            const auto [otherAt, otherLength] = it->second;
-            if (otherLength == length &&
-                table.pool.compare(otherAt, otherLength, table.pool.data() + at, length) == 0) {
+            const Pooled& other = it->second;
+            if (other.length == length &&
+                table.pool.compare(other.at, other.length, table.pool.data() + at, length) == 0) {
                 table.pool.resize(at);
-                return it->second;
+                return other;
             }
         }
-        const std::pair<quint32, quint32> placed{quint32(at), quint32(length)};
+        const Pooled placed{quint32(at), quint32(length), hash};
         byHash.emplace(hash, placed);
         return placed;
     }
