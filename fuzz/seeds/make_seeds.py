@@ -234,6 +234,17 @@ def packages(pack):
                   (src / "pic.dat").read_bytes())
 
 
+def crafted_packages():
+    """Directories no packer writes: many entries sharing one name, and names that are one
+    under case folding but lie apart in the file."""
+    sys.path.insert(0, str(FUZZ.parent / "tests" / "tools"))
+    import fixtures
+    blobs = [fixtures.bmp24(3, 2)[14:], fixtures.bmp24(2, 3, seed=7)[14:]]
+    bitmaps = [("HS1", 0)] * 40 + [("hs1_1", 1), ("HS1_1", 0), ("logo", 1)]
+    write("fuzz_resource", "crafted-shared-names.dat",
+          fixtures.crafted_module([(2, bitmaps)], blobs))
+
+
 def jpegs(build):
     maker = Path(build) / "fuzz" / "fuzz_make_jpeg_seeds"
     folder = CORPUS / "fuzz_jpeg"
@@ -265,6 +276,7 @@ def main():
         write("fuzz_goodsinfo", name, data)
     jpegs(sys.argv[1])
     packages(sys.argv[2] if len(sys.argv) == 3 else None)
+    crafted_packages()
     for folder in sorted(CORPUS.iterdir()):
         files = list(folder.iterdir())
         print(f"{folder.name}: {len(files)} seeds, largest {max(f.stat().st_size for f in files)} B")

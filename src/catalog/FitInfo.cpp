@@ -1,5 +1,7 @@
 #include "catalog/FitInfo.h"
 
+#include "catalog/ResourceModule.h"
+
 #include <QList>
 #include <cmath>
 
@@ -11,6 +13,18 @@ namespace {
 constexpr double kLargestCoordinate = 1'000'000;
 
 } // namespace
+
+FitAnchors::const_iterator FitAnchors::constFind(const QString& id) const {
+    return byFolded_.constFind(FoldedResourceName(id));
+}
+
+FitAnchors::Points FitAnchors::value(const QString& id) const {
+    return byFolded_.value(FoldedResourceName(id));
+}
+
+void FitAnchors::insert(const QString& id, const Points& points) {
+    byFolded_.insert(FoldedResourceName(id), points);
+}
 
 FitInfo ParseFitInfo(const QByteArray& text) {
     FitInfo info;
@@ -41,6 +55,10 @@ FitInfo ParseFitInfo(const QByteArray& text) {
             continue;
         if (values[0] == values[2] && values[1] == values[3]) {
             bad(QStringLiteral("the two points of %1 are the same").arg(id));
+            continue;
+        }
+        if (std::hypot(values[2] - values[0], values[3] - values[1]) < 1) {
+            bad(QStringLiteral("the two points of %1 are less than a pixel apart").arg(id));
             continue;
         }
         if (info.anchors.contains(id)) {

@@ -13,8 +13,26 @@ namespace tavix {
 // in pixels of the item's layer bitmap ItemId_1 (what the two points mean depends on the item's
 // category). Fields are separated by spaces or tabs; blank lines and lines starting with "#"
 // are skipped.
+// The anchors by ItemId, found as resource names are: without case ("hs1" is HS1's line).
+class FitAnchors {
+public:
+    using Points = std::array<double, 4>;
+    using const_iterator = QHash<QString, Points>::const_iterator;
+
+    const_iterator constFind(const QString& id) const;
+    const_iterator cend() const { return byFolded_.cend(); }
+    bool contains(const QString& id) const { return constFind(id) != cend(); }
+    Points value(const QString& id) const;
+    void insert(const QString& id, const Points& points);
+    qsizetype size() const { return byFolded_.size(); }
+    bool isEmpty() const { return byFolded_.isEmpty(); }
+
+private:
+    QHash<QString, Points> byFolded_;
+};
+
 struct FitInfo {
-    QHash<QString, std::array<double, 4>> anchors;
+    FitAnchors anchors;
     // Every line that could not be read: its number (from 1) and why.
     struct BadLine {
         int number = 0;
@@ -24,7 +42,8 @@ struct FitInfo {
 };
 
 // Reads the whole text; bad lines are listed and left out, the others kept. A later line for
-// the same ItemId is a bad line.
+// the same ItemId (without case) is a bad line, and so is one whose points are less than a
+// pixel apart (they give the item no size or direction).
 FitInfo ParseFitInfo(const QByteArray& text);
 
 } // namespace tavix

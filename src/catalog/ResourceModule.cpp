@@ -6,6 +6,7 @@
 #include "imaging/FileBytes.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QtEndian>
@@ -16,6 +17,8 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <unordered_map>
 #include <vector>
 
 namespace tavix {
@@ -60,9 +63,9 @@ Key keyFromId(quint32 id) {
     return key;
 }
 
-// The form under which names equal without case are one: each code point case-folded on its
-// own, as QString::compare with Qt::CaseInsensitive compares them.
-QString foldedName(const QString& name) {
+} // namespace
+
+QString FoldedResourceName(const QString& name) {
     // Package names are ASCII: folded in one pass, without decoding code points.
     if (std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; })) {
         QString folded = name;
@@ -84,6 +87,12 @@ QString foldedName(const QString& name) {
         }
     }
     return folded;
+}
+
+namespace {
+
+QString foldedName(const QString& name) {
+    return FoldedResourceName(name);
 }
 
 // Where a module's bytes come from.
@@ -413,32 +422,75 @@ private:
         auto table = std::make_shared<NameTable>();
         tables_.emplace(typeDir, table);
         bool reserved = false;
+        // Each distinct folded name lies in the pool once, however many entries point at it (a
+        // hostile file points thousands at one long name): by where it lies in the file, and by
+        // its folded form. Distinct names are bounded by the bytes the directory holds.
+        std::unordered_map<quint32, std::optional<Pooled>> byField;
+        std::unordered_multimap<quint32, Pooled> byHash;
         forEachEntry(typeDir, [&](bool named, quint32 nameField, quint32 dataField) {
             if (named) {
                 if (!reserved) {
                     // Room for every name at once, rather than growing (and copying) many times.
                     table->names.reserve(size_t(reserved_));
-                    table->pool.reserve(size_t(reserved_) * 8);
+                    table->pool.reserve(
+                        size_t(std::min<quint64>(reserved_ * 8, view_.size() / 2 + 1)));
                     reserved = true;
                 }
-                const size_t at = table->pool.size();
-                if (!view_.appendFoldedName(nameField, table->pool))
+                auto known = byField.find(nameField);
+                if (known == byField.end())
+                    known = byField.emplace(nameField, poolName(*table, nameField, byHash)).first;
+                if (!known->second)
                     return;
-                const size_t length = table->pool.size() - at;
+                const Pooled name = *known->second;
                 const std::optional<DataRef> ref = firstLanguage(typeDir, dataField);
-                table->names.push_back(NameTable::Named{NameHash(table->pool.data() + at, length),
-                                                        quint32(at), quint32(length),
+                table->names.push_back(NameTable::Named{name.hash, name.at, name.length,
                                                         ref.has_value(), ref.value_or(DataRef())});
             } else if (!table->ids.contains(nameField)) {
                 table->ids.insert(nameField, firstLanguage(typeDir, dataField));
             }
         });
-        // By hash, and by place in the directory (the pool's order) among equal hashes.
-        std::sort(table->names.begin(), table->names.end(),
-                  [](const NameTable::Named& a, const NameTable::Named& b) {
-                      return a.hash != b.hash ? a.hash < b.hash : a.at < b.at;
-                  });
+        // By hash, and by place in the directory among equal hashes (a stable sort: entries that
+        // share a pooled name keep the directory's order).
+        std::stable_sort(
+            table->names.begin(), table->names.end(),
+            [](const NameTable::Named& a, const NameTable::Named& b) { return a.hash < b.hash; });
         return table;
+    }
+
+    // A folded name in a table's pool: where, how long, and its hash.
+    struct Pooled {
+        quint32 at = 0;
+        quint32 length = 0;
+        quint32 hash = 0;
+    };
+
+    // The folded name at nameField in the table's pool, appended unless an equal name is there
+    // already; nullopt when it does not lie in the view or the distinct names would exceed what
+    // the directory can hold.
+    std::optional<Pooled> poolName(NameTable& table, quint32 nameField,
+                                   std::unordered_multimap<quint32, Pooled>& byHash) {
+        const size_t at = table.pool.size();
+        if (!view_.appendFoldedName(nameField, table.pool))
+            return std::nullopt;
+        const size_t length = table.pool.size() - at;
+        // Folding never lengthens a name much, so every distinct name fits in the directory.
+        if (table.pool.size() > view_.size() / 2 + 1) {
+            table.pool.resize(at);
+            return std::nullopt;
+        }
+        const quint32 hash = NameHash(table.pool.data() + at, length);
+        const auto [first, last] = byHash.equal_range(hash);
+        for (auto it = first; it != last; ++it) {
+            const Pooled& other = it->second;
+            if (other.length == length &&
+                table.pool.compare(other.at, other.length, table.pool.data() + at, length) == 0) {
+                table.pool.resize(at);
+                return other;
+            }
+        }
+        const Pooled placed{quint32(at), quint32(length), hash};
+        byHash.emplace(hash, placed);
+        return placed;
     }
 
     // The data entry of the first language below a name; each step must lead to a directory
@@ -510,10 +562,14 @@ struct ResourceModule::Impl {
         const auto at = mapRva(ref->rva, ref->size);
         if (!at)
             return std::nullopt;
-        QByteArray bytes(qsizetype(ref->size), Qt::Uninitialized);
-        if (!source->read(*at, bytes.data(), ref->size))
-            return std::nullopt;
-        return bytes;
+        try {
+            QByteArray bytes(qsizetype(ref->size), Qt::Uninitialized);
+            if (!source->read(*at, bytes.data(), ref->size))
+                return std::nullopt;
+            return bytes;
+        } catch (const std::bad_alloc&) {
+            return std::nullopt; // as a damaged resource
+        }
     }
 };
 
@@ -618,7 +674,15 @@ std::shared_ptr<const ResourceModule> ResourceModule::open(const QString& path, 
                            .arg(kMaxModuleFileSize + 1);
         return nullptr;
     }
-    auto impl = OpenModule(std::make_unique<FileSource>(*std::move(file)));
+    std::unique_ptr<Impl> impl;
+    try {
+        impl = OpenModule(std::make_unique<FileSource>(*std::move(file)));
+    } catch (const std::bad_alloc&) {
+        if (problem != nullptr)
+            *problem = QStringLiteral("damaged: its resource directory needs more memory than "
+                                      "there is");
+        return nullptr;
+    }
     if (!impl) {
         if (problem != nullptr)
             *problem = QStringLiteral("not a resource module (no PE header)");
@@ -628,7 +692,12 @@ std::shared_ptr<const ResourceModule> ResourceModule::open(const QString& path, 
 }
 
 std::shared_ptr<const ResourceModule> ResourceModule::fromBytes(QByteArray bytes) {
-    auto impl = OpenModule(std::make_unique<MemorySource>(std::move(bytes)));
+    std::unique_ptr<Impl> impl;
+    try {
+        impl = OpenModule(std::make_unique<MemorySource>(std::move(bytes)));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     if (!impl)
         return nullptr;
     return std::shared_ptr<const ResourceModule>(new ResourceModule(std::move(impl)));
@@ -674,10 +743,22 @@ QList<ResourceEntry> ResourceModule::entries() const {
     // Every directory is walked at most once, so a loop or a shared subdirectory costs no more
     // than the entries in the file.
     std::set<quint32> visited{0};
-    auto label = [&m](quint32 field) -> QString {
-        if (field & pe::kResHighBit)
-            return m.nameAt(field).value_or(QStringLiteral("?"));
-        return QStringLiteral("#%1").arg(field);
+    // A name is read once and shared by every entry that points at it, and the distinct names
+    // read are bounded by the directory's size, so entries pointing at one long name cost no
+    // more than the file.
+    std::map<quint32, QString> names;
+    quint64 nameUnits = 0;
+    auto label = [&](quint32 field) -> QString {
+        if (!(field & pe::kResHighBit))
+            return QStringLiteral("#%1").arg(field);
+        if (const auto it = names.find(field); it != names.end())
+            return it->second;
+        QString name = m.nameAt(field).value_or(QStringLiteral("?"));
+        nameUnits += quint64(name.size());
+        if (nameUnits > m.size() / 2 + 1)
+            name = QStringLiteral("?");
+        names.emplace(field, name);
+        return name;
     };
     auto subdirectories = [&](quint32 dirOffset, auto&& visit) {
         const auto dir = m.directoryAt(dirOffset);
@@ -723,9 +804,38 @@ QList<ResourceEntry> ResourceModule::entries() const {
 
 namespace {
 
+// What tells a file apart from its earlier self (a new file, a new size or a new time stamp):
+// a failed open is not tried again until it changes, so a damaged package is not read again on
+// every page.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    static FileStamp of(const QString& path) {
+        FileStamp stamp;
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return stamp;
+        stamp.exists = true;
+        stamp.device = st.st_dev;
+        stamp.inode = st.st_ino;
+        stamp.size = st.st_size;
+        stamp.modified = st.st_mtim;
+        return stamp;
+    }
+    bool operator==(const FileStamp& o) const {
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
 struct PackageCache {
     std::mutex mutex;
     std::map<QString, std::shared_ptr<const ResourceModule>> modules;
+    std::map<QString, FileStamp> failed;
 };
 
 PackageCache& OpenedPackages() {
@@ -741,10 +851,19 @@ std::shared_ptr<const ResourceModule> OpenPackage(const QString& path) {
     const std::lock_guard lock(cache.mutex);
     if (const auto it = cache.modules.find(key); it != cache.modules.end())
         return it->second;
+    // Stamped before opening: a file that changes while it is read is tried again.
+    const FileStamp stamp = FileStamp::of(key);
+    if (const auto it = cache.failed.find(key); it != cache.failed.end() && it->second == stamp)
+        return nullptr;
     auto module = ResourceModule::open(key);
-    // Only an opened module is kept: a missing package is looked for again next time.
-    if (module)
+    // An opened module is kept for the run; a failed open until the file changes (a missing
+    // package is looked for again once it is there).
+    if (module) {
         cache.modules.emplace(key, module);
+        cache.failed.erase(key);
+    } else {
+        cache.failed.insert_or_assign(key, stamp);
+    }
     return module;
 }
 
@@ -752,6 +871,7 @@ void ForgetOpenedPackagesForTests() {
     PackageCache& cache = OpenedPackages();
     const std::lock_guard lock(cache.mutex);
     cache.modules.clear();
+    cache.failed.clear();
 }
 
 } // namespace tavix

@@ -30,8 +30,8 @@ inline constexpr qint64 kMaxModuleFileSize = (qint64(1) << 32) - 1;
 // makes the resources it no longer holds missing.
 class ResourceModule {
 public:
-    // nullptr when the file is missing, unreadable, 4 GiB or larger, or not a resource module;
-    // the reason in `problem` when given.
+    // nullptr when the file is missing, unreadable, 4 GiB or larger, not a resource module, or
+    // damaged so that indexing it runs out of memory; the reason in `problem` when given.
     static std::shared_ptr<const ResourceModule> open(const QString& path,
                                                       QString* problem = nullptr);
     static std::shared_ptr<const ResourceModule> fromBytes(QByteArray bytes);
@@ -55,8 +55,12 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// The form under which resource names equal without case are one: each code point case-folded
+// on its own, as QString::compare with Qt::CaseInsensitive compares them.
+QString FoldedResourceName(const QString& name);
+
 // The package cache: every request for the same path yields the same open module for the whole
-// run; a path that could not be opened is tried again on the next request.
+// run; a path that could not be opened is not tried again until its file changes (or appears).
 std::shared_ptr<const ResourceModule> OpenPackage(const QString& path);
 // Forgets every package opened so far, so that the next request opens its file afresh (for
 // benchmarks that measure the opening, and tests).

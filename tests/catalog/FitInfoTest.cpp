@@ -33,5 +33,25 @@ TEST(FitInfo, ReadsGoodLinesAndListsBadOnesByNumber) {
     EXPECT_TRUE(ParseFitInfo(QByteArray()).anchors.isEmpty());
 }
 
+TEST(FitInfo, ItemIdsAreMatchedAsResourceNamesAre) {
+    // The program asks for the item as its picture is named; the line may spell it otherwise.
+    const FitInfo info = ParseFitInfo("hs1 146 232 318 232\n"
+                                      "Gl2 55 36 145 36\n"
+                                      "HS1 1 2 3 4\n"         // 3: hs1 again
+                                      "GL3 10 10 10.5 10.5\n" // 4: under a pixel apart
+                                      "GL4 10 10 11 10\n");
+    EXPECT_EQ(info.anchors.size(), 3);
+    EXPECT_EQ(info.anchors.value(QStringLiteral("HS1")),
+              (std::array<double, 4>{146, 232, 318, 232}));
+    ASSERT_NE(info.anchors.constFind(QStringLiteral("GL2")), info.anchors.cend());
+    EXPECT_TRUE(info.anchors.contains(QStringLiteral("gl4")));
+    EXPECT_FALSE(info.anchors.contains(QStringLiteral("GL3")));
+    ASSERT_EQ(info.bad.size(), 2);
+    EXPECT_EQ(info.bad[0].number, 3);
+    EXPECT_EQ(info.bad[0].reason, QStringLiteral("HS1 is given twice"));
+    EXPECT_EQ(info.bad[1].number, 4);
+    EXPECT_TRUE(info.bad[1].reason.contains(QStringLiteral("less than a pixel apart")));
+}
+
 } // namespace
 } // namespace tavix

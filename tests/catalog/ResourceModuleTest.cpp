@@ -652,6 +652,37 @@ TEST(OpenPackage, SamePathSameModuleAndMissingIsRetried) {
     EXPECT_TRUE(first->bitmap("HS1"));
 }
 
+TEST(OpenPackage, AFailedOpenIsRememberedUntilTheFileChanges) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("pic.dat");
+    const QByteArray good = Package().bytes;
+    const auto write = [&](const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+    // Damaged, of the good package's size.
+    write(QByteArray(good.size(), 'x'));
+    // A whole second, which the time stamp can be set back to exactly.
+    const QDateTime stamp = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 60);
+    tavix::test::SetModified(path, stamp);
+    EXPECT_FALSE(tavix::OpenPackage(path));
+
+    // Rewritten in place with its size and time kept: to the cache the same file, so the failure
+    // stands (every page would otherwise read a damaged file again).
+    write(good);
+    tavix::test::SetModified(path, stamp);
+    EXPECT_FALSE(tavix::OpenPackage(path));
+
+    // Changed (here a new time stamp), it is opened afresh.
+    tavix::test::SetModified(path, stamp.addSecs(2));
+    const auto module = tavix::OpenPackage(path);
+    ASSERT_TRUE(module);
+    EXPECT_TRUE(module->hasBitmap("HS1"));
+    tavix::ForgetOpenedPackagesForTests();
+}
+
 // --- modules made by a real resource compiler ------------------------------------------------
 
 struct Toolchain {

@@ -56,3 +56,93 @@ def write_catalog(folder):
     (folder / "fit.txt").write_bytes(FITINFO.encode("ascii"))
     (folder / "notes.md").write_text("not packed\n")
     return bitmaps
+
+
+def pe_module(rsrc):
+    """A PE32 module whose one section (RVA 0x1000, file offset 0x200) holds `rsrc` as its
+    resource directory: the least a resource reader accepts, for crafted directories."""
+    pe_at = 0x40
+    optional = bytearray(224)
+    struct.pack_into("<H", optional, 0, 0x10B)
+    struct.pack_into("<I", optional, 92, 16)  # NumberOfRvaAndSizes
+    struct.pack_into("<II", optional, 96 + 2 * 8, 0x1000, len(rsrc))
+    coff = struct.pack("<HHIIIHH", 0x14C, 1, 0, 0, 0, len(optional), 0x2102)
+    section = struct.pack("<8sIIIIIIHHI", b".rsrc", len(rsrc), 0x1000, len(rsrc), 0x200, 0, 0, 0,
+                          0, 0x40000040)
+    head = bytearray(0x200)
+    head[0:2] = b"MZ"
+    struct.pack_into("<I", head, 0x3C, pe_at)
+    header = b"PE\0\0" + coff + bytes(optional) + section
+    head[pe_at:pe_at + len(header)] = header
+    return bytes(head) + bytes(rsrc)
+
+
+def directory(named, ids):
+    return struct.pack("<IIHHHH", 0, 0, 0, 0, named, ids)
+
+
+def crafted_module(types, blobs):
+    """A module laid out by hand, as a crafted file may be: `types` is a list of (type id,
+    entries), each entry (name or number, index into `blobs`), named entries first as given.
+    Every entry gets its own language directory and data entry; equal names are written once
+    and shared by every entry that names them."""
+    root = directory(0, len(types))
+    at = 16 + 8 * len(types)
+    type_dirs = []
+    for type_id, entries in types:
+        type_dirs.append(at)
+        root += struct.pack("<II", type_id, 0x80000000 | at)
+        at += 16 + 8 * len(entries)
+    total = sum(len(entries) for _, entries in types)
+    lang_dirs_at = at
+    data_entries_at = lang_dirs_at + 24 * total
+    names_at = data_entries_at + 16 * total
+    names = {}
+    name_bytes = bytearray()
+    for _, entries in types:
+        for key, _ in entries:
+            if isinstance(key, str) and key not in names:
+                names[key] = names_at + len(name_bytes)
+                units = key.encode("utf-16-le")
+                name_bytes += struct.pack("<H", len(units) // 2) + units
+    blobs_at = names_at + len(name_bytes)
+    blobs_at += (-blobs_at) % 4
+    blob_offsets = []
+    at = blobs_at
+    for blob in blobs:
+        blob_offsets.append(at)
+        at += len(blob) + (-len(blob)) % 4
+    out = bytearray(root)
+    data = bytearray()
+    index = 0
+    for _, entries in types:
+        named = sum(1 for key, _ in entries if isinstance(key, str))
+        out += directory(named, len(entries) - named)
+        for key, blob in entries:
+            field = 0x80000000 | names[key] if isinstance(key, str) else key
+            out += struct.pack("<II", field, 0x80000000 | (lang_dirs_at + 24 * index))
+            data += struct.pack("<IIII", 0x1000 + blob_offsets[blob], len(blobs[blob]), 0, 0)
+            index += 1
+    for i in range(total):
+        out += directory(0, 1) + struct.pack("<II", 0, data_entries_at + 16 * i)
+    out += data + name_bytes
+    out += b"\0" * (blobs_at - len(out))
+    for blob in blobs:
+        out += blob + b"\0" * ((-len(blob)) % 4)
+    return pe_module(out)
+
+
+def one_name_module(count=20000, length=65535):
+    """`count` bitmap entries that all point at one name of `length` characters."""
+    name = "N" * length
+    return name, crafted_module([(2, [(name, 0)] * count)], [bmp24(2, 2)[14:]])
+
+
+def cursor_group_module(ids, images):
+    """The cursor group CR0 whose entries point at the cursor images `ids`; `images` is a list
+    of (id, index into the image data) for the CURSOR resources, each image 100 KB."""
+    group = struct.pack("<HHH", 0, 2, len(ids)) + b"".join(
+        struct.pack("<HHHHIH", 32, 64, 1, 1, 100 * 1024, i) for i in ids)
+    image = struct.pack("<HH", 5, 7) + cursor_image() + b"\0" * (100 * 1024 - 4 - 176)
+    blobs = [group, image, image + b"\1"]
+    return crafted_module([(1, [(i, 1 + k) for i, k in images]), (12, [("CR0", 0)])], blobs)

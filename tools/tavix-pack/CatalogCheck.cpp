@@ -21,6 +21,12 @@ namespace tavix::pack {
 
 namespace {
 
+// The categories whose two anchor points are a left and a right one (a frame's lenses, a hair
+// style's or headdress's temples, a necklace's ends); the others' are a hook, a knot or a pin
+// first.
+const QStringList kLeftRightPairs = {QStringLiteral("GL"), QStringLiteral("HS"),
+                                     QStringLiteral("HD"), QStringLiteral("NL")};
+
 const QStringList kCategoryPrefixes = {
     QStringLiteral("HS"), QStringLiteral("HD"), QStringLiteral("GL"), QStringLiteral("ED"),
     QStringLiteral("NL"), QStringLiteral("BC"), QStringLiteral("NT"), QStringLiteral("SP")};
@@ -59,8 +65,8 @@ public:
         // Pictures: each must decode; a layer picture's bottom-left pixel is its transparent
         // colour, and only white leaves the item alone on the photo.
         std::map<QString, std::map<int, std::pair<bool, bool>>>
-            items;                           // prefix -> n -> thumb, layer
-        std::map<QString, QSize> layerSizes; // ItemId -> layer size
+            items;                                               // prefix -> n -> thumb, layer
+        std::map<QString, std::pair<QString, QSize>> layerSizes; // folded ItemId -> id, size
         for (const auto& [name, picture] : view.pictures) {
             const auto item = ParseItemName(name);
             QImage image;
@@ -83,7 +89,8 @@ public:
             (item->layer ? kinds.second : kinds.first) = true;
             if (!item->layer)
                 continue;
-            layerSizes[item->prefix + QString::number(item->number)] = image.size();
+            const QString itemId = item->prefix + QString::number(item->number);
+            layerSizes[tavix::FoldedResourceName(itemId)] = {itemId, image.size()};
             const QRgb corner = image.pixel(0, image.height() - 1);
             // A warning: the program still keys out that colour, but a JPEG's near-white
             // corner leaves the rest of its near-white background showing around the item.
@@ -127,7 +134,10 @@ public:
 
         checkDescriptions(view, itemIds);
         checkFit(view, layerSizes);
-        if (!view.hasCursor)
+        if (!view.hasCursor && view.isFolder)
+            warning(view.cursorWhere,
+                    QStringLiteral("missing: build puts in the standard marker cursor"));
+        else if (!view.hasCursor)
             error(view.cursorWhere,
                   QStringLiteral("missing: the program does not use a package without it"));
     }
@@ -178,7 +188,9 @@ private:
         }
     }
 
-    void checkFit(const CatalogView& view, const std::map<QString, QSize>& layerSizes) {
+    // layerSizes: folded ItemId -> (ItemId, layer size)
+    void checkFit(const CatalogView& view,
+                  const std::map<QString, std::pair<QString, QSize>>& layerSizes) {
         if (!view.fitText)
             return;
         // The lines the program would skip, as its own reader finds them.
@@ -198,24 +210,39 @@ private:
             if (line.isEmpty() || line.startsWith('#') || badLines.contains(number))
                 continue;
             const QList<QByteArray> fields = line.simplified().split(' ');
-            const QString id = QString::fromUtf8(fields[0]).toUpper();
-            const auto size = layerSizes.find(id);
+            const QString given = QString::fromUtf8(fields[0]);
+            // Matched as the program matches it: as resource names are, without case.
+            const auto size = layerSizes.find(tavix::FoldedResourceName(given));
             if (size == layerSizes.end()) {
                 error(where(number),
-                      QStringLiteral("%1 names no item with a layer picture %1_1").arg(id));
+                      QStringLiteral("%1 names no item with a layer picture %1_1").arg(given));
                 continue;
             }
+            const QString id = size->second.first;
+            const QSize layer = size->second.second;
+            const double x1 = fields[1].toDouble();
+            const double x2 = fields[3].toDouble();
+            // The two points of a left/right pair run from left to right; the other way the
+            // item would be turned by 90 degrees or more.
+            if (kLeftRightPairs.contains(id.left(2)) && x2 <= x1)
+                error(where(number),
+                      QStringLiteral("%1 gives its points right to left (x %2, then %3): a %4 "
+                                     "item's first point is its left one, or it is turned over")
+                          .arg(given)
+                          .arg(x1)
+                          .arg(x2)
+                          .arg(id.left(2)));
             for (int p = 0; p < 2; ++p) {
                 const double x = fields[1 + 2 * p].toDouble();
                 const double y = fields[2 + 2 * p].toDouble();
-                if (x >= size->second.width() || y >= size->second.height())
+                if (x >= layer.width() || y >= layer.height())
                     error(where(number),
                           QStringLiteral("(%1, %2) lies outside %3_1, which is %4 x %5 pixels")
                               .arg(x)
                               .arg(y)
                               .arg(id)
-                              .arg(size->second.width())
-                              .arg(size->second.height()));
+                              .arg(layer.width())
+                              .arg(layer.height()));
             }
         }
     }
@@ -258,11 +285,39 @@ QList<Finding> CheckFolder(const QString& folderPath) {
     view.descriptionsWhere = QStringLiteral("goodsinfo.txt");
     view.cursorWhere = QStringLiteral("CR0.cur");
     view.fitWhere = QStringLiteral("fit.txt");
-    for (const QFileInfo& info : folder.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+    const QString canonicalFolder = QFileInfo(folderPath).canonicalFilePath();
+    ResourceNames pictureNames;
+    ResourceNames cursorNames;
+    for (const QFileInfo& info :
+         folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
         const QString fileName = info.fileName();
         const QString suffix = info.suffix().toLower();
-        const QString name = fileName.left(fileName.size() - info.suffix().size() - 1).toUpper();
-        if (IsPictureSuffix(suffix) && !name.isEmpty()) {
+        const QString given = fileName.left(fileName.size() - info.suffix().size() - 1);
+        const QString name = given.toUpper();
+        const bool picture = IsPictureSuffix(suffix) && !name.isEmpty();
+        const bool cursor = suffix == u"cur" && !name.isEmpty();
+        if (!picture && !cursor && fileName.compare(u"goodsinfo.txt", Qt::CaseInsensitive) != 0 &&
+            fileName.compare(u"fit.txt", Qt::CaseInsensitive) != 0)
+            continue;
+        if (const QString problem = OutsideFileProblem(info, canonicalFolder); !problem.isEmpty()) {
+            checker.error(fileName, problem + QStringLiteral(": build refuses it"));
+            continue;
+        }
+        if (picture || cursor) {
+            if (const QString problem = ResourceNameProblem(given); !problem.isEmpty()) {
+                checker.error(fileName, problem + QStringLiteral(": build refuses it"));
+                continue;
+            }
+            ResourceNames& names = picture ? pictureNames : cursorNames;
+            if (const QString other = names.clash(given); !other.isEmpty()) {
+                checker.error(fileName, QStringLiteral("the program takes %1 for %2 (names are "
+                                                       "compared without case): build refuses it")
+                                            .arg(given, other));
+                continue;
+            }
+            names.insert(given);
+        }
+        if (picture) {
             const auto [it, inserted] = view.pictures.emplace(
                 name, CatalogView::Picture{
                           fileName, [path = info.filePath()] { return LoadCatalogPicture(path); }});
@@ -270,7 +325,7 @@ QList<Finding> CheckFolder(const QString& folderPath) {
                 checker.error(fileName, QStringLiteral("a second picture named %1 (beside %2): "
                                                        "build refuses it")
                                             .arg(name, it->second.where));
-        } else if (suffix == u"cur" && name == u"CR0") {
+        } else if (cursor && name == u"CR0") {
             view.hasCursor = true;
         } else if (fileName.compare(u"goodsinfo.txt", Qt::CaseInsensitive) == 0) {
             view.descriptionsWhere = fileName;
@@ -320,9 +375,23 @@ QList<Finding> CheckPackage(const QString& file) {
     view.cursorWhere = QStringLiteral("cursor CR0");
     view.descriptionsWhere = QStringLiteral("goodsinfo");
     view.fitWhere = QStringLiteral("fitinfo");
+    ResourceNames pictureNames;
+    QSet<QString> listed;
     for (const ResourceEntry& entry : module->entries()) {
         if (entry.type != u"BITMAP" || entry.name.startsWith(u'#'))
             continue;
+        // Entries of one name (a damaged directory) are one picture to the program: the first.
+        if (listed.contains(entry.name))
+            continue;
+        listed.insert(entry.name);
+        if (const QString other = pictureNames.clash(entry.name); !other.isEmpty()) {
+            checker.error(QStringLiteral("bitmap %1").arg(entry.name),
+                          QStringLiteral("the program takes it for %1 (names are compared "
+                                         "without case): it never shows this one")
+                              .arg(other));
+            continue;
+        }
+        pictureNames.insert(entry.name);
         const QString name = entry.name.toUpper();
         view.pictures.emplace(
             name, CatalogView::Picture{QStringLiteral("bitmap %1").arg(entry.name), [module, name] {
@@ -351,7 +420,7 @@ int ReportFindings(const QList<Finding>& findings) {
         errors += f.error ? 1 : 0;
         const QString line = QStringLiteral("%1: %2: %3\n")
                                  .arg(f.error ? QStringLiteral("error") : QStringLiteral("warning"),
-                                      f.where, f.what);
+                                      Printable(f.where), Printable(f.what));
         std::fputs(line.toUtf8().constData(), stdout);
     }
     const qsizetype warnings = findings.size() - errors;

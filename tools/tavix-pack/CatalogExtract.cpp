@@ -10,8 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <new>
 
 namespace tavix::pack {
 
@@ -34,8 +37,9 @@ void appendU32(QByteArray& out, quint32 v) {
 }
 
 // The .cur file of a cursor group: its directory and, for each entry, the RT_CURSOR resource
-// (hot spot, then the image) it points at.
-QByteArray cursorFile(const ResourceModule& module, const QString& group) {
+// (hot spot, then the image) it points at. Each image is used once, so the file is never larger
+// than the package (`packageSize` bytes) it comes from.
+QByteArray cursorFile(const ResourceModule& module, const QString& group, qint64 packageSize) {
     const auto directory =
         module.customResource(QStringLiteral("#%1").arg(pe::kRtGroupCursor), group);
     if (!directory || directory->size() < 6 || u16At(*directory, 2) != 2)
@@ -48,17 +52,25 @@ QByteArray cursorFile(const ResourceModule& module, const QString& group) {
     appendU16(head, 2);
     appendU16(head, count);
     QByteArray images;
+    QSet<quint16> used;
     const quint32 firstImage = 6 + quint32(count) * 16;
     for (int i = 0; i < count; ++i) {
         const qint64 entry = 6 + qint64(i) * 14;
         const quint16 width = u16At(*directory, entry);
         const quint16 height = u16At(*directory, entry + 2); // both masks
         const quint16 id = u16At(*directory, entry + 12);
+        if (used.contains(id))
+            throw Error(QStringLiteral("cursor image #%1 is used twice: the group is damaged")
+                            .arg(id)
+                            .toStdString());
+        used.insert(id);
         const auto cursor = module.customResource(QStringLiteral("#%1").arg(pe::kRtCursor),
                                                   QStringLiteral("#%1").arg(id));
         if (!cursor || cursor->size() <= 4)
             throw Error(QStringLiteral("cursor image #%1 is missing").arg(id).toStdString());
         const QByteArray image = cursor->mid(4);
+        if (qint64(firstImage) + images.size() + image.size() > packageSize)
+            throw Error("the cursor file would be larger than the package: the group is damaged");
         head.append(char(width >= 256 ? 0 : width));
         head.append(char(height / 2 >= 256 ? 0 : height / 2));
         head.append(char(0)); // colour count
@@ -78,24 +90,33 @@ void writeFile(const QString& path, const QByteArray& bytes) {
         fail(QStringLiteral("%1: cannot write: %2").arg(path, file.errorString()));
 }
 
-// A resource name that is a plain file name on every system the catalog may travel to.
-bool usableFileName(const QString& name) {
+// Why a resource name is no plain file name on every system the catalog may travel to, or is
+// one build refuses; empty when it is fine.
+QString fileNameProblem(const QString& name) {
     static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
-    if (name.isEmpty() || name.startsWith(u'.') || name.startsWith(u'#'))
-        return false;
-    return std::none_of(name.begin(), name.end(),
-                        [](QChar c) { return c.unicode() < 0x20 || forbidden.contains(c); });
+    if (name.isEmpty() || name.startsWith(u'.') || name.endsWith(u'.') || name.endsWith(u' ') ||
+        std::any_of(name.begin(), name.end(),
+                    [](QChar c) { return c.unicode() < 0x20 || forbidden.contains(c); }))
+        return QStringLiteral("its name is no file name");
+    return ResourceNameProblem(name);
 }
 
 void leftOut(const QString& file, const ResourceEntry& entry, const QString& why) {
-    const QString line = QStringLiteral("tavix-pack: %1: left out %2 %3: %4\n")
-                             .arg(file, entry.type, entry.name, why);
+    const QString line =
+        QStringLiteral("tavix-pack: %1: left out %2 %3: %4\n")
+            .arg(Printable(file), Printable(entry.type),
+                 Printable(entry.name.size() > 80 ? entry.name.left(80) + QStringLiteral("…")
+                                                  : entry.name),
+                 Printable(why));
     std::fputs(line.toUtf8().constData(), stderr);
 }
 
 } // namespace
 
-void ExtractPackage(const QString& file, const QString& folderPath) {
+void ExtractPackage(const QString& file, const QString& folderArgument) {
+    // "out/" is the folder "out": its name, not an empty one, is what the temporary copy and the
+    // rename need.
+    const QString folderPath = QDir::cleanPath(folderArgument);
     QString problem;
     const auto module = ResourceModule::open(file, &problem);
     if (!module)
@@ -115,14 +136,36 @@ void ExtractPackage(const QString& file, const QString& folderPath) {
     if (!temporary.isValid())
         fail(QStringLiteral("%1: cannot write: %2").arg(parent, temporary.errorString()));
     const QDir out(temporary.path());
+    const qint64 packageSize = QFileInfo(file).size();
 
+    // Names the program would take for one: the first is written, the others left out.
+    ResourceNames bitmaps;
+    ResourceNames cursors;
+    // Why the entry cannot be written under its name; empty when it can (and it is taken).
+    const auto nameProblem = [](ResourceNames& names, const QString& name) {
+        if (QString problem = fileNameProblem(name); !problem.isEmpty())
+            return problem;
+        if (const QString other = names.clash(name); !other.isEmpty())
+            return QStringLiteral("the program takes it for %1, written already")
+                .arg(other.size() > 80 ? other.left(80) + QStringLiteral("…") : other);
+        names.insert(name);
+        return QString();
+    };
+    // An entry that repeats an earlier one's type and name (a damaged directory) is the same
+    // resource to the program: written, or left out, once.
+    QSet<QPair<QString, QString>> listed;
     for (const ResourceEntry& entry : module->entries()) {
+        if (entry.language == 0 && (entry.type == u"BITMAP" || entry.type == u"GROUP_CURSOR")) {
+            if (listed.contains({entry.type, entry.name}))
+                continue;
+            listed.insert({entry.type, entry.name});
+        }
         try {
             if (entry.language != 0) {
                 leftOut(file, entry, QStringLiteral("build makes language 0 only"));
             } else if (entry.type == u"BITMAP") {
-                if (!usableFileName(entry.name)) {
-                    leftOut(file, entry, QStringLiteral("its name is no file name"));
+                if (const QString why = nameProblem(bitmaps, entry.name); !why.isEmpty()) {
+                    leftOut(file, entry, why);
                     continue;
                 }
                 const auto dib = module->bitmapData(entry.name);
@@ -131,12 +174,12 @@ void ExtractPackage(const QString& file, const QString& folderPath) {
                 writeFile(out.filePath(entry.name + QStringLiteral(".bmp")),
                           BmpFileFromPackedDib(*dib));
             } else if (entry.type == u"GROUP_CURSOR") {
-                if (!usableFileName(entry.name)) {
-                    leftOut(file, entry, QStringLiteral("its name is no file name"));
+                if (const QString why = nameProblem(cursors, entry.name); !why.isEmpty()) {
+                    leftOut(file, entry, why);
                     continue;
                 }
                 writeFile(out.filePath(entry.name + QStringLiteral(".cur")),
-                          cursorFile(*module, entry.name));
+                          cursorFile(*module, entry.name, packageSize));
             } else if (entry.type == u"CURSOR") {
                 continue; // written with its group
             } else if (entry.type == u"TXT" &&
@@ -159,6 +202,9 @@ void ExtractPackage(const QString& file, const QString& folderPath) {
         } catch (const Error& e) {
             fail(QStringLiteral("%1: %2 %3: %4")
                      .arg(file, entry.type, entry.name, QString::fromStdString(e.what())));
+        } catch (const std::bad_alloc&) {
+            fail(QStringLiteral("%1: %2 %3: out of memory: the package is damaged")
+                     .arg(file, entry.type, entry.name));
         }
     }
     if (target.exists() && !QDir().rmdir(folderPath))

@@ -10,6 +10,7 @@
 #include "imaging/Pixels.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
@@ -142,8 +143,8 @@ void AddPicture(ResourceWriter& writer, const QString& name, const QString& path
                        });
 }
 
-int AddMissingThumbnails(ResourceWriter& writer, const QMap<QString, QString>& pictures) {
-    int added = 0;
+QStringList AddMissingThumbnails(ResourceWriter& writer, const QMap<QString, QString>& pictures) {
+    QStringList added;
     for (auto it = pictures.cbegin(); it != pictures.cend(); ++it) {
         const auto item = ParseItemName(it.key());
         if (!item || !item->layer)
@@ -155,9 +156,16 @@ int AddMissingThumbnails(ResourceWriter& writer, const QMap<QString, QString>& p
         AddPicture(writer, thumbnail, layerPath, [layerPath] {
             return EncodeDib24(ThumbnailFromLayer(LoadCatalogPicture(layerPath)));
         });
-        ++added;
+        added.push_back(thumbnail);
     }
     return added;
+}
+
+QByteArray StandardMarkerCursor() {
+    QFile file(QStringLiteral(":/tavix-pack/CR0.cur"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error("the standard marker cursor is missing from tavix-pack");
+    return file.readAll();
 }
 
 } // namespace tavix::pack

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -53,7 +54,10 @@ void AddPicture(ResourceWriter& writer, const QString& name, const QString& path
                 const std::function<QByteArray()>& make);
 
 // For every layer picture among `pictures` (resource name -> file) without its thumbnail, adds
-// the thumbnail made from it. Returns how many were added.
-int AddMissingThumbnails(ResourceWriter& writer, const QMap<QString, QString>& pictures);
+// the thumbnail made from it. Returns the names of the thumbnails added.
+QStringList AddMissingThumbnails(ResourceWriter& writer, const QMap<QString, QString>& pictures);
+
+// The .cur file of the marker cursor that the sample catalog uses, for a catalog without one.
+QByteArray StandardMarkerCursor();
 
 } // namespace tavix::pack

@@ -19,6 +19,7 @@
 #include <QSaveFile>
 #include <cstdio>
 #include <functional>
+#include <new>
 #include <stdexcept>
 
 namespace {
@@ -47,6 +48,12 @@ using tavix::pack::fail;
 using tavix::pack::Failure;
 using tavix::pack::readFile;
 using tavix::pack::utf8ToGbk;
+
+void warn(const QString& message) {
+    const QString line =
+        QStringLiteral("tavix-pack: warning: %1\n").arg(tavix::pack::Printable(message));
+    std::fputs(line.toUtf8().constData(), stderr);
+}
 
 // Writes the package to `outPath` through a temporary file renamed into place: a failure leaves
 // the old package whole. The size is checked before anything is written.
@@ -90,19 +97,43 @@ int build(const QString& outPath, const QString& folderPath) {
 
     tavix::ResourceWriter writer;
     QMap<QString, QString> pictures; // resource name (upper case) -> file
+    tavix::pack::ResourceNames pictureNames;
+    tavix::pack::ResourceNames cursorNames;
     int packed = 0;
-    const QFileInfoList files = folder.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    const QString canonicalFolder = folderInfo.canonicalFilePath();
+    // System: a link to a device or a pipe is listed too, and refused below by its name.
+    const QFileInfoList files =
+        folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo& info : files) {
         const QString fileName = info.fileName();
         const QString path = info.filePath();
         const QString suffix = info.suffix().toLower();
         const QString name = fileName.left(fileName.size() - info.suffix().size() - 1);
+        const bool picture = tavix::pack::IsPictureSuffix(suffix) && !name.isEmpty();
+        const bool cursor = suffix == u"cur" && !name.isEmpty();
+        const bool text = fileName.compare(u"goodsinfo.txt", Qt::CaseInsensitive) == 0 ||
+                          fileName.compare(u"fit.txt", Qt::CaseInsensitive) == 0;
+        if (!picture && !cursor && !text)
+            continue;
+        if (const QString problem = tavix::pack::OutsideFileProblem(info, canonicalFolder);
+            !problem.isEmpty())
+            fail(QStringLiteral("%1: %2").arg(path, problem));
+        if (picture || cursor) {
+            if (const QString problem = tavix::pack::ResourceNameProblem(name); !problem.isEmpty())
+                fail(QStringLiteral("%1: %2").arg(path, problem));
+            tavix::pack::ResourceNames& names = picture ? pictureNames : cursorNames;
+            if (const QString other = names.clash(name); !other.isEmpty())
+                fail(QStringLiteral("%1: two resources named %2 and %3: the program takes them "
+                                    "for one (names are compared without case)")
+                         .arg(path, other, name));
+            names.insert(name);
+        }
         try {
-            if (tavix::pack::IsPictureSuffix(suffix) && !name.isEmpty()) {
+            if (picture) {
                 tavix::pack::AddPicture(writer, name, path,
                                         [path] { return tavix::pack::CatalogPictureDib(path); });
                 pictures.insert(name.toUpper(), path);
-            } else if (suffix == u"cur" && !name.isEmpty()) {
+            } else if (cursor) {
                 writer.addCursorFile(name, readFile(path));
             } else if (fileName.compare(u"goodsinfo.txt", Qt::CaseInsensitive) == 0) {
                 writer.add(tavix::ResourceId::fromText(QStringLiteral("TXT")),
@@ -121,13 +152,24 @@ int build(const QString& outPath, const QString& folderPath) {
         ++packed;
     }
     try {
-        packed += tavix::pack::AddMissingThumbnails(writer, pictures);
+        const QStringList made = tavix::pack::AddMissingThumbnails(writer, pictures);
+        for (const QString& thumbnail : made)
+            warn(QStringLiteral("%1: no thumbnail: made from %2")
+                     .arg(thumbnail,
+                          QFileInfo(pictures.value(thumbnail + QStringLiteral("_1"))).fileName()));
+        packed += int(made.size());
     } catch (const tavix::Error& e) {
         fail(QString::fromStdString(e.what()));
     }
     if (packed == 0)
         fail(QStringLiteral("%1: nothing to pack (no .bmp, .png, .jpg, .cur or goodsinfo.txt)")
                  .arg(folderPath));
+    // The program loads no page from a package without its marker cursor.
+    if (cursorNames.clash(QStringLiteral("CR0")).isEmpty()) {
+        writer.addCursorFile(QStringLiteral("CR0"), tavix::pack::StandardMarkerCursor());
+        warn(QStringLiteral("%1: no CR0.cur: the standard marker cursor is packed in its place")
+                 .arg(folderPath));
+    }
     writePackage(writer, outPath);
     return 0;
 }
@@ -137,10 +179,17 @@ int list(const QString& path) {
     const auto module = tavix::ResourceModule::open(path, &problem);
     if (!module)
         fail(QStringLiteral("%1: %2").arg(path, problem));
+    // Entries that share a name share its string: printed once, written as often as listed.
+    QString lastName;
+    QByteArray lastPrinted;
     for (const tavix::ResourceEntry& e : module->entries()) {
-        const QString line =
-            QStringLiteral("%1\t%2\t%3\t%4\n").arg(e.type, e.name).arg(e.language).arg(e.size);
-        std::fputs(line.toUtf8().constData(), stdout);
+        if (lastPrinted.isEmpty() || !e.name.isSharedWith(lastName)) {
+            lastName = e.name;
+            lastPrinted = tavix::pack::Printable(e.name).toUtf8();
+        }
+        const QByteArray line = tavix::pack::Printable(e.type).toUtf8() + '\t' + lastPrinted +
+                                QStringLiteral("\t%1\t%2\n").arg(e.language).arg(e.size).toUtf8();
+        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     }
     return std::fflush(stdout) == 0 ? 0 : kExitFailure;
 }
@@ -169,7 +218,12 @@ int main(int argc, char** argv) {
             return 0;
         }
     } catch (const Failure& e) {
-        std::fprintf(stderr, "tavix-pack: %s\n", e.what());
+        const QString message = tavix::pack::Printable(QString::fromStdString(e.what()));
+        std::fprintf(stderr, "tavix-pack: %s\n", message.toUtf8().constData());
+        return kExitFailure;
+    } catch (const std::bad_alloc&) {
+        // Unwound to here, so a half-made folder or package file has been removed.
+        std::fputs("tavix-pack: out of memory: the input is damaged or far too large\n", stderr);
         return kExitFailure;
     }
     if (args.isEmpty())

@@ -1,9 +1,13 @@
 #include "support/AppDirFixture.h"
 
+#include "catalog/GoodsInfo.h"
+#include "catalog/PeFormat.h"
+#include "catalog/ResourceWriter.h"
 #include "forms/Artwork.h"
 #include "forms/TImage.h"
 #include "ui/FrmTavix.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -101,6 +105,8 @@ bool AppDirFixture::writePackage(const Package& package) {
         qWarning("TAVIX_PACK is not set");
         return false;
     }
+    if (!package.cursor)
+        return writePackageWithoutCursor(package);
     QTemporaryDir source;
     for (const auto& [name, picture] : package.bitmaps)
         picture.save(source.filePath(name + QStringLiteral(".bmp")), "BMP");
@@ -131,6 +137,29 @@ bool AppDirFixture::writePackage(const Package& package) {
         qWarning("tavix-pack failed: %s", process.readAllStandardError().constData());
         return false;
     }
+    return true;
+}
+
+bool AppDirFixture::writePackageWithoutCursor(const Package& package) {
+    // tavix-pack puts the standard marker cursor into a catalog without one, so a package that
+    // lacks it is written here, resource by resource, as the packer would write the rest.
+    ResourceWriter writer;
+    for (const auto& [name, picture] : package.bitmaps) {
+        QBuffer bmp;
+        bmp.open(QIODevice::WriteOnly);
+        if (!picture.save(&bmp, "BMP"))
+            return false;
+        writer.add(ResourceId::fromNumber(pe::kRtBitmap), ResourceId::fromText(name), 0,
+                   PackedDibFromBmpFile(bmp.data()));
+    }
+    if (!package.goodsinfo.isEmpty())
+        writer.add(ResourceId::fromText(QStringLiteral("TXT")),
+                   ResourceId::fromText(QStringLiteral("goodsinfo")), 0,
+                   EncodeGbk(package.goodsinfo));
+    if (!package.fitinfo.isEmpty())
+        writer.add(ResourceId::fromText(QStringLiteral("TXT")),
+                   ResourceId::fromText(QStringLiteral("fitinfo")), 0, package.fitinfo.toUtf8());
+    writeFile(QStringLiteral("dat/pic.dat"), writer.buildModule());
     return true;
 }
 

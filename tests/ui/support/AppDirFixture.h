@@ -51,6 +51,8 @@ public:
     static Package CategoryPackage(const QString& prefix, int count, QSize layerSize = {60, 40});
 
 private:
+    bool writePackageWithoutCursor(const Package& package);
+
     QTemporaryDir dir_;
 };
 
