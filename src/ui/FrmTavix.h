@@ -321,7 +321,7 @@ public:
     // The photo named on the program's command line (arguments after the program's own name, Qt's
     // options already taken out): the first one that is not an option, a path or a file:// address,
     // becomes the stage photo. Throws with a clear message when it is not a BMP or JPEG file or
-    // cannot be read.
+    // cannot be read, and when an address names another host or holds a control character.
     void OpenPhotoArgument(const QStringList& arguments);
     void PhotoFit(int width);
 

@@ -126,6 +126,31 @@ bool TFrmTavix::OpenPhotoFile(const QString& path) {
     return true;
 }
 
+namespace {
+
+// The file a file: address names on this machine. Another host's file is not ours to open, and a
+// control character (a NUL above all) would make the system open another name than the one
+// checked here, so both are refused.
+QString LocalPathOfAddress(const QString& address) {
+    const QUrl url(address);
+    const QString host = url.host();
+    if (!url.isValid() || (!host.isEmpty() && host != QLatin1String("localhost")))
+        throw Error(QCoreApplication::translate("TFrmTavix", "无法打开 %1：只能打开本机上的相片。")
+                        .arg(address)
+                        .toStdString());
+    const QString path = url.path(QUrl::FullyDecoded);
+    for (const QChar c : path) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            throw Error(
+                QCoreApplication::translate("TFrmTavix", "无法打开 %1：地址中含有控制字符。")
+                    .arg(address)
+                    .toStdString());
+    }
+    return path;
+}
+
+} // namespace
+
 void TFrmTavix::OpenPhotoArgument(const QStringList& arguments) {
     QString path;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -143,7 +168,7 @@ void TFrmTavix::OpenPhotoArgument(const QStringList& arguments) {
         return;
     // A file manager may hand over an address instead of a path.
     if (path.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive))
-        path = QUrl(path).toLocalFile();
+        path = LocalPathOfAddress(path);
     const int width = ImgPhoto->Width();
     if (!OpenPhotoFile(path))
         throw Error(
