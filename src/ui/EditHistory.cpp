@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSet>
 #include <QUndoStack>
 #include <exception>
@@ -224,7 +225,9 @@ void EditHistory::trimToByteLimit() {
 }
 
 void EditHistory::apply(const CompositionState& state, const CompositionState& from) {
+    // Cleared however this ends: a picture that cannot be made must not stop all recording.
     applying_ = true;
+    const auto applied = qScopeGuard([this] { applying_ = false; });
     TFrmTavix& w = window_;
     const QList<TImage*> stage = w.stageLayers();
     // Mirrored pictures are made from the current ones before any is replaced.
@@ -260,7 +263,6 @@ void EditHistory::apply(const CompositionState& state, const CompositionState& f
         w.EdMembName->setText(state.memberText);
         w.ImgRename->setVisibleFlag(state.renameVisible);
     }
-    applying_ = false;
 }
 
 EditHistory::Scope::Scope(EditHistory& history, int flippedLayer)

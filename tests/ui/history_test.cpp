@@ -2,6 +2,7 @@
 // real handlers and keys of the main window.
 
 #include "forms/TImage.h"
+#include "imaging/Error.h"
 #include "imaging/Jpeg.h"
 #include "support/AppDirFixture.h"
 #include "support/EditFixture.h"
@@ -322,6 +323,24 @@ private Q_SLOTS:
             s.w.ImgBtUndoClick();
         QCOMPARE(s.w.ImgHair->Picture(), pictures.at(6 - kept));
         QVERIFY(!s.w.History->canUndo());
+    }
+
+    // An error while a step is put back (a picture that cannot be made) is reported by the undo;
+    // the steps after it are recorded as before.
+    void anErrorWhileUndoingDoesNotStopTheRecording() {
+        Stage s;
+        s.apply(s.w.ImgHair, MarkedPicture(30, 40), QStringLiteral("h"));
+        QCOMPARE(s.w.History->count(), 1);
+        s.w.ImgHair->OnPictureChanged = [] { throw ImageError("no memory for the picture"); };
+        QVERIFY_THROWS_EXCEPTION(ImageError, s.w.ImgBtUndoClick());
+        s.w.ImgHair->OnPictureChanged = nullptr;
+
+        s.edit(s.w.ImgEardrop);
+        const QRect drop = s.w.ImgEardrop->geometry();
+        s.w.ImgBtNarrowRClick();
+        QCOMPARE(s.w.History->count(), 2);
+        s.w.ImgBtUndoClick();
+        QCOMPARE(s.w.ImgEardrop->geometry(), drop);
     }
 
     // The entry point another feature uses: a recorded change of several layers is one step.
