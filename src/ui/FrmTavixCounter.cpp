@@ -46,8 +46,7 @@ QString ContactText(const QString& appDir) {
 
 SheetContent TFrmTavix::CollectSheet() {
     SheetContent c;
-    const auto package =
-        OpenPackage(ResolveAppPath(State.dataRoot(), QStringLiteral("\\dat\\pic.dat")));
+    const auto package = OpenPackage(State.packagePath());
     QList<QByteArray> goodsInfo;
     if (package) {
         if (std::optional<QImage> logo = package->bitmap(QStringLiteral("logo"));

@@ -234,11 +234,11 @@ bool TFrmTavix::FitLayersToFace() {
 namespace {
 
 // The catalog's anchors of an item key ("ItemId_1"), mirrored with the picture when flipped.
-std::optional<ItemAnchors> CatalogAnchors(const QString& appDir, const AppliedItem& item,
+std::optional<ItemAnchors> CatalogAnchors(const QString& packagePath, const AppliedItem& item,
                                           FitRule rule) {
     if (!item.key.endsWith(QLatin1String("_1")))
         return std::nullopt;
-    const auto package = OpenPackage(ResolveAppPath(appDir, QStringLiteral("\\dat\\pic.dat")));
+    const auto package = OpenPackage(packagePath);
     if (!package)
         return std::nullopt;
     const std::optional<QByteArray> text =
@@ -279,8 +279,8 @@ bool TFrmTavix::fitLayerToFace(const Category& category, const FaceLandmarks& st
     const AppliedItem item = found != faceFit_->applied.end()
                                  ? found->second
                                  : AppliedItem{layer->Picture(), layer->Hint(), false};
-    const FitItem described =
-        DescribeItem(item.picture, category.fit, CatalogAnchors(State.AppDir, item, category.fit));
+    const FitItem described = DescribeItem(item.picture, category.fit,
+                                           CatalogAnchors(State.packagePath(), item, category.fit));
     const std::optional<FitPlacement> placement = PlaceItem(category.fit, stageFace, described);
     if (!placement)
         return false;

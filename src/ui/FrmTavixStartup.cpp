@@ -84,8 +84,7 @@ void TFrmTavix::FormShow() {
 
     // 3. The package's about picture, when it has one.
     step([this] {
-        const auto package =
-            OpenPackage(ResolveAppPath(State.dataRoot(), QStringLiteral("\\dat\\pic.dat")));
+        const auto package = OpenPackage(State.packagePath());
         if (!package || FrmAbout == nullptr)
             return;
         if (std::optional<QImage> about = package->bitmap(QStringLiteral("ABOUT"));

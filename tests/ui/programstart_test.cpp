@@ -38,29 +38,6 @@ QStringList Snapshot(const QString& root) {
     return entries;
 }
 
-// The user's data folder of this run below a private home, restored afterwards.
-class PrivateDataHome {
-public:
-    PrivateDataHome() : oldName_(QCoreApplication::applicationName()) {
-        oldXdg_ = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home_.filePath(QStringLiteral(".local/share"))));
-        QCoreApplication::setApplicationName(QStringLiteral("tavix"));
-    }
-    ~PrivateDataHome() {
-        QCoreApplication::setApplicationName(oldName_);
-        if (oldXdg_.isNull())
-            qunsetenv("XDG_DATA_HOME");
-        else
-            qputenv("XDG_DATA_HOME", oldXdg_);
-    }
-    QString userRoot() const { return home_.filePath(QStringLiteral(".local/share/tavix")); }
-
-private:
-    QTemporaryDir home_;
-    QString oldName_;
-    QByteArray oldXdg_;
-};
-
 } // namespace
 
 class ProgramStartTest : public QObject {
