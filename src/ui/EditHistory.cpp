@@ -168,6 +168,10 @@ std::int64_t EditHistory::ownBytes() const {
             count(l.picture);
         count(s.backup.picture);
         count(s.editIcon);
+        // The item records' pictures too: what a layer took as applied outlives its edits.
+        if (s.itemRecords)
+            for (const QImage& picture : TFrmTavix::ItemRecordPictures(*s.itemRecords))
+                count(picture);
     };
     for (int i = 0; i < stack_->count(); ++i) {
         const auto* step = static_cast<const Step*>(stack_->command(i));

@@ -162,6 +162,8 @@ private Q_SLOTS:
         const QRect drop = w.ImgEardrop->geometry();
         ClickControl(w.ImgBtFaceFit);
         QCOMPARE(w.ImgGlasses->geometry(), glasses);
+        // The flipped glasses' very picture again, not a fresh mirror of it.
+        QCOMPARE(w.ImgGlasses->Picture().cacheKey(), picture.cacheKey());
         QCOMPARE(w.ImgGlasses->Picture(), picture);
         QCOMPARE(w.ImgEardrop->geometry(), drop);
         // The manual tools go on from there.
