@@ -230,7 +230,7 @@ public:
     // --- applying (FrmTavixApply.cpp) ---
     void ImgScoboxClick(TImage* slot, TImage* itemImage);
     // The member-name box from an album entry: hint = entry, text = entry without its first
-    // ".bmp" (or else its first ".jpg").
+    // ".bmp" (or else its first ".jpg", or else its first ".jpeg").
     void ShowMemberName(const QString& entry);
 
     // --- layers (FrmTavixLayers.cpp) ---

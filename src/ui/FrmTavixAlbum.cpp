@@ -33,8 +33,9 @@ void TFrmTavix::PhotoFit(int width) {
 void TFrmTavix::EdMembNameChange() {
     const QString text = EdMembName->text();
     const QString hint = EdMembName->toolTip();
-    ImgRename->setVisibleFlag(
-        !(text + QStringLiteral(".jpg") == hint || text + QStringLiteral(".bmp") == hint));
+    ImgRename->setVisibleFlag(!(text + QStringLiteral(".jpg") == hint ||
+                                text + QStringLiteral(".bmp") == hint ||
+                                text + QStringLiteral(".jpeg") == hint));
 }
 
 void TFrmTavix::EdMembNameKeyDown(int key) {
@@ -48,10 +49,11 @@ void TFrmTavix::EdMembNameKeyDown(int key) {
     const QString text = EdMembName->text();
     const QString asBmp = text + QStringLiteral(".bmp");
     const QString asJpg = text + QStringLiteral(".jpg");
+    const QString asJpeg = text + QStringLiteral(".jpeg");
     // A copy: nothing below changes the list, but the loop must not depend on that.
     const QStringList entries = *State.PhotoFiles;
     for (const QString& entry : entries) {
-        if (entry != asBmp && entry != asJpg)
+        if (entry != asBmp && entry != asJpg && entry != asJpeg)
             continue;
         QImage picture;
         try {
@@ -72,7 +74,11 @@ void TFrmTavix::ImgRenameClick() {
     const QString oldName = EdMembName->toolTip();
     const QString base = TrimBlanksAndControls(EdMembName->text());
     QString extension;
-    if (oldName.contains(QStringLiteral(".jpg")))
+    // A .jpeg photo keeps its own extension; a name merely containing ".jpg" or ".bmp" before it
+    // must not change the file's kind.
+    if (oldName.endsWith(QStringLiteral(".jpeg")))
+        extension = QStringLiteral(".jpeg");
+    else if (oldName.contains(QStringLiteral(".jpg")))
         extension = QStringLiteral(".jpg");
     else if (oldName.contains(QStringLiteral(".bmp")))
         extension = QStringLiteral(".bmp");

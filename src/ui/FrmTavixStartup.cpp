@@ -103,13 +103,11 @@ void TFrmTavix::FormShow() {
     GlassesBackup->setPicture(ImgGlasses->Picture());
     setGlassesBlended(false);
 
-    // 7. Every list exists afterwards, also for a missing folder; BMP names before JPEG names.
+    // 7. Every list exists afterwards, also for a missing folder; BMP names, then .jpg names, then
+    // .jpeg names.
     for (const ListedFolder& f : ListedFolders()) {
         std::optional<QStringList>& list = State.*(f.list);
-        step([&] {
-            ListFilesInRoots(State.rootsOf(f.folder), f.folder,
-                             {QStringLiteral("*.bmp"), QStringLiteral("*.jpg")}, list);
-        });
+        step([&] { ListFilesInRoots(State.rootsOf(f.folder), f.folder, PictureMasks(), list); });
         if (!list)
             list.emplace();
     }
