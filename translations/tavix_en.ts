@@ -408,6 +408,14 @@
         <source>未找到人脸</source>
         <translation>No face found</translation>
     </message>
+    <message>
+        <source>无法打开 %1：只能打开本机上的相片。</source>
+        <translation>Cannot open %1: only photos on this computer can be opened.</translation>
+    </message>
+    <message>
+        <source>无法打开 %1：地址中含有控制字符。</source>
+        <translation>Cannot open %1: the address contains control characters.</translation>
+    </message>
 </context>
 <context>
     <name>TFrmView</name>

@@ -249,12 +249,17 @@ std::int32_t DosFileTime(const QString& path) {
     return static_cast<std::int32_t>((dosDate << 16) | dosTime);
 }
 
+QStringList PictureMasks() {
+    return {QStringLiteral("*.bmp"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")};
+}
+
 void InsertJpegName(QStringList& list, const QString& name) {
     qsizetype at = 0;
     while (at < list.size() && list[at].endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive))
         ++at;
     const QString lower = name.toLower();
-    while (at < list.size() && CodePointCompare(list[at].toLower(), lower) <= 0)
+    while (at < list.size() && !list[at].endsWith(QStringLiteral(".jpeg"), Qt::CaseInsensitive) &&
+           CodePointCompare(list[at].toLower(), lower) <= 0)
         ++at;
     list.insert(at, name);
 }

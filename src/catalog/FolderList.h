@@ -30,9 +30,14 @@ bool ListFiles(const QString& folder, const QStringList& masks, std::optional<QS
 void ListFilesInRoots(const QStringList& roots, const QString& folderTail, const QStringList& masks,
                       std::optional<QStringList>& list);
 
-// Inserts a new file `name` among the ".jpg" names of a list made by ListFiles with "*.bmp"
-// then "*.jpg": after every BMP name, before the first JPEG name that sorts after it (lower-cased,
-// byte order), so the list reads as a fresh listing would. The name is kept as written.
+// The masks of every picture folder's list, in this order: BMP names, then ".jpg" names, then
+// ".jpeg" names (a photo the open dialog reads must be listed and found by name too).
+QStringList PictureMasks();
+
+// Inserts a new ".jpg" file `name` among the ".jpg" names of a list made by ListFiles with
+// PictureMasks(): after every BMP name, before the first ".jpg" name that sorts after it
+// (lower-cased, byte order) and before the ".jpeg" names, so the list reads as a fresh listing
+// would. The name is kept as written.
 void InsertJpegName(QStringList& list, const QString& name);
 
 // The match with the greatest packed DOS time stamp (first one on ties; 0 or negative never

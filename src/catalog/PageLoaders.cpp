@@ -45,7 +45,7 @@ FolderPicture LoadFolderPicture(const QString& path) {
     FolderPicture result;
     try {
         const QString ext = LowerExtension(path);
-        if (ext == QLatin1String(".jpg")) {
+        if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) {
             QSize full;
             result.picture =
                 LoadJpegFileScaled(path, kSlotPictureMinWidth, kSlotPictureMinHeight, &full);

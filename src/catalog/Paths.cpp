@@ -177,7 +177,7 @@ void MakeFolder(const QString& path) {
 ProgramRoots DecideProgramRoots(const QString& executableDir, const QString& userDataDir) {
     const QString exeDir = QDir::cleanPath(executableDir);
     const ProgramRoots portable{exeDir, exeDir, false};
-    if (IsRegularFile(ResolveAppPath(exeDir, QStringLiteral("\\dat\\pic.dat"))))
+    if (IsRegularFile(PackagePath(exeDir)))
         return portable;
     const QFileInfo bin(exeDir);
     if (bin.fileName() != QStringLiteral("bin") || userDataDir.isEmpty())
@@ -186,6 +186,10 @@ ProgramRoots DecideProgramRoots(const QString& executableDir, const QString& use
     if (!IsRegularFile(data + QStringLiteral("/dat/pic.dat")))
         return portable;
     return {data, QDir::cleanPath(userDataDir), true};
+}
+
+QString PackagePath(const QString& dataRoot) {
+    return ResolveAppPath(dataRoot, QStringLiteral("\\dat\\pic.dat"));
 }
 
 QString UserDataDirectory() {

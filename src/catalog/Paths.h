@@ -24,7 +24,7 @@ QString ApplicationDirectory();
 // that decides them. Paths below a root are built with ResolveAppPath(root, tail):
 //   - write (the album photo/, the saves Vorsel/, sys/config.ini, anything new): below `user`,
 //     which the window keeps as MainState::AppDir;
-//   - read the catalog package dat/pic.dat: below `data` (MainState::dataRoot());
+//   - read the catalog package dat/pic.dat: PackagePath(data) (MainState::packagePath());
 //   - read a picture folder of pic/: ResolveInRoots(ContentRoots(user, data), tail), the user's
 //     own files first.
 // Portable, both roots are the executable's folder and nothing changes from a single folder.
@@ -39,6 +39,10 @@ struct ProgramRoots {
 // so a staged install works too) and `userDataDir` names a folder; portable in every other case.
 // Installed, `data` is <prefix>/share/tavix and `user` is `userDataDir`.
 ProgramRoots DecideProgramRoots(const QString& executableDir, const QString& userDataDir);
+
+// The catalog package, dat/pic.dat below the data root: shipped data, never the user's copy.
+// Every read of the package takes its path from here.
+QString PackagePath(const QString& dataRoot);
 
 // The user's data folder for the program (~/.local/share/tavix with the application name "tavix").
 QString UserDataDirectory();

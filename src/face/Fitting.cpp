@@ -74,7 +74,8 @@ FaceFrame FrameOf(const FaceLandmarks& face) {
 FitPlacement Solve(const FitItem& item, QPointF pivot, QPointF target, double scale, int angle) {
     const double w = item.picture.width();
     const double h = item.picture.height();
-    scale = std::clamp(scale, kMinimumWidth / w, 1.0);
+    // A picture already narrower than the zoom's minimum is neither shrunk nor grown.
+    scale = std::clamp(scale, std::min(1.0, kMinimumWidth / w), 1.0);
     // The rotation turns about the picture's integer half sizes.
     const QPointF centre(item.picture.width() / 2, item.picture.height() / 2);
     const QPointF shownCentre = target - Turn((pivot - centre) * scale, angle);

@@ -22,10 +22,10 @@ QImage LoadPictureByExtension(const QString& path) {
     if (ext == QLatin1String(".bmp")) {
         return LoadBmpFile(path);
     }
-    if (ext == QLatin1String(".jpg")) {
+    if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) {
         return LoadJpegFile(path);
     }
-    throw ImageError(QStringLiteral("%1 is not a .bmp or .jpg picture")
+    throw ImageError(QStringLiteral("%1 is not a .bmp, .jpg or .jpeg picture")
                          .arg(QDir::toNativeSeparators(path))
                          .toStdString());
 }

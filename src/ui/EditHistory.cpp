@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSet>
 #include <QUndoStack>
 #include <exception>
@@ -167,6 +168,10 @@ std::int64_t EditHistory::ownBytes() const {
             count(l.picture);
         count(s.backup.picture);
         count(s.editIcon);
+        // The item records' pictures too: what a layer took as applied outlives its edits.
+        if (s.itemRecords)
+            for (const QImage& picture : TFrmTavix::ItemRecordPictures(*s.itemRecords))
+                count(picture);
     };
     for (int i = 0; i < stack_->count(); ++i) {
         const auto* step = static_cast<const Step*>(stack_->command(i));
@@ -224,7 +229,9 @@ void EditHistory::trimToByteLimit() {
 }
 
 void EditHistory::apply(const CompositionState& state, const CompositionState& from) {
+    // Cleared however this ends: a picture that cannot be made must not stop all recording.
     applying_ = true;
+    const auto applied = qScopeGuard([this] { applying_ = false; });
     TFrmTavix& w = window_;
     const QList<TImage*> stage = w.stageLayers();
     // Mirrored pictures are made from the current ones before any is replaced.
@@ -260,7 +267,6 @@ void EditHistory::apply(const CompositionState& state, const CompositionState& f
         w.EdMembName->setText(state.memberText);
         w.ImgRename->setVisibleFlag(state.renameVisible);
     }
-    applying_ = false;
 }
 
 EditHistory::Scope::Scope(EditHistory& history, int flippedLayer)

@@ -83,7 +83,7 @@ public:
     void clear();
     int count() const;
     // The bytes of the pictures only the history holds (those not on the stage), each shared
-    // picture counted once.
+    // picture counted once: the layers', the backup's, the edit icon's and the item records'.
     std::int64_t ownBytes() const;
     void setByteLimitForTests(std::int64_t bytes) { byteLimit_ = bytes; }
 

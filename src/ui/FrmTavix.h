@@ -172,6 +172,8 @@ public:
     // undo step keeps them beside the layers, so a step back never leaves a stale record.
     std::shared_ptr<const LayerItemRecords> CaptureItemRecords() const;
     void RestoreItemRecords(const LayerItemRecords& records);
+    // The pictures such records keep, for the history's byte count.
+    static QList<QImage> ItemRecordPictures(const LayerItemRecords& records);
 
     // The capture window, made on the first click of the camera button.
     TFrmCamera* FrmCamera = nullptr;
@@ -228,7 +230,7 @@ public:
     // --- applying (FrmTavixApply.cpp) ---
     void ImgScoboxClick(TImage* slot, TImage* itemImage);
     // The member-name box from an album entry: hint = entry, text = entry without its first
-    // ".bmp" (or else its first ".jpg").
+    // ".bmp" (or else its first ".jpg", or else its first ".jpeg").
     void ShowMemberName(const QString& entry);
 
     // --- layers (FrmTavixLayers.cpp) ---
@@ -294,7 +296,8 @@ public:
     // An item went onto its layer (after the layer took it): remembered as applied, and fitted
     // when FitOnApply is on and the face is known.
     void ItemApplied(TImage* layer, const QImage& picture, const QString& key);
-    // The edit target was mirrored: its applied picture faces the other way from now on.
+    // The edit target was mirrored: its applied item faces the other way from now on (a flag on
+    // its record; the picture stays the one applied).
     void ItemFlipped(TImage* layer);
     // Every visible, non-empty item layer onto the face; false when no face is known.
     bool FitLayersToFace();
@@ -321,7 +324,7 @@ public:
     // The photo named on the program's command line (arguments after the program's own name, Qt's
     // options already taken out): the first one that is not an option, a path or a file:// address,
     // becomes the stage photo. Throws with a clear message when it is not a BMP or JPEG file or
-    // cannot be read.
+    // cannot be read, and when an address names another host or holds a control character.
     void OpenPhotoArgument(const QStringList& arguments);
     void PhotoFit(int width);
 
@@ -376,6 +379,8 @@ private:
     void wireEvents();
     void wireFaceFit();
     bool fitLayerToFace(const Category& category, const FaceLandmarks& stageFace);
+    // The mirror of a layer's applied picture, made once and reused while it is the same one.
+    QImage mirroredPicture(const TImage* layer, const QImage& applied);
     void centreOnScreen();
     // Mirrors a page the loaders filled into the slot controls and item images.
     void showPage(const SlotPage& page);

@@ -33,8 +33,9 @@ void TFrmTavix::PhotoFit(int width) {
 void TFrmTavix::EdMembNameChange() {
     const QString text = EdMembName->text();
     const QString hint = EdMembName->toolTip();
-    ImgRename->setVisibleFlag(
-        !(text + QStringLiteral(".jpg") == hint || text + QStringLiteral(".bmp") == hint));
+    ImgRename->setVisibleFlag(!(text + QStringLiteral(".jpg") == hint ||
+                                text + QStringLiteral(".bmp") == hint ||
+                                text + QStringLiteral(".jpeg") == hint));
 }
 
 void TFrmTavix::EdMembNameKeyDown(int key) {
@@ -48,10 +49,11 @@ void TFrmTavix::EdMembNameKeyDown(int key) {
     const QString text = EdMembName->text();
     const QString asBmp = text + QStringLiteral(".bmp");
     const QString asJpg = text + QStringLiteral(".jpg");
+    const QString asJpeg = text + QStringLiteral(".jpeg");
     // A copy: nothing below changes the list, but the loop must not depend on that.
     const QStringList entries = *State.PhotoFiles;
     for (const QString& entry : entries) {
-        if (entry != asBmp && entry != asJpg)
+        if (entry != asBmp && entry != asJpg && entry != asJpeg)
             continue;
         QImage picture;
         try {
@@ -72,7 +74,11 @@ void TFrmTavix::ImgRenameClick() {
     const QString oldName = EdMembName->toolTip();
     const QString base = TrimBlanksAndControls(EdMembName->text());
     QString extension;
-    if (oldName.contains(QStringLiteral(".jpg")))
+    // A .jpeg photo keeps its own extension; a name merely containing ".jpg" or ".bmp" before it
+    // must not change the file's kind.
+    if (oldName.endsWith(QStringLiteral(".jpeg")))
+        extension = QStringLiteral(".jpeg");
+    else if (oldName.contains(QStringLiteral(".jpg")))
         extension = QStringLiteral(".jpg");
     else if (oldName.contains(QStringLiteral(".bmp")))
         extension = QStringLiteral(".bmp");
@@ -126,6 +132,31 @@ bool TFrmTavix::OpenPhotoFile(const QString& path) {
     return true;
 }
 
+namespace {
+
+// The file a file: address names on this machine. Another host's file is not ours to open, and a
+// control character (a NUL above all) would make the system open another name than the one
+// checked here, so both are refused.
+QString LocalPathOfAddress(const QString& address) {
+    const QUrl url(address);
+    const QString host = url.host();
+    if (!url.isValid() || (!host.isEmpty() && host != QLatin1String("localhost")))
+        throw Error(QCoreApplication::translate("TFrmTavix", "无法打开 %1：只能打开本机上的相片。")
+                        .arg(address)
+                        .toStdString());
+    const QString path = url.path(QUrl::FullyDecoded);
+    for (const QChar c : path) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            throw Error(
+                QCoreApplication::translate("TFrmTavix", "无法打开 %1：地址中含有控制字符。")
+                    .arg(address)
+                    .toStdString());
+    }
+    return path;
+}
+
+} // namespace
+
 void TFrmTavix::OpenPhotoArgument(const QStringList& arguments) {
     QString path;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -143,7 +174,7 @@ void TFrmTavix::OpenPhotoArgument(const QStringList& arguments) {
         return;
     // A file manager may hand over an address instead of a path.
     if (path.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive))
-        path = QUrl(path).toLocalFile();
+        path = LocalPathOfAddress(path);
     const int width = ImgPhoto->Width();
     if (!OpenPhotoFile(path))
         throw Error(

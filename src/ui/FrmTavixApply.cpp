@@ -19,6 +19,8 @@ void TFrmTavix::ShowMemberName(const QString& entry) {
         EdMembName->setText(text.remove(at, 4));
     } else if (const qsizetype jpg = text.indexOf(QStringLiteral(".jpg")); jpg >= 0) {
         EdMembName->setText(text.remove(jpg, 4));
+    } else if (const qsizetype jpeg = text.indexOf(QStringLiteral(".jpeg")); jpeg >= 0) {
+        EdMembName->setText(text.remove(jpeg, 5));
     }
 }
 

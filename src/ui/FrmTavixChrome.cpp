@@ -258,8 +258,7 @@ void TFrmTavix::ImgBtSelLayer2Click() {
     const QString itemId = cut < 0 ? QString() : hint.left(cut);
     if (itemId.isEmpty())
         return;
-    const auto package =
-        OpenPackage(ResolveAppPath(State.dataRoot(), QStringLiteral("\\dat\\pic.dat")));
+    const auto package = OpenPackage(State.packagePath());
     if (!package)
         return;
     const std::optional<QImage> picture = package->bitmap(itemId);

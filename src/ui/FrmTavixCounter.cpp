@@ -9,6 +9,7 @@
 #include "forms/Platform.h"
 #include "forms/TImage.h"
 #include "imaging/Jpeg.h"
+#include "ui/EditHistory.h"
 #include "ui/FrmCamera.h"
 #include "ui/FrmTavix.h"
 #include "ui/Settings.h"
@@ -46,8 +47,7 @@ QString ContactText(const QString& appDir) {
 
 SheetContent TFrmTavix::CollectSheet() {
     SheetContent c;
-    const auto package =
-        OpenPackage(ResolveAppPath(State.dataRoot(), QStringLiteral("\\dat\\pic.dat")));
+    const auto package = OpenPackage(State.packagePath());
     QList<QByteArray> goodsInfo;
     if (package) {
         if (std::optional<QImage> logo = package->bitmap(QStringLiteral("logo"));
@@ -111,6 +111,8 @@ void TFrmTavix::ImgBtCameraClick() {
 }
 
 void TFrmTavix::KeepCameraPicture(const QImage& picture) {
+    // One step, as any new photo: undo brings back the photo before it (the file stays).
+    const EditHistory::Scope step(*History);
     // The stage gets the photo as the album will give it back: the decoded file.
     const QByteArray jpeg = BitmapToJpeg(picture.convertToFormat(QImage::Format_RGB32), 95);
     const QImage stored = JpegToBitmap(jpeg);

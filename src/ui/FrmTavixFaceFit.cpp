@@ -56,17 +56,26 @@ private:
 
 } // namespace
 
-// What a layer took when its item was applied: the picture (mirrored as often as the layer was
-// flipped since) and the item's key, so a fit always starts from it and a second fit gives the
-// same result as the first.
+// What a layer took when its item was applied: the picture as applied, whether the layer was
+// flipped an odd number of times since, and the item's key, so a fit always starts from it and
+// a second fit gives the same result as the first. A flip is only the flag: every undo step
+// keeps these records, and a mirrored copy per flip would pile up unseen by the history's limit.
 struct AppliedItem {
     QImage picture;
     QString key;
     bool mirrored = false;
 };
 
+// The last mirror the fit made of an applied picture, so a second fit puts the very same
+// picture back (no new step) instead of a fresh copy. The window's alone: no step keeps it.
+struct MirroredPicture {
+    qint64 sourceKey = 0;
+    QImage picture;
+};
+
 struct FaceFitState {
     std::map<const TImage*, AppliedItem> applied;
+    std::map<const TImage*, MirroredPicture> mirrors;
     bool modelRequested = false;
 };
 
@@ -83,6 +92,13 @@ std::shared_ptr<const LayerItemRecords> TFrmTavix::CaptureItemRecords() const {
 void TFrmTavix::RestoreItemRecords(const LayerItemRecords& records) {
     LayerOrigin = records.origins;
     faceFit_->applied = records.applied;
+}
+
+QList<QImage> TFrmTavix::ItemRecordPictures(const LayerItemRecords& records) {
+    QList<QImage> pictures;
+    for (const auto& [layer, item] : records.applied)
+        pictures << item.picture;
+    return pictures;
 }
 
 void TFrmTavix::wireFaceFit() {
@@ -216,7 +232,6 @@ void TFrmTavix::ItemFlipped(TImage* layer) {
     const auto it = faceFit_->applied.find(layer);
     if (it == faceFit_->applied.end())
         return;
-    it->second.picture = MirrorHorizontal(it->second.picture);
     it->second.mirrored = !it->second.mirrored;
 }
 
@@ -234,11 +249,11 @@ bool TFrmTavix::FitLayersToFace() {
 namespace {
 
 // The catalog's anchors of an item key ("ItemId_1"), mirrored with the picture when flipped.
-std::optional<ItemAnchors> CatalogAnchors(const QString& appDir, const AppliedItem& item,
+std::optional<ItemAnchors> CatalogAnchors(const QString& packagePath, const AppliedItem& item,
                                           FitRule rule) {
     if (!item.key.endsWith(QLatin1String("_1")))
         return std::nullopt;
-    const auto package = OpenPackage(ResolveAppPath(appDir, QStringLiteral("\\dat\\pic.dat")));
+    const auto package = OpenPackage(packagePath);
     if (!package)
         return std::nullopt;
     const std::optional<QByteArray> text =
@@ -271,6 +286,13 @@ void SetGeometry(TImage* layer, const LayerGeometry& g) {
 
 } // namespace
 
+QImage TFrmTavix::mirroredPicture(const TImage* layer, const QImage& applied) {
+    MirroredPicture& mirror = faceFit_->mirrors[layer];
+    if (mirror.picture.isNull() || mirror.sourceKey != applied.cacheKey())
+        mirror = {applied.cacheKey(), MirrorHorizontal(applied)};
+    return mirror.picture;
+}
+
 bool TFrmTavix::fitLayerToFace(const Category& category, const FaceLandmarks& stageFace) {
     TImage* layer = this->*category.layer;
     if (category.fit == FitRule::None || !layer->Visible() || layer->PictureEmpty())
@@ -279,15 +301,16 @@ bool TFrmTavix::fitLayerToFace(const Category& category, const FaceLandmarks& st
     const AppliedItem item = found != faceFit_->applied.end()
                                  ? found->second
                                  : AppliedItem{layer->Picture(), layer->Hint(), false};
-    const FitItem described =
-        DescribeItem(item.picture, category.fit, CatalogAnchors(State.AppDir, item, category.fit));
+    const QImage picture = item.mirrored ? mirroredPicture(layer, item.picture) : item.picture;
+    const FitItem described = DescribeItem(picture, category.fit,
+                                           CatalogAnchors(State.packagePath(), item, category.fit));
     const std::optional<FitPlacement> placement = PlaceItem(category.fit, stageFace, described);
     if (!placement)
         return false;
 
     if (layer == ImgGlasses && GlassesBackup) {
         // The unblended picture is the one turned, as the rotate button does.
-        GlassesBackup->setPicture(item.picture);
+        GlassesBackup->setPicture(picture);
         SetGeometry(GlassesBackup.get(), placement->geometry);
         if (placement->angle != 0)
             RotateLayer(GlassesBackup.get(), placement->angle);
@@ -295,7 +318,7 @@ bool TFrmTavix::fitLayerToFace(const Category& category, const FaceLandmarks& st
         SetGeometry(ImgGlasses, GeometryOf(GlassesBackup.get()));
         setGlassesBlended(false);
     } else {
-        layer->setPicture(item.picture);
+        layer->setPicture(picture);
         SetGeometry(layer, placement->geometry);
         if (placement->angle != 0)
             RotateLayer(layer, placement->angle);
@@ -304,7 +327,7 @@ bool TFrmTavix::fitLayerToFace(const Category& category, const FaceLandmarks& st
         category.fit == FitRule::Headdress)
         ShowAngle(placement->angle);
     if (layer == ImgEardrop) {
-        ImgEardrop2->setPicture(MirrorHorizontal(item.picture));
+        ImgEardrop2->setPicture(item.mirrored ? item.picture : MirrorHorizontal(picture));
         if (const auto twin = PlaceEarDropTwin(stageFace, described))
             SetGeometry(ImgEardrop2, twin->geometry);
     }

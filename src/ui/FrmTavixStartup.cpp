@@ -84,8 +84,7 @@ void TFrmTavix::FormShow() {
 
     // 3. The package's about picture, when it has one.
     step([this] {
-        const auto package =
-            OpenPackage(ResolveAppPath(State.dataRoot(), QStringLiteral("\\dat\\pic.dat")));
+        const auto package = OpenPackage(State.packagePath());
         if (!package || FrmAbout == nullptr)
             return;
         if (std::optional<QImage> about = package->bitmap(QStringLiteral("ABOUT"));
@@ -104,13 +103,11 @@ void TFrmTavix::FormShow() {
     GlassesBackup->setPicture(ImgGlasses->Picture());
     setGlassesBlended(false);
 
-    // 7. Every list exists afterwards, also for a missing folder; BMP names before JPEG names.
+    // 7. Every list exists afterwards, also for a missing folder; BMP names, then .jpg names, then
+    // .jpeg names.
     for (const ListedFolder& f : ListedFolders()) {
         std::optional<QStringList>& list = State.*(f.list);
-        step([&] {
-            ListFilesInRoots(State.rootsOf(f.folder), f.folder,
-                             {QStringLiteral("*.bmp"), QStringLiteral("*.jpg")}, list);
-        });
+        step([&] { ListFilesInRoots(State.rootsOf(f.folder), f.folder, PictureMasks(), list); });
         if (!list)
             list.emplace();
     }

@@ -28,8 +28,7 @@ bool LoadStripPage(TFrmTavix& w, int start) {
 void TFrmTavix::CategoryClick(const Category& category) {
     State.PageStart = 1;
     State.CatalogPrefix = QString::fromLatin1(category.prefix);
-    State.CatalogPackagePath =
-        ResolveAppPath(State.dataRoot(), QStringLiteral("\\dat\\") + QStringLiteral("pic.dat"));
+    State.CatalogPackagePath = State.packagePath();
     LoadPackagePage(State.CatalogPrefix, State.CatalogPackagePath, State.PageStart);
     LoadFolderPage(QString::fromLatin1(category.clickFolder), State.*category.files, 1);
     State.BrowseLayer = this->*category.layer;

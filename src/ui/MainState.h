@@ -21,6 +21,8 @@ struct MainState {
     QString AppDir;
     QString DataDir;
     QString dataRoot() const { return DataDir.isEmpty() ? AppDir : DataDir; }
+    // The catalog package, read from the shipped data whichever folder the program writes to.
+    QString packagePath() const { return PackagePath(dataRoot()); }
     // A picture folder of pic/ is read from the user's root first, then from the shipped data.
     QStringList contentRoots() const { return ContentRoots(AppDir, dataRoot()); }
     // The roots a folder literal such as "\\pic\\Spare\\" is read from: the album only from

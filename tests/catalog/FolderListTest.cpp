@@ -211,7 +211,8 @@ TEST_F(FolderFixture, DosFileTimePacksLocalTime) {
 } // namespace
 
 // A new album photo joins the list where a fresh listing would put it: after every BMP name,
-// among the JPEG names by their lower-cased bytes, spelled as written.
+// among the ".jpg" names by their lower-cased bytes and before the ".jpeg" ones, spelled as
+// written.
 TEST(InsertJpegName, AfterTheBitmapsInOrder) {
     struct Case {
         QStringList list;
@@ -226,6 +227,8 @@ TEST(InsertJpegName, AfterTheBitmapsInOrder) {
         {{"a.bmp", "b.jpg"}, "z.jpg", {"a.bmp", "b.jpg", "z.jpg"}},
         {{"a.jpg", "b.jpg"}, "A.jpg", {"a.jpg", "A.jpg", "b.jpg"}},
         {{"a.jpg", "é.jpg"}, "z.jpg", {"a.jpg", "z.jpg", "é.jpg"}},
+        {{"b.bmp", "b.jpg", "a.jpeg"}, "c.jpg", {"b.bmp", "b.jpg", "c.jpg", "a.jpeg"}},
+        {{"a.jpeg", "z.JPEG"}, "m.jpg", {"m.jpg", "a.jpeg", "z.JPEG"}},
     };
     for (const Case& c : cases) {
         QStringList list = c.list;

@@ -250,6 +250,32 @@ TEST(Fitting, SizesKeepTheZoomLimitsAndSomeItemsAreNotPlaced) {
         PlaceItem(FitRule::Glasses, face, {small.size(), {}, ItemAnchors{{10, 10}, {10, 10}}}));
 }
 
+// Pictures narrower than the zoom's 10-pixel minimum keep their own size whatever the face asks
+// for; from 10 pixels on the minimum holds again.
+TEST(Fitting, ItemsNarrowerThanTheZoomMinimumKeepTheirSize) {
+    const FaceLandmarks face = test::FrontalTestFace(); // wants about 0.98 of a 50-pixel drop
+    const FaceLandmarks tiny = Transformed(face, QTransform::fromScale(0.05, 0.05));
+    const FaceLandmarks large = Transformed(face, QTransform::fromScale(3, 3));
+    struct Case {
+        int width;
+        const FaceLandmarks* face;
+        QSize shown;
+    };
+    const Case cases[] = {
+        {1, &face, {1, 50}}, {1, &tiny, {1, 50}},   {1, &large, {1, 50}},  {5, &face, {5, 50}},
+        {9, &tiny, {9, 50}}, {10, &tiny, {10, 50}}, {20, &tiny, {10, 25}}, {20, &face, {20, 49}},
+    };
+    for (const Case& c : cases) {
+        const QImage drop = MarkedItem({c.width, 50}, {c.width / 2.0, 0}, {c.width / 2.0, 49});
+        const FitItem item{drop.size(), QRectF(0, 0, c.width, 50),
+                           ItemAnchors{{c.width / 2.0, 0}, {c.width / 2.0, 49}}};
+        const auto p = PlaceItem(FitRule::EarLobes, *c.face, item);
+        ASSERT_TRUE(p) << c.width;
+        EXPECT_EQ(QSize(p->geometry.width, p->geometry.height), c.shown)
+            << c.width << " px wide, face scaled " << c.face->points[0].x() / 60;
+    }
+}
+
 TEST(Fitting, FaceIsMappedThroughThePhotoLayer) {
     FaceLandmarks face;
     face.points[0] = {0, 0};

@@ -46,7 +46,8 @@ TEST(PictureFile, LoadsByExtensionAndRefusesEverythingElse) {
     ASSERT_TRUE(QDir(dir.path()).mkdir("x.jpg"));
     EXPECT_EQ(LoadPictureByExtension(dir.filePath("a.BMP")).size(), QSize(8, 6));
     EXPECT_EQ(LoadPictureByExtension(dir.filePath("b.Jpg")).size(), QSize(8, 6));
-    for (const char* name : {"c.jpeg", "d.jpg", "e.png", "x.jpg", "missing.bmp", "noext"}) {
+    EXPECT_EQ(LoadPictureByExtension(dir.filePath("c.jpeg")).size(), QSize(8, 6));
+    for (const char* name : {"d.jpg", "e.png", "x.jpg", "missing.bmp", "noext"}) {
         EXPECT_THROW(LoadPictureByExtension(dir.filePath(name)), ImageError) << name;
     }
 }

@@ -74,7 +74,9 @@ private Q_SLOTS:
                                         << "anna " << true;
         QTest::newRow("other case") << "anna.bmp"
                                     << "Anna" << true;
-        QTest::newRow("jpeg file") << "anna.jpg"
+        QTest::newRow("jpg file") << "anna.jpg"
+                                  << "anna" << false;
+        QTest::newRow("jpeg file") << "anna.jpeg"
                                    << "anna" << false;
         QTest::newRow("with extension") << "anna.jpg"
                                         << "anna.jpg" << true;
@@ -103,6 +105,9 @@ private Q_SLOTS:
                              << "r" << 978 << "";
         QTest::newRow("jpg") << QStringList{"bob.jpg:200x100:b"} << QStringList{"bob.jpg"} << "bob"
                              << "b" << 245 << "";
+        QTest::newRow("jpeg") << QStringList{"bob.jpeg:200x100:b"} << QStringList{"bob.jpeg"}
+                              << "bob"
+                              << "b" << 245 << "";
         QTest::newRow("capitals match no listed name")
             << QStringList{"bob.bmp:100x200:r"} << QStringList{"bob.bmp"} << "Bob"
             << "-" << 506 << "";
@@ -265,6 +270,12 @@ private Q_SLOTS:
         QTest::newRow("hint without an extension")
             << QStringList{"anna.bmp:4x4:r"} << QStringList{"anna.bmp"} << "Mirel"
             << "kate" << QStringList{"anna.bmp"} << "Mirel" << QStringList{"anna.bmp"};
+        QTest::newRow("jpeg keeps its extension")
+            << QStringList{"anna.jpeg:4x4:b"} << QStringList{"anna.jpeg"} << "anna.jpeg"
+            << "kate" << QStringList{"kate.jpeg"} << "kate.jpeg" << QStringList{"kate.jpeg"};
+        QTest::newRow("jpeg after a bmp in the name")
+            << QStringList{"a.bmp.jpeg:4x4:b"} << QStringList{"a.bmp.jpeg"} << "a.bmp.jpeg"
+            << "b" << QStringList{"b.jpeg"} << "b.jpeg" << QStringList{"b.jpeg"};
         QTest::newRow("jpg found anywhere in the old name")
             << QStringList{"a.jpg.bmp:4x4:r"} << QStringList{"a.jpg.bmp"} << "a.jpg.bmp"
             << "b" << QStringList{"b.jpg"} << "b.jpg" << QStringList{"b.jpg"};

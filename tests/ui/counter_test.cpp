@@ -336,6 +336,36 @@ private slots:
         QVERIFY(Near(f.w.ImgPhoto->Picture().pixel(10, 10), kBlue));
     }
 
+    // Keeping a picture is one step: undo brings back the photo before it as it was (picture,
+    // size, member name), the kept file stays in the album; redo shows it again.
+    void keepingAPictureIsOneUndoStep() {
+        CameraFixture f;
+        f.w.ImgPhoto->setGeometry(10, 20, 489, 506);
+        f.w.History->clear();
+        const QImage before = f.w.ImgPhoto->Picture();
+        f.open();
+        QTest::mouseClick(f.window().BtTake, Qt::LeftButton);
+        QTest::mouseClick(f.window().BtKeep, Qt::LeftButton);
+        QCOMPARE(f.w.History->count(), 1);
+        const QRect kept = f.w.ImgPhoto->geometry();
+        QCOMPARE(kept.size(), QSize(489, 367));
+        const QString name = f.w.EdMembName->toolTip(); // "a" is taken: customer_1.jpg
+        QCOMPARE(name, QStringLiteral("customer_1.jpg"));
+
+        QTest::keyClick(f.w.TrackSizeN, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.w.ImgPhoto->Picture(), before);
+        QCOMPARE(f.w.ImgPhoto->geometry(), QRect(10, 20, 489, 506));
+        QCOMPARE(f.w.EdMembName->toolTip(), QStringLiteral("a.jpg"));
+        QCOMPARE(f.w.EdMembName->text(), QStringLiteral("a"));
+        QVERIFY(f.files().contains(name));
+        QVERIFY(f.w.State.PhotoFiles->contains(name));
+
+        f.w.ImgBtRedoClick();
+        QVERIFY(Near(f.w.ImgPhoto->Picture().pixel(10, 10), kBlue));
+        QCOMPARE(f.w.ImgPhoto->geometry(), kept);
+        QCOMPARE(f.w.EdMembName->toolTip(), name);
+    }
+
     // A name that is taken (in any case, as JPEG or BMP) or empty gives the next customer_N.
     void takenNameGivesCustomerNumber() {
         CameraFixture f;

@@ -116,11 +116,24 @@ private Q_SLOTS:
         QVERIFY(program.platform.messages.isEmpty());
     }
 
+    // In both layouts: installed, the catalog's anchors come from the shipped package, which
+    // the user's folder does not hold.
+    void fitPutsTheAnchorsOnTheFaceAndASecondFitChangesNothing_data() {
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("portable") << false;
+        QTest::newRow("installed") << true;
+    }
+
     void fitPutsTheAnchorsOnTheFaceAndASecondFitChangesNothing() {
+        QFETCH(bool, installed);
+        PrivateDataHome home;
         AppDirFixture dir;
         WriteShop(dir);
-        StartedProgram program(dir.path());
+        if (installed)
+            MakeInstalledLayout(dir.path());
+        StartedProgram program(dir.path() + (installed ? QStringLiteral("/usr/bin") : QString()));
         TFrmTavix& w = program.w();
+        QCOMPARE(w.State.DataDir.isEmpty(), !installed);
         w.Faces->useAnalyser(KnownFace);
         QTRY_VERIFY(w.Faces->photoState() == FaceService::Photo::Found);
         QCOMPARE(w.ImgBtFaceFit->artworkName(), QStringLiteral("ImgBtFaceFit"));
@@ -149,6 +162,8 @@ private Q_SLOTS:
         const QRect drop = w.ImgEardrop->geometry();
         ClickControl(w.ImgBtFaceFit);
         QCOMPARE(w.ImgGlasses->geometry(), glasses);
+        // The flipped glasses' very picture again, not a fresh mirror of it.
+        QCOMPARE(w.ImgGlasses->Picture().cacheKey(), picture.cacheKey());
         QCOMPARE(w.ImgGlasses->Picture(), picture);
         QCOMPARE(w.ImgEardrop->geometry(), drop);
         // The manual tools go on from there.

@@ -2,6 +2,7 @@
 // real handlers and keys of the main window.
 
 #include "forms/TImage.h"
+#include "imaging/Error.h"
 #include "imaging/Jpeg.h"
 #include "support/AppDirFixture.h"
 #include "support/EditFixture.h"
@@ -12,6 +13,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QSet>
 #include <QSlider>
 #include <QTest>
 #include <QUndoStack>
@@ -307,6 +309,52 @@ private Q_SLOTS:
         QCOMPARE(light.w.History->ownBytes(), 0);
     }
 
+    // What a layer took as applied is kept beside every step for the fit. Flipping it keeps no
+    // copy per flip: after 60 flips of a 12-megapixel hair item every step still holds the one
+    // picture applied. And the byte count sees that picture where no layer holds it.
+    void flipsKeepNoCopiesAndTheAppliedPictureIsCounted() {
+        Stage s;
+        s.edit(s.w.ImgHair);
+        const QImage hair = MarkedPicture(4000, 3000);
+        s.apply(s.w.ImgHair, hair, QStringLiteral("h"));
+        for (int i = 0; i < 60; ++i)
+            s.w.ImgBtOverClick();
+        QVERIFY(s.w.History->ownBytes() <= EditHistory::kByteLimit);
+        // Every state the history can go back to, with the pictures its records keep.
+        QSet<qint64> kept;
+        std::int64_t keptBytes = 0;
+        const auto note = [&] {
+            const CompositionState now = CompositionState::Capture(s.w);
+            for (const QImage& picture : TFrmTavix::ItemRecordPictures(*now.itemRecords))
+                if (!kept.contains(picture.cacheKey())) {
+                    kept.insert(picture.cacheKey());
+                    keptBytes += picture.sizeInBytes();
+                }
+        };
+        note();
+        while (s.w.History->canUndo()) {
+            s.w.ImgBtUndoClick();
+            note();
+        }
+        QCOMPARE(keptBytes, hair.sizeInBytes());
+
+        // Applied and turned in one step: the step's layer holds only the turned picture, the
+        // records the applied one, and both weigh.
+        Stage t;
+        t.edit(t.w.ImgHair);
+        t.angle(5);
+        const QImage before = t.w.ImgHair->Picture();
+        const QImage applied = MarkedPicture(400, 300);
+        t.w.History->stack().clear();
+        t.w.History->Record([&] {
+            t.apply(t.w.ImgHair, applied, QStringLiteral("h"));
+            t.w.ImgBtTurnClick();
+        });
+        QCOMPARE(t.w.History->count(), 1);
+        QVERIFY(t.w.ImgHair->Picture().cacheKey() != applied.cacheKey());
+        QCOMPARE(t.w.History->ownBytes(), before.sizeInBytes() + applied.sizeInBytes());
+    }
+
     // Past the byte limit the oldest steps go; the newest still undo correctly.
     void theOldestStepsGoFirst() {
         Stage s;
@@ -322,6 +370,24 @@ private Q_SLOTS:
             s.w.ImgBtUndoClick();
         QCOMPARE(s.w.ImgHair->Picture(), pictures.at(6 - kept));
         QVERIFY(!s.w.History->canUndo());
+    }
+
+    // An error while a step is put back (a picture that cannot be made) is reported by the undo;
+    // the steps after it are recorded as before.
+    void anErrorWhileUndoingDoesNotStopTheRecording() {
+        Stage s;
+        s.apply(s.w.ImgHair, MarkedPicture(30, 40), QStringLiteral("h"));
+        QCOMPARE(s.w.History->count(), 1);
+        s.w.ImgHair->OnPictureChanged = [] { throw ImageError("no memory for the picture"); };
+        QVERIFY_THROWS_EXCEPTION(ImageError, s.w.ImgBtUndoClick());
+        s.w.ImgHair->OnPictureChanged = nullptr;
+
+        s.edit(s.w.ImgEardrop);
+        const QRect drop = s.w.ImgEardrop->geometry();
+        s.w.ImgBtNarrowRClick();
+        QCOMPARE(s.w.History->count(), 2);
+        s.w.ImgBtUndoClick();
+        QCOMPARE(s.w.ImgEardrop->geometry(), drop);
     }
 
     // The entry point another feature uses: a recorded change of several layers is one step.

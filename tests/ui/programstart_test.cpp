@@ -38,29 +38,6 @@ QStringList Snapshot(const QString& root) {
     return entries;
 }
 
-// The user's data folder of this run below a private home, restored afterwards.
-class PrivateDataHome {
-public:
-    PrivateDataHome() : oldName_(QCoreApplication::applicationName()) {
-        oldXdg_ = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home_.filePath(QStringLiteral(".local/share"))));
-        QCoreApplication::setApplicationName(QStringLiteral("tavix"));
-    }
-    ~PrivateDataHome() {
-        QCoreApplication::setApplicationName(oldName_);
-        if (oldXdg_.isNull())
-            qunsetenv("XDG_DATA_HOME");
-        else
-            qputenv("XDG_DATA_HOME", oldXdg_);
-    }
-    QString userRoot() const { return home_.filePath(QStringLiteral(".local/share/tavix")); }
-
-private:
-    QTemporaryDir home_;
-    QString oldName_;
-    QByteArray oldXdg_;
-};
-
 } // namespace
 
 class ProgramStartTest : public QObject {
@@ -132,8 +109,18 @@ private Q_SLOTS:
         dir.writePicture(QStringLiteral("elsewhere/tall.bmp"), SolidPicture(100, 200, Qt::green));
         dir.writeFile(QStringLiteral("elsewhere/picture.png"), "not read");
         dir.writeFile(QStringLiteral("elsewhere/broken.jpg"), "not a JPEG");
+        // Files an address must not reach: a JPEG without an extension, and a name with a
+        // line break in it.
+        dir.writePicture(QStringLiteral("elsewhere/secret"), SolidPicture(100, 100, Qt::yellow));
+        dir.writePicture(QStringLiteral("elsewhere/line\nbreak.jpg"),
+                         SolidPicture(100, 100, Qt::yellow));
         const QString wide = dir.path() + QStringLiteral("/elsewhere/wide.JPG");
         const QString tall = dir.path() + QStringLiteral("/elsewhere/tall.bmp");
+        const QString address = QUrl::fromLocalFile(dir.path()).toString(QUrl::FullyEncoded);
+        QVERIFY(address.startsWith(QStringLiteral("file:///")));
+        // The fixture's folder with its first component taken for a host name:
+        // file://tmp/… for /tmp/….
+        const QString hostAddress = QStringLiteral("file://") + address.mid(8);
 
         struct Case {
             QStringList arguments;
@@ -145,6 +132,23 @@ private Q_SLOTS:
             {{"tavix"}, Qt::red, {489, 367}, false},
             {{"tavix", wide}, Qt::blue, {489, 245}, false},
             {{"tavix", QUrl::fromLocalFile(tall).toString()}, Qt::green, {489, 978}, false},
+            {{"tavix", "file://localhost" + QUrl::fromLocalFile(tall).path()},
+             Qt::green,
+             {489, 978},
+             false},
+            {{"tavix", "file://LocalHost" + QUrl::fromLocalFile(tall).path()},
+             Qt::green,
+             {489, 978},
+             false},
+            {{"tavix", "file:" + QUrl::fromLocalFile(tall).path()}, Qt::green, {489, 978}, false},
+            {{"tavix", address + "/elsewhere/secret%00.jpg"}, Qt::red, {489, 367}, true},
+            {{"tavix", address + "/elsewhere/line%0Abreak.jpg"}, Qt::red, {489, 367}, true},
+            {{"tavix", address + "/elsewhere/wide.JPG%09"}, Qt::red, {489, 367}, true},
+            {{"tavix", hostAddress + "/elsewhere/wide.JPG"}, Qt::red, {489, 367}, true},
+            {{"tavix", "file://elsewhere" + QUrl::fromLocalFile(wide).path()},
+             Qt::red,
+             {489, 367},
+             true},
             {{"tavix", "--some-option", wide, tall}, Qt::blue, {489, 245}, false},
             {{"tavix", "--lang", "en"}, Qt::red, {489, 367}, false},
             {{"tavix", "--lang", "zh", tall}, Qt::green, {489, 978}, false},
@@ -169,7 +173,9 @@ private Q_SLOTS:
                 w.OpenPhotoArgument(c.arguments);
             } catch (const std::exception& e) {
                 failed = true;
-                QVERIFY2(!QString::fromUtf8(e.what()).isEmpty(), qPrintable(c.arguments.join(' ')));
+                // The message names what was asked for.
+                QVERIFY2(QString::fromUtf8(e.what()).contains(c.arguments.last()),
+                         qPrintable(c.arguments.join(' ')));
             }
             QCOMPARE(failed, c.error);
             QVERIFY2(AllPixelsNear(w.ImgPhoto->Picture(), c.stage, 8),

@@ -150,6 +150,29 @@ private Q_SLOTS:
         QVERIFY(AllPixelsNear(about, Qt::green));
     }
 
+    // .jpeg files are listed after the .jpg ones (each mask sorted on its own), in the album and
+    // in the item folders, and their pictures fill the strip's slots.
+    void jpegFilesAreListedAfterTheJpgOnes() {
+        AppDirFixture dir;
+        for (const char* name : {"photo/c.jpeg", "photo/b.jpg", "photo/A.JPEG", "photo/z.bmp"})
+            dir.writePicture(QString::fromLatin1(name), SolidPicture(64, 64, Qt::blue));
+        dir.writePicture(QStringLiteral("pic/Spare/ring.jpeg"), SolidPicture(40, 40, Qt::green));
+        dir.writePicture(QStringLiteral("pic/Spare/pin.jpg"), SolidPicture(40, 40, Qt::green));
+        StartedProgram program(dir.path());
+        TFrmTavix& w = program.w();
+        QCOMPARE(program.platform.errors, QStringList());
+        QCOMPARE(*w.State.PhotoFiles, (QStringList{"z.bmp", "b.jpg", "a.jpeg", "c.jpeg"}));
+        QCOMPARE(*w.State.SpareFiles, (QStringList{"pin.jpg", "ring.jpeg"}));
+        QCOMPARE(SlotHints(w), (QStringList{"z.bmp", "b.jpg", "a.jpeg", "c.jpeg", kNoImage}));
+        QVERIFY(AllPixelsNear(w.SlotItemImage[3]->Picture(), Qt::blue, 8));
+        // Applying a .jpeg photo names the customer without the extension.
+        ClickControl(w.ImgScobox[3]);
+        QVERIFY(AllPixelsNear(w.ImgPhoto->Picture(), Qt::blue, 8));
+        QCOMPARE(w.EdMembName->toolTip(), QStringLiteral("c.jpeg"));
+        QCOMPARE(w.EdMembName->text(), QStringLiteral("c"));
+        QVERIFY(!w.ImgRename->Visible());
+    }
+
     // The member name follows the first album entry even when its picture cannot be read; a
     // name holding both extensions loses only the first ".bmp".
     void memberNameFromTheFirstEntry_data() {
@@ -159,6 +182,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("onStage");
         QTest::newRow("bmp") << "anna.bmp" << false << "anna" << true;
         QTest::newRow("double extension") << "a.bmp.jpg" << false << "a.jpg" << true;
+        QTest::newRow("jpeg") << "anna.jpeg" << false << "anna" << true;
         QTest::newRow("damaged first photo") << "bob.bmp" << true << "bob" << false;
     }
     void memberNameFromTheFirstEntry() {

@@ -8,6 +8,7 @@
 #include "ui/FrmTavix.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -191,6 +192,35 @@ StartedProgram::~StartedProgram() {
     windows_.reset();
     TFrmTavix::setApplicationDirectoryForTests(QString());
     scoped_.reset();
+}
+
+PrivateDataHome::PrivateDataHome() : oldName_(QCoreApplication::applicationName()) {
+    oldXdg_ = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home_.filePath(QStringLiteral(".local/share"))));
+    QCoreApplication::setApplicationName(QStringLiteral("tavix"));
+}
+
+PrivateDataHome::~PrivateDataHome() {
+    QCoreApplication::setApplicationName(oldName_);
+    if (oldXdg_.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", oldXdg_);
+}
+
+QString PrivateDataHome::userRoot() const {
+    return home_.filePath(QStringLiteral(".local/share/tavix"));
+}
+
+void MakeInstalledLayout(const QString& root) {
+    const QString data = root + QStringLiteral("/usr/share/tavix");
+    QVERIFY(QDir().mkpath(data));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/usr/bin")));
+    for (const QString& folder :
+         {QStringLiteral("dat"), QStringLiteral("photo"), QStringLiteral("pic")}) {
+        if (QFileInfo::exists(root + u'/' + folder))
+            QVERIFY(QDir().rename(root + u'/' + folder, data + u'/' + folder));
+    }
 }
 
 bool AllPixelsNear(const QImage& picture, QColor colour, int tolerance) {

@@ -56,6 +56,27 @@ private:
     QTemporaryDir dir_;
 };
 
+// The user's data folder of this run below a private home, restored afterwards: an installed
+// program started meanwhile writes there.
+class PrivateDataHome {
+public:
+    PrivateDataHome();
+    ~PrivateDataHome();
+    PrivateDataHome(const PrivateDataHome&) = delete;
+    PrivateDataHome& operator=(const PrivateDataHome&) = delete;
+    QString userRoot() const;
+
+private:
+    QTemporaryDir home_;
+    QString oldName_;
+    QByteArray oldXdg_;
+};
+
+// Moves the program's shipped data of a portable tree at `root` (dat/, photo/ and pic/ where
+// present) to <root>/usr/share/tavix and makes <root>/usr/bin, the installed layout; a program
+// started in <root>/usr/bin then reads the data from there.
+void MakeInstalledLayout(const QString& root);
+
 // The four windows started on an application directory, with a fake platform recording what
 // the program reports. The main window is shown, which runs the start-up sequence.
 class StartedProgram {
