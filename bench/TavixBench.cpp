@@ -509,6 +509,54 @@ void BM_Startup5FaceModel(benchmark::State& state) {
 }
 BENCHMARK(BM_Startup5FaceModel)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
+// The model read alone, as the worker does it behind the window; releasing the model is not
+// part of it.
+void BM_FaceModelRead(benchmark::State& state) {
+    if (!QFileInfo::exists(InstalledFaceModel())) {
+        state.SkipWithError("no face model installed");
+        return;
+    }
+    for (auto _ : state) {
+        std::shared_ptr<FaceModel> model = FaceModel::load(InstalledFaceModel());
+        benchmark::DoNotOptimize(model.get());
+        state.PauseTiming();
+        model.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FaceModelRead)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// The fit button can be clicked: the model is read and the start-up photo analysed.
+bool FitButtonReady(const TFrmTavix& w) {
+    return w.ImgBtFaceFit->artworkName() == QLatin1String("ImgBtFaceFit");
+}
+
+// From the launch on the tree of BM_Startup5 to the fit button ready, as a user waits for it:
+// the start-up, the model read and the analysis of the first photo, however they overlap. The
+// event loop sleeps until the worker reports, so the wait takes no processor time of its own.
+void BM_LaunchToFitReady(benchmark::State& state) {
+    const QString appDir = DataPath(QStringLiteral("app5"));
+    for (auto _ : state) {
+        qputenv("TAVIX_FACE_MODEL", InstalledFaceModel().toLocal8Bit());
+        {
+            StartedWindow window(appDir);
+            TFrmTavix& w = window.w();
+            while (!FitButtonReady(w)) {
+                const FaceService::Model model = w.Faces->modelState();
+                if (model == FaceService::Model::Missing || model == FaceService::Model::Failed) {
+                    state.SkipWithError("the face model could not be read");
+                    break;
+                }
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            }
+            state.PauseTiming();
+        }
+        qputenv("TAVIX_FACE_MODEL", kNoFaceModel);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LaunchToFitReady)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
 // --- (6) peak memory ---
 
 long PeakRssKiB() {
