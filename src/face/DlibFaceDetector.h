@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -14,8 +15,9 @@ namespace tavix {
 class DlibFaceDetector {
 public:
     // Reads the shape predictor; throws tavix::Error when the file cannot be read or is not a
-    // shape predictor.
-    explicit DlibFaceDetector(const QString& modelPath);
+    // shape predictor, or when `cancelled` (when given) is set while it is read.
+    explicit DlibFaceDetector(const QString& modelPath,
+                              const std::atomic<bool>* cancelled = nullptr);
     ~DlibFaceDetector();
     DlibFaceDetector(const DlibFaceDetector&) = delete;
     DlibFaceDetector& operator=(const DlibFaceDetector&) = delete;

@@ -31,8 +31,10 @@ FaceModel::FaceModel(std::unique_ptr<DlibFaceDetector> detector) : detector_(std
 
 FaceModel::~FaceModel() = default;
 
-std::shared_ptr<FaceModel> FaceModel::load(const QString& path) {
-    return std::shared_ptr<FaceModel>(new FaceModel(std::make_unique<DlibFaceDetector>(path)));
+std::shared_ptr<FaceModel> FaceModel::load(const QString& path,
+                                           const std::atomic<bool>* cancelled) {
+    return std::shared_ptr<FaceModel>(
+        new FaceModel(std::make_unique<DlibFaceDetector>(path, cancelled)));
 }
 
 // The face of an analysis copy, carried back into the photo's coordinates (copy = photo * scale).

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTransform>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -226,9 +227,36 @@ TEST(FaceModelFile, MissingOrDamagedModelIsRefused) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("this is not a shape predictor\n");
     }
-    for (const QString& path : {dir.filePath(QStringLiteral("missing.dat")), empty, text}) {
+    // The real model cut short: inside its first read buffer, and just past it, mid-number.
+    QStringList cut;
+    {
+        QFile model(FaceModelPath());
+        ASSERT_TRUE(model.open(QIODevice::ReadOnly)) << FaceModelPath().toStdString();
+        for (const qint64 length : {qint64(64) << 10, (qint64(1) << 20) + 3}) {
+            const QByteArray head = model.read(length);
+            ASSERT_EQ(head.size(), length);
+            model.seek(0);
+            cut.append(dir.filePath(QStringLiteral("cut%1.dat").arg(length)));
+            QFile f(cut.last());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(head) == length);
+        }
+    }
+    for (const QString& path :
+         QStringList{dir.filePath(QStringLiteral("missing.dat")), empty, text, dir.path()} + cut) {
         SCOPED_TRACE(path.toStdString());
         EXPECT_THROW(FaceModel::load(path), Error);
+    }
+}
+
+// A read that is no longer wanted (its window closed meanwhile) ends in an error, not a model.
+TEST(FaceModelFile, ACancelledReadGivesNoModel) {
+    ASSERT_TRUE(QFileInfo::exists(FaceModelPath())) << FaceModelPath().toStdString();
+    const std::atomic<bool> cancelled{true};
+    try {
+        FaceModel::load(FaceModelPath(), &cancelled);
+        ADD_FAILURE() << "a model was made";
+    } catch (const Error& error) {
+        EXPECT_NE(std::string(error.what()).find("cancelled"), std::string::npos) << error.what();
     }
 }
 
