@@ -345,10 +345,15 @@ void BM_StartupBigCatalog(benchmark::State& state) {
 BENCHMARK(BM_StartupBigCatalog)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The first hair-style page (the same five items in both packages), with the package open.
+// The start-up figures forget every opened package after each round, so the package is opened
+// (and its first page shown once) before the timing: otherwise whichever repetition follows a
+// start-up round would also time the package's opening, which the start-up figures measure.
 void PackagePage(benchmark::State& state, const QString& tree) {
     const QString package = DataPath(tree + QStringLiteral("/dat/pic.dat"));
     SlotPage page;
     PackagePageExtras extras;
+    if (!LoadPackagePage(page, extras, QStringLiteral("HS"), package, 1))
+        state.SkipWithError("the hair-style page is not complete");
     for (auto _ : state) {
         if (!LoadPackagePage(page, extras, QStringLiteral("HS"), package, 1))
             state.SkipWithError("the hair-style page is not complete");
