@@ -489,10 +489,17 @@ void BM_FaceAnalyse(benchmark::State& state) {
 }
 BENCHMARK(BM_FaceAnalyse)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
-// Start-up to the first painted photo with the model present, timed as BM_Startup5; the model's
-// reading starts behind the painted window and finishes (untimed) before the next round.
+// Start-up to the first painted photo with the model present, timed as BM_Startup5. The model's
+// reading is due once the window has painted; the round checks that it is due and ends before it
+// begins. Letting it run (untimed) made the next round's start-up about a third slower on two
+// cores, behind 100 MB of freed allocations, which no launch of the program meets; the reading's
+// own cost is in BM_LaunchToFitReady.
 void BM_Startup5FaceModel(benchmark::State& state) {
     const QString appDir = DataPath(QStringLiteral("app5"));
+    if (!QFileInfo(InstalledFaceModel()).isFile()) {
+        state.SkipWithError("no face model installed");
+        return;
+    }
     for (auto _ : state) {
         qputenv("TAVIX_FACE_MODEL", InstalledFaceModel().toLocal8Bit());
         {
@@ -501,12 +508,10 @@ void BM_Startup5FaceModel(benchmark::State& state) {
             if (window.w().ImgPhoto->PictureEmpty())
                 state.SkipWithError("start-up put no photo on the stage");
             state.PauseTiming();
-            QCoreApplication::processEvents();
-            if (window.w().Faces->modelState() == FaceService::Model::NotLoaded)
-                QCoreApplication::processEvents();
-            if (window.w().Faces->modelState() != FaceService::Model::Loading &&
-                window.w().Faces->modelState() != FaceService::Model::Ready)
-                state.SkipWithError("the face model was not being read");
+            // Read within the timed part, the figure would include it: that is not how the
+            // program starts, and a change that made it so would show here as a skipped figure.
+            if (window.w().Faces->modelState() != FaceService::Model::NotLoaded)
+                state.SkipWithError("the face model's reading began before the first paint");
         }
         qputenv("TAVIX_FACE_MODEL", kNoFaceModel);
         state.ResumeTiming();
