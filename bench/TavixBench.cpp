@@ -345,10 +345,15 @@ void BM_StartupBigCatalog(benchmark::State& state) {
 BENCHMARK(BM_StartupBigCatalog)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The first hair-style page (the same five items in both packages), with the package open.
+// The start-up figures forget every opened package after each round, so the package is opened
+// (and its first page shown once) before the timing: otherwise whichever repetition follows a
+// start-up round would also time the package's opening, which the start-up figures measure.
 void PackagePage(benchmark::State& state, const QString& tree) {
     const QString package = DataPath(tree + QStringLiteral("/dat/pic.dat"));
     SlotPage page;
     PackagePageExtras extras;
+    if (!LoadPackagePage(page, extras, QStringLiteral("HS"), package, 1))
+        state.SkipWithError("the hair-style page is not complete");
     for (auto _ : state) {
         if (!LoadPackagePage(page, extras, QStringLiteral("HS"), package, 1))
             state.SkipWithError("the hair-style page is not complete");
@@ -484,10 +489,17 @@ void BM_FaceAnalyse(benchmark::State& state) {
 }
 BENCHMARK(BM_FaceAnalyse)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
-// Start-up to the first painted photo with the model present, timed as BM_Startup5; the model's
-// reading starts behind the painted window and finishes (untimed) before the next round.
+// Start-up to the first painted photo with the model present, timed as BM_Startup5. The model's
+// reading is due once the window has painted; the round checks that it is due and ends before it
+// begins. Letting it run (untimed) made the next round's start-up about a third slower on two
+// cores, behind 100 MB of freed allocations, which no launch of the program meets; the reading's
+// own cost is in BM_LaunchToFitReady.
 void BM_Startup5FaceModel(benchmark::State& state) {
     const QString appDir = DataPath(QStringLiteral("app5"));
+    if (!QFileInfo(InstalledFaceModel()).isFile()) {
+        state.SkipWithError("no face model installed");
+        return;
+    }
     for (auto _ : state) {
         qputenv("TAVIX_FACE_MODEL", InstalledFaceModel().toLocal8Bit());
         {
@@ -496,18 +508,64 @@ void BM_Startup5FaceModel(benchmark::State& state) {
             if (window.w().ImgPhoto->PictureEmpty())
                 state.SkipWithError("start-up put no photo on the stage");
             state.PauseTiming();
-            QCoreApplication::processEvents();
-            if (window.w().Faces->modelState() == FaceService::Model::NotLoaded)
-                QCoreApplication::processEvents();
-            if (window.w().Faces->modelState() != FaceService::Model::Loading &&
-                window.w().Faces->modelState() != FaceService::Model::Ready)
-                state.SkipWithError("the face model was not being read");
+            // Read within the timed part, the figure would include it: that is not how the
+            // program starts, and a change that made it so would show here as a skipped figure.
+            if (window.w().Faces->modelState() != FaceService::Model::NotLoaded)
+                state.SkipWithError("the face model's reading began before the first paint");
         }
         qputenv("TAVIX_FACE_MODEL", kNoFaceModel);
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_Startup5FaceModel)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// The model read alone, as the worker does it behind the window; releasing the model is not
+// part of it.
+void BM_FaceModelRead(benchmark::State& state) {
+    if (!QFileInfo::exists(InstalledFaceModel())) {
+        state.SkipWithError("no face model installed");
+        return;
+    }
+    for (auto _ : state) {
+        std::shared_ptr<FaceModel> model = FaceModel::load(InstalledFaceModel());
+        benchmark::DoNotOptimize(model.get());
+        state.PauseTiming();
+        model.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FaceModelRead)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// The fit button can be clicked: the model is read and the start-up photo analysed.
+bool FitButtonReady(const TFrmTavix& w) {
+    return w.ImgBtFaceFit->artworkName() == QLatin1String("ImgBtFaceFit");
+}
+
+// From the launch on the tree of BM_Startup5 to the fit button ready, as a user waits for it:
+// the start-up, the model read and the analysis of the first photo, however they overlap. The
+// event loop sleeps until the worker reports, so the wait takes no processor time of its own.
+void BM_LaunchToFitReady(benchmark::State& state) {
+    const QString appDir = DataPath(QStringLiteral("app5"));
+    for (auto _ : state) {
+        qputenv("TAVIX_FACE_MODEL", InstalledFaceModel().toLocal8Bit());
+        {
+            StartedWindow window(appDir);
+            TFrmTavix& w = window.w();
+            while (!FitButtonReady(w)) {
+                const FaceService::Model model = w.Faces->modelState();
+                if (model == FaceService::Model::Missing || model == FaceService::Model::Failed) {
+                    state.SkipWithError("the face model could not be read");
+                    break;
+                }
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            }
+            state.PauseTiming();
+        }
+        qputenv("TAVIX_FACE_MODEL", kNoFaceModel);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LaunchToFitReady)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // --- (6) peak memory ---
 

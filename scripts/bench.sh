@@ -89,6 +89,7 @@ def tools(t):
         "after resize": t["BM_PaintResized"],
         "sample pkg": t["BM_StartupSampleCatalog"],
         "sample page": t["BM_PackagePageSample"],
+        "start+model": t["BM_Startup5"] + t["BM_FaceModelRead"],
     }
 
 ref_wall, ref_cpu = tools(wall), tools(cpu)
@@ -109,6 +110,8 @@ rows = [
     ("9 its hair-style page of five", "BM_PackagePageBig", "sample page", 1.2),
     ("8 analyse a shown 12-MP face", "BM_FaceAnalyse", "djpeg x1", 1.5),
     ("8 start-up, model present", "BM_Startup5FaceModel", "album of 5", 1.1),
+    ("8 launch to fit button ready", "BM_LaunchToFitReady", "start+model", 1.2),
+    ("  the model read alone", "BM_FaceModelRead", "start+model", None),
 ]
 
 def verdict(ratio, target):

@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -101,6 +104,36 @@ std::vector<FolderPicture> LoadFolderPictures(const std::vector<QString>& paths)
     return results;
 }
 
+// The package's descriptions, read once for each opened package: the text grows with the
+// catalog (about 160 KB for 5,000 items) while a page needs five of its lines. Only the last
+// package asked for is kept; a text that could not be read is asked for again next time.
+std::optional<QByteArray> GoodsInfoOf(const std::shared_ptr<const ResourceModule>& package) {
+    static std::mutex mutex;
+    static std::weak_ptr<const ResourceModule> keptFor;
+    static QByteArray kept;
+    const std::lock_guard lock(mutex);
+    if (keptFor.lock() == package)
+        return kept;
+    std::optional<QByteArray> text =
+        package->customResource(QStringLiteral("TXT"), QStringLiteral("goodsinfo"));
+    if (text) {
+        keptFor = package;
+        kept = *text;
+    }
+    return text;
+}
+
+// The slot picture of a package bitmap; null when missing or undecodable.
+QImage DecodedItem(const std::optional<QByteArray>& dib) {
+    if (!dib)
+        return {};
+    try {
+        return DecodeDib(*dib);
+    } catch (const Error&) {
+        return {};
+    }
+}
+
 } // namespace
 
 QImage FullItemPicture(const QImage& itemPicture, const QString& itemSource) {
@@ -123,13 +156,15 @@ bool LoadPackagePage(SlotPage& page, PackagePageExtras& extras, const QString& p
         OpenPackage(ResolveCaseInsensitive(packagePath));
     if (!package)
         return false;
-    if (!package->hasBitmap(prefix + QString::number(start)))
+    // The first item's bitmap is read once: it says whether the page exists and is shown.
+    const std::optional<QByteArray> firstItem =
+        package->bitmapData(prefix + QString::number(start));
+    if (!firstItem)
         return false;
     if (!package->hasCursorGroup(QStringLiteral("CR0")))
         return false;
 
-    const std::optional<QByteArray> goodsInfo =
-        package->customResource(QStringLiteral("TXT"), QStringLiteral("goodsinfo"));
+    const std::optional<QByteArray> goodsInfo = GoodsInfoOf(package);
     if (!goodsInfo)
         throw Error("Resource goodsinfo not found");
 
@@ -147,11 +182,11 @@ bool LoadPackagePage(SlotPage& page, PackagePageExtras& extras, const QString& p
         const QString itemId = prefix + QString::number(number);
 
         slot.hint = DecodeGbk(LookupGoodsInfo(EncodeGbk(itemId), *goodsInfo));
-        const std::optional<QImage> item = package->bitmap(itemId);
+        const QImage item = DecodedItem(i == 0 ? firstItem : package->bitmapData(itemId));
         QImage thumbnail;
-        if (item && !item->isNull()) {
+        if (!item.isNull()) {
             try {
-                thumbnail = LetterboxThumbnail(*item);
+                thumbnail = LetterboxThumbnail(item);
             } catch (const std::exception&) {
                 // Too large to letterbox: treated like a damaged bitmap.
             }

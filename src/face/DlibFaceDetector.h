@@ -4,6 +4,8 @@
 
 #include <QImage>
 #include <QString>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -14,8 +16,12 @@ namespace tavix {
 class DlibFaceDetector {
 public:
     // Reads the shape predictor; throws tavix::Error when the file cannot be read or is not a
-    // shape predictor.
-    explicit DlibFaceDetector(const QString& modelPath);
+    // shape predictor, or when `cancelled` (when given) is set while it is read.
+    // `whenDetectorReady`, when given, is called once the detector is built and while the
+    // shape predictor may still be read, on another thread: detectAhead may be called there.
+    explicit DlibFaceDetector(const QString& modelPath,
+                              const std::atomic<bool>* cancelled = nullptr,
+                              const std::function<void(DlibFaceDetector&)>& whenDetectorReady = {});
     ~DlibFaceDetector();
     DlibFaceDetector(const DlibFaceDetector&) = delete;
     DlibFaceDetector& operator=(const DlibFaceDetector&) = delete;
@@ -23,6 +29,11 @@ public:
     // The face with the highest score above the detector's own threshold (0), its points in
     // the picture's pixel coordinates; nullopt when there is none.
     std::optional<FaceLandmarks> bestFace(const QImage& picture);
+
+    // Runs the detector on `picture` now and keeps what it found for bestFace on the same
+    // pixels, which then only fits the shape. Returns whether a face was found. A bestFace on
+    // a picture not kept drops everything kept.
+    bool detectAhead(const QImage& picture);
 
 private:
     struct Impl;

@@ -15,6 +15,9 @@ FaceService::FaceService(QObject* parent) : QObject(parent) {
 
 FaceService::~FaceService() {
     pool_.clear();
+    // A model still being read is not wanted any more: its reading stops at the next refill of
+    // its buffer instead of holding up the window's closing for the rest of the file.
+    cancelled_->store(true);
     pool_.waitForDone();
 }
 
@@ -33,10 +36,12 @@ void FaceService::loadModel(const QString& path) {
     }
     model_ = Model::Loading;
     changed();
-    pool_.start([this, path] {
+    // The photo shown now is the first the model will analyse: its face is looked for while the
+    // model is still read.
+    pool_.start([this, path, cancelled = cancelled_, photo = picture_] {
         std::shared_ptr<FaceModel> model;
         try {
-            model = FaceModel::load(path);
+            model = FaceModel::load(path, cancelled.get(), photo);
         } catch (const std::exception&) {
             // Told to the user through the fit button's state.
         }

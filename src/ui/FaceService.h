@@ -25,7 +25,7 @@ public:
     using Analyser = std::function<std::optional<FaceLandmarks>(const QImage&)>;
 
     explicit FaceService(QObject* parent = nullptr);
-    // Drops queued work and waits for a running job (a model being read finishes first).
+    // Drops queued work and waits for a running job; a model being read is abandoned.
     ~FaceService() override;
 
     // Starts reading the model in the background; a missing file is known at once.
@@ -64,6 +64,8 @@ private:
     std::optional<FaceLandmarks> face_;
     // Counts photos shown; a job whose number is no longer current is stale.
     std::shared_ptr<std::atomic<quint64>> generation_ = std::make_shared<std::atomic<quint64>>(0);
+    // Set when this object goes: the model's reading stops early.
+    std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace tavix

@@ -1,6 +1,7 @@
 #include "TestFiles.h"
 #include "catalog/GoodsInfo.h"
 #include "catalog/PageLoaders.h"
+#include "catalog/ResourceModule.h"
 #include "catalog/ResourceWriter.h"
 #include "imaging/Bmp.h"
 #include "imaging/Error.h"
@@ -266,6 +267,38 @@ TEST_F(PackagePageTest, AMissingGoodsInfoIsAnErrorBeforeAnythingChanges) {
     ExpectSameSlots(page, before);
     EXPECT_FALSE(extras.logo.has_value());
     EXPECT_FALSE(extras.showAd);
+}
+
+// The descriptions are read once for each opened package: each page shows its own package's,
+// a package opened afresh shows what its file now says, and one without them is still an error.
+TEST_F(PackagePageTest, EachOpenedPackageShowsItsOwnDescriptions) {
+    PackageBuilder builder;
+    builder.addItems("HS", 5);
+    builder.goodsInfo = "HS1=first one\r\n";
+    const QString first = builder.write(file("first.dat"));
+    builder.goodsInfo = "HS1=second one\r\n";
+    const QString second = builder.write(file("second.dat"));
+    builder.goodsInfo.reset();
+    const QString none = builder.write(file("none.dat"));
+
+    SlotPage page;
+    PackagePageExtras extras;
+    const struct {
+        QString package;
+        QString hint;
+    } pages[] = {{first, "first one"}, {second, "second one"}, {first, "first one"}};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.package.toStdString());
+        EXPECT_TRUE(LoadPackagePage(page, extras, "HS", p.package, 1));
+        EXPECT_EQ(page.slot[0].hint, p.hint);
+    }
+    EXPECT_THROW(LoadPackagePage(page, extras, "HS", none, 1), tavix::Error);
+
+    builder.goodsInfo = "HS1=rewritten\r\n";
+    builder.write(first);
+    tavix::ForgetOpenedPackagesForTests();
+    EXPECT_TRUE(LoadPackagePage(page, extras, "HS", first, 1));
+    EXPECT_EQ(page.slot[0].hint, QStringLiteral("rewritten"));
 }
 
 TEST_F(PackagePageTest, LogoAndBannerComeWithThePage) {

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTransform>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -164,6 +165,38 @@ TEST_F(FaceAnalysis, SmallFaceInAWidePhotoIsFoundOnALargerCopy) {
     EXPECT_LE(std::hypot(got.x() - want.x(), got.y() - want.y()), 0.15 * 45);
 }
 
+// A model read with its first photo looked at ahead analyses every photo exactly as one read
+// without: that photo (also when only its larger copy shows the face), and any other after it.
+TEST_F(FaceAnalysis, AFaceLookedForAheadIsTheFaceFoundAfterwards) {
+    QImage wide(1600, 560, QImage::Format_RGB32);
+    wide.fill(QColor(180, 176, 170));
+    QPainter(&wide).drawImage(544, 24, Astronaut());
+    QImage plain(640, 480, QImage::Format_RGB32);
+    plain.fill(QColor(200, 190, 170));
+    const struct {
+        const char* what;
+        QImage ahead;
+        QList<QImage> photos;
+    } cases[] = {
+        {"the photo looked at", Astronaut(), {Astronaut(), plain}},
+        {"a face only on the larger copy", wide, {wide, Astronaut()}},
+        {"another photo analysed first", plain, {Astronaut(), plain}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::shared_ptr<FaceModel> model = FaceModel::load(FaceModelPath(), nullptr, c.ahead);
+        for (const QImage& photo : c.photos) {
+            const std::optional<FaceLandmarks> want = model_->analyse(photo);
+            const std::optional<FaceLandmarks> got = model->analyse(photo);
+            ASSERT_EQ(got.has_value(), want.has_value());
+            if (want) {
+                EXPECT_EQ(got->points, want->points);
+                EXPECT_EQ(got->score, want->score);
+            }
+        }
+    }
+}
+
 // A strongly tilted head is analysed again upright; the points come back into the photo.
 TEST_F(FaceAnalysis, TiltedHeadIsAnalysedUpright) {
     const auto [leftEye, rightEye] = MarkedEyes();
@@ -226,9 +259,36 @@ TEST(FaceModelFile, MissingOrDamagedModelIsRefused) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("this is not a shape predictor\n");
     }
-    for (const QString& path : {dir.filePath(QStringLiteral("missing.dat")), empty, text}) {
+    // The real model cut short: inside its first read buffer, and just past it, mid-number.
+    QStringList cut;
+    {
+        QFile model(FaceModelPath());
+        ASSERT_TRUE(model.open(QIODevice::ReadOnly)) << FaceModelPath().toStdString();
+        for (const qint64 length : {qint64(64) << 10, (qint64(1) << 20) + 3}) {
+            const QByteArray head = model.read(length);
+            ASSERT_EQ(head.size(), length);
+            model.seek(0);
+            cut.append(dir.filePath(QStringLiteral("cut%1.dat").arg(length)));
+            QFile f(cut.last());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(head) == length);
+        }
+    }
+    for (const QString& path :
+         QStringList{dir.filePath(QStringLiteral("missing.dat")), empty, text, dir.path()} + cut) {
         SCOPED_TRACE(path.toStdString());
         EXPECT_THROW(FaceModel::load(path), Error);
+    }
+}
+
+// A read that is no longer wanted (its window closed meanwhile) ends in an error, not a model.
+TEST(FaceModelFile, ACancelledReadGivesNoModel) {
+    ASSERT_TRUE(QFileInfo::exists(FaceModelPath())) << FaceModelPath().toStdString();
+    const std::atomic<bool> cancelled{true};
+    try {
+        FaceModel::load(FaceModelPath(), &cancelled);
+        ADD_FAILURE() << "a model was made";
+    } catch (const Error& error) {
+        EXPECT_NE(std::string(error.what()).find("cancelled"), std::string::npos) << error.what();
     }
 }
 
