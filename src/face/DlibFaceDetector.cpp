@@ -81,33 +81,9 @@ private:
 struct DlibFaceDetector::Impl {
     dlib::frontal_face_detector detector;
     dlib::shape_predictor predictor;
-    // Detections made ahead, by grey picture.
-    struct Ahead {
-        QImage grey;
-        std::vector<dlib::rect_detection> found;
-    };
-    std::vector<Ahead> ahead;
 };
 
-namespace {
-
-QImage GreyOf(const QImage& picture) {
-    return picture.convertToFormat(QImage::Format_Grayscale8);
-}
-
-dlib::array2d<unsigned char> DlibImageOf(const QImage& grey) {
-    dlib::array2d<unsigned char> image(grey.height(), grey.width());
-    for (int y = 0; y < grey.height(); ++y) {
-        const uchar* row = grey.constScanLine(y);
-        std::copy(row, row + grey.width(), &image[y][0]);
-    }
-    return image;
-}
-
-} // namespace
-
-DlibFaceDetector::DlibFaceDetector(const QString& modelPath, const std::atomic<bool>* cancelled,
-                                   const std::function<void(DlibFaceDetector&)>& whenDetectorReady)
+DlibFaceDetector::DlibFaceDetector(const QString& modelPath, const std::atomic<bool>* cancelled)
     : impl_(std::make_unique<Impl>()) {
     QString problem;
     std::optional<RegularFile> file =
@@ -120,22 +96,12 @@ DlibFaceDetector::DlibFaceDetector(const QString& modelPath, const std::atomic<b
     // thread can be had.
     bool detectorBuilt = false;
     std::exception_ptr detectorFailure;
-    const auto buildDetector = [this, &detectorBuilt, &detectorFailure, &whenDetectorReady,
-                                cancelled] {
+    const auto buildDetector = [this, &detectorBuilt, &detectorFailure] {
         try {
             impl_->detector = dlib::get_frontal_face_detector();
             detectorBuilt = true;
         } catch (...) {
             detectorFailure = std::current_exception();
-            return;
-        }
-        if (!whenDetectorReady || (cancelled != nullptr && cancelled->load()))
-            return;
-        try {
-            whenDetectorReady(*this);
-        } catch (...) {
-            // Work done ahead is only a head start: bestFace does it again.
-            impl_->ahead.clear();
         }
     };
     ModelFileBuffer buffer(*std::move(file), cancelled);
@@ -176,31 +142,17 @@ DlibFaceDetector::DlibFaceDetector(const QString& modelPath, const std::atomic<b
 
 DlibFaceDetector::~DlibFaceDetector() = default;
 
-bool DlibFaceDetector::detectAhead(const QImage& picture) {
-    Impl::Ahead ahead{GreyOf(picture), {}};
-    if (ahead.grey.isNull() || ahead.grey.width() < 1 || ahead.grey.height() < 1)
-        return false;
-    impl_->detector(DlibImageOf(ahead.grey), ahead.found, 0.0);
-    const bool found = !ahead.found.empty();
-    impl_->ahead.push_back(std::move(ahead));
-    return found;
-}
-
 std::optional<FaceLandmarks> DlibFaceDetector::bestFace(const QImage& picture) {
-    const QImage grey = GreyOf(picture);
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
     if (grey.isNull() || grey.width() < 1 || grey.height() < 1)
         return std::nullopt;
-    const dlib::array2d<unsigned char> image = DlibImageOf(grey);
-    std::vector<dlib::rect_detection> found;
-    const auto kept = std::find_if(impl_->ahead.begin(), impl_->ahead.end(),
-                                   [&grey](const Impl::Ahead& a) { return a.grey == grey; });
-    if (kept != impl_->ahead.end()) {
-        found = std::move(kept->found);
-        impl_->ahead.erase(kept);
-    } else {
-        impl_->ahead.clear();
-        impl_->detector(image, found, 0.0);
+    dlib::array2d<unsigned char> image(grey.height(), grey.width());
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        std::copy(row, row + grey.width(), &image[y][0]);
     }
+    std::vector<dlib::rect_detection> found;
+    impl_->detector(image, found, 0.0);
     if (found.empty())
         return std::nullopt;
     const auto best = std::max_element(found.begin(), found.end());

@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QString>
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,11 +16,8 @@ class DlibFaceDetector {
 public:
     // Reads the shape predictor; throws tavix::Error when the file cannot be read or is not a
     // shape predictor, or when `cancelled` (when given) is set while it is read.
-    // `whenDetectorReady`, when given, is called once the detector is built and while the
-    // shape predictor may still be read, on another thread: detectAhead may be called there.
     explicit DlibFaceDetector(const QString& modelPath,
-                              const std::atomic<bool>* cancelled = nullptr,
-                              const std::function<void(DlibFaceDetector&)>& whenDetectorReady = {});
+                              const std::atomic<bool>* cancelled = nullptr);
     ~DlibFaceDetector();
     DlibFaceDetector(const DlibFaceDetector&) = delete;
     DlibFaceDetector& operator=(const DlibFaceDetector&) = delete;
@@ -29,11 +25,6 @@ public:
     // The face with the highest score above the detector's own threshold (0), its points in
     // the picture's pixel coordinates; nullopt when there is none.
     std::optional<FaceLandmarks> bestFace(const QImage& picture);
-
-    // Runs the detector on `picture` now and keeps what it found for bestFace on the same
-    // pixels, which then only fits the shape. Returns whether a face was found. A bestFace on
-    // a picture not kept drops everything kept.
-    bool detectAhead(const QImage& picture);
 
 private:
     struct Impl;

@@ -5,7 +5,6 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 namespace tavix {
 
@@ -32,21 +31,10 @@ FaceModel::FaceModel(std::unique_ptr<DlibFaceDetector> detector) : detector_(std
 
 FaceModel::~FaceModel() = default;
 
-std::shared_ptr<FaceModel> FaceModel::load(const QString& path, const std::atomic<bool>* cancelled,
-                                           const QImage& firstPhoto) {
-    std::function<void(DlibFaceDetector&)> ahead;
-    if (!firstPhoto.isNull() && firstPhoto.width() >= 1 && firstPhoto.height() >= 1) {
-        // The pictures analyse() gives the detector, in its order, up to the first face.
-        ahead = [&firstPhoto](DlibFaceDetector& detector) {
-            const QImage copy = FaceAnalysisCopy(firstPhoto, kFaceAnalysisLongSide);
-            if (detector.detectAhead(copy))
-                return;
-            const int larger = 2 * std::max(copy.width(), copy.height());
-            detector.detectAhead(ScaledToLongSide(firstPhoto, larger));
-        };
-    }
+std::shared_ptr<FaceModel> FaceModel::load(const QString& path,
+                                           const std::atomic<bool>* cancelled) {
     return std::shared_ptr<FaceModel>(
-        new FaceModel(std::make_unique<DlibFaceDetector>(path, cancelled, ahead)));
+        new FaceModel(std::make_unique<DlibFaceDetector>(path, cancelled)));
 }
 
 // The face of an analysis copy, carried back into the photo's coordinates (copy = photo * scale).

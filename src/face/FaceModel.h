@@ -24,12 +24,9 @@ constexpr double kFaceUprightRetryDegrees = 15.0;
 class FaceModel {
 public:
     // Throws tavix::Error when the file is missing or is not a shape predictor, or when
-    // `cancelled` (when given) is set before the file is read to its end. `firstPhoto`, when
-    // given, is the photo the model will analyse first: the face is looked for in it while the
-    // rest of the model is still read, and that analyse() then only fits the shape.
+    // `cancelled` (when given) is set before the file is read to its end.
     static std::shared_ptr<FaceModel> load(const QString& path,
-                                           const std::atomic<bool>* cancelled = nullptr,
-                                           const QImage& firstPhoto = QImage());
+                                           const std::atomic<bool>* cancelled = nullptr);
     ~FaceModel();
 
     // The best face of the photo as shown, its points in the photo's pixel coordinates;

@@ -36,12 +36,10 @@ void FaceService::loadModel(const QString& path) {
     }
     model_ = Model::Loading;
     changed();
-    // The photo shown now is the first the model will analyse: its face is looked for while the
-    // model is still read.
-    pool_.start([this, path, cancelled = cancelled_, photo = picture_] {
+    pool_.start([this, path, cancelled = cancelled_] {
         std::shared_ptr<FaceModel> model;
         try {
-            model = FaceModel::load(path, cancelled.get(), photo);
+            model = FaceModel::load(path, cancelled.get());
         } catch (const std::exception&) {
             // Told to the user through the fit button's state.
         }

@@ -165,38 +165,6 @@ TEST_F(FaceAnalysis, SmallFaceInAWidePhotoIsFoundOnALargerCopy) {
     EXPECT_LE(std::hypot(got.x() - want.x(), got.y() - want.y()), 0.15 * 45);
 }
 
-// A model read with its first photo looked at ahead analyses every photo exactly as one read
-// without: that photo (also when only its larger copy shows the face), and any other after it.
-TEST_F(FaceAnalysis, AFaceLookedForAheadIsTheFaceFoundAfterwards) {
-    QImage wide(1600, 560, QImage::Format_RGB32);
-    wide.fill(QColor(180, 176, 170));
-    QPainter(&wide).drawImage(544, 24, Astronaut());
-    QImage plain(640, 480, QImage::Format_RGB32);
-    plain.fill(QColor(200, 190, 170));
-    const struct {
-        const char* what;
-        QImage ahead;
-        QList<QImage> photos;
-    } cases[] = {
-        {"the photo looked at", Astronaut(), {Astronaut(), plain}},
-        {"a face only on the larger copy", wide, {wide, Astronaut()}},
-        {"another photo analysed first", plain, {Astronaut(), plain}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::shared_ptr<FaceModel> model = FaceModel::load(FaceModelPath(), nullptr, c.ahead);
-        for (const QImage& photo : c.photos) {
-            const std::optional<FaceLandmarks> want = model_->analyse(photo);
-            const std::optional<FaceLandmarks> got = model->analyse(photo);
-            ASSERT_EQ(got.has_value(), want.has_value());
-            if (want) {
-                EXPECT_EQ(got->points, want->points);
-                EXPECT_EQ(got->score, want->score);
-            }
-        }
-    }
-}
-
 // A strongly tilted head is analysed again upright; the points come back into the photo.
 TEST_F(FaceAnalysis, TiltedHeadIsAnalysedUpright) {
     const auto [leftEye, rightEye] = MarkedEyes();
