@@ -118,6 +118,8 @@ DlibFaceDetector::DlibFaceDetector(const QString& modelPath) : impl_(std::make_u
         throw Error("the face model " + modelPath.toStdString() + " does not give 68 points");
     // Made after the model is known to be good: building it takes a second.
     impl_->prototype = dlib::get_frontal_face_detector();
+    // A returned detector must find its place without allocating.
+    impl_->idle.reserve(kMaxDetectors);
 }
 
 DlibFaceDetector::~DlibFaceDetector() = default;
