@@ -452,7 +452,8 @@ void BM_ZoomHugeLayer(benchmark::State& state) {
 }
 BENCHMARK(BM_ZoomHugeLayer)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
-// --- (8) the face: analysing a shown 12-MP photo, and start-up with the model present ---
+// --- (8) the face: analysing a shown 12-MP photo, a camera frame analysed and fitted from its
+// last box, and start-up with the model present ---
 
 const FaceModel* Faces() {
     static const std::shared_ptr<FaceModel> model =
@@ -488,6 +489,56 @@ void BM_FaceAnalyse(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FaceAnalyse)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// A camera frame of 640 x 480 with the sample photograph's face filling its height, as a live
+// mirror would get it.
+const QImage& FaceFrame640() {
+    static const QImage frame = [] {
+        QImage canvas(640, 480, QImage::Format_RGB32);
+        canvas.fill(QColor(120, 128, 136));
+        const QImage face =
+            LoadJpegFile(QStringLiteral(TAVIX_SOURCE_DIR "/content/photo/astronaut.jpg"))
+                .scaledToHeight(480, Qt::SmoothTransformation);
+        QPainter(&canvas).drawImage((canvas.width() - face.width()) / 2, 0, face);
+        return canvas;
+    }();
+    return frame;
+}
+
+// The full analysis of one frame: what a live mirror pays when it has lost the face.
+void BM_FaceFrameAnalyse(benchmark::State& state) {
+    if (Faces() == nullptr) {
+        state.SkipWithError("no face model installed");
+        return;
+    }
+    for (auto _ : state) {
+        const std::optional<FaceLandmarks> face = Faces()->analyse(FaceFrame640());
+        if (!face)
+            state.SkipWithError("no face found on the frame");
+        benchmark::DoNotOptimize(face);
+    }
+}
+BENCHMARK(BM_FaceFrameAnalyse)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// The points of the same frame from the box the analysis found: what it pays in between.
+void BM_FaceFramePointsInBox(benchmark::State& state) {
+    if (Faces() == nullptr) {
+        state.SkipWithError("no face model installed");
+        return;
+    }
+    const std::optional<FaceLandmarks> found = Faces()->analyse(FaceFrame640());
+    if (!found) {
+        state.SkipWithError("no face found on the frame");
+        return;
+    }
+    for (auto _ : state) {
+        const std::optional<FaceLandmarks> face = Faces()->pointsInBox(FaceFrame640(), found->box);
+        if (!face)
+            state.SkipWithError("no points in the found box");
+        benchmark::DoNotOptimize(face);
+    }
+}
+BENCHMARK(BM_FaceFramePointsInBox)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 // Start-up to the first painted photo with the model present, timed as BM_Startup5. The model's
 // reading is due once the window has painted; the round checks that it is due and ends before it

@@ -90,6 +90,7 @@ def tools(t):
         "sample pkg": t["BM_StartupSampleCatalog"],
         "sample page": t["BM_PackagePageSample"],
         "start+model": t["BM_Startup5"] + t["BM_FaceModelRead"],
+        "frame full": t["BM_FaceFrameAnalyse"],
     }
 
 ref_wall, ref_cpu = tools(wall), tools(cpu)
@@ -109,6 +110,8 @@ rows = [
     ("9 start-up, 5,000-item package", "BM_StartupBigCatalog", "sample pkg", 1.1),
     ("9 its hair-style page of five", "BM_PackagePageBig", "sample page", 1.2),
     ("8 analyse a shown 12-MP face", "BM_FaceAnalyse", "djpeg x1", 1.5),
+    ("  a 640x480 frame, full analysis", "BM_FaceFrameAnalyse", "djpeg x1", None),
+    ("  its points from the last box", "BM_FaceFramePointsInBox", "frame full", None),
     ("8 start-up, model present", "BM_Startup5FaceModel", "album of 5", 1.1),
     ("8 launch to fit button ready", "BM_LaunchToFitReady", "start+model", 1.2),
     ("  the model read alone", "BM_FaceModelRead", "start+model", None),

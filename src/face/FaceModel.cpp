@@ -53,23 +53,36 @@ std::optional<FaceLandmarks> FaceModel::detectMapped(const QImage& copy, double 
             const QTransform back = turn.inverted();
             for (QPointF& p : straight->points)
                 p = back.map(p);
+            // Upright in the photo, as the predictor takes it: a box given back next frame
+            // then covers the same face.
+            QRectF box(QPointF(), straight->box.size());
+            box.moveCenter(back.map(straight->box.center()));
+            straight->box = box;
             face = straight;
         }
     }
     for (QPointF& p : face->points)
         p /= scale;
+    face->box = QRectF(face->box.topLeft() / scale, face->box.size() / scale);
     return face;
 }
 
 std::optional<FaceLandmarks> FaceModel::detectOnly(const QImage& picture) const {
-    const std::lock_guard lock(mutex_);
     return detector_->bestFace(picture);
+}
+
+std::optional<FaceLandmarks> FaceModel::pointsInBox(const QImage& picture,
+                                                    const QRectF& box) const {
+    return detector_->pointsInBox(picture, box);
+}
+
+void FaceModel::setWhileDetectingHook(std::function<void()> hook) {
+    detector_->setWhileDetectingHook(std::move(hook));
 }
 
 std::optional<FaceLandmarks> FaceModel::analyse(const QImage& photo) const {
     if (photo.isNull() || photo.width() < 1 || photo.height() < 1)
         return std::nullopt;
-    const std::lock_guard lock(mutex_);
     const int side = std::max(photo.width(), photo.height());
     const QImage copy = FaceAnalysisCopy(photo, kFaceAnalysisLongSide);
     const double scale = static_cast<double>(std::max(copy.width(), copy.height())) / side;

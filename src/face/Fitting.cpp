@@ -146,6 +146,8 @@ FaceLandmarks MapFaceToStage(const FaceLandmarks& face, QSize photoPicture,
     const double sy = static_cast<double>(photoShown.height) / photoPicture.height();
     for (QPointF& p : out.points)
         p = QPointF(photoShown.left + p.x() * sx, photoShown.top + p.y() * sy);
+    out.box = QRectF(photoShown.left + face.box.x() * sx, photoShown.top + face.box.y() * sy,
+                     face.box.width() * sx, face.box.height() * sy);
     return out;
 }
 

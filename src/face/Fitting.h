@@ -41,7 +41,7 @@ struct FitPlacement {
     friend bool operator==(const FitPlacement&, const FitPlacement&) = default;
 };
 
-// The face's points mapped from a photo's picture coordinates onto the stage, through the
+// The face's points and box mapped from a photo's picture coordinates onto the stage, through the
 // photo layer's place and display size.
 FaceLandmarks MapFaceToStage(const FaceLandmarks& face, QSize photoPicture,
                              const LayerGeometry& photoShown);

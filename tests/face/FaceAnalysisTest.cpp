@@ -18,7 +18,10 @@
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <latch>
+#include <limits>
 #include <numbers>
+#include <thread>
 
 namespace tavix {
 namespace {
@@ -214,6 +217,153 @@ TEST_F(FaceAnalysis, NoFaceIsNoResult) {
     EXPECT_FALSE(model_->analyse(plain));
     EXPECT_FALSE(model_->analyse(QImage()));
     EXPECT_FALSE(model_->analyse(QImage(1, 1, QImage::Format_RGB32)));
+}
+
+// The largest distance between corresponding points of two faces.
+double LargestPointDistance(const FaceLandmarks& a, const FaceLandmarks& b) {
+    double largest = 0;
+    for (std::size_t i = 0; i < a.points.size(); ++i) {
+        const QPointF v = a.points[i] - b.points[i];
+        largest = std::max(largest, std::hypot(v.x(), v.y()));
+    }
+    return largest;
+}
+
+// The box a detection found, given back, yields the detection's points again: on the picture
+// itself, on a photo analysed from a smaller copy, and on one found upright on a turned copy
+// (its box is carried back into the photo).
+TEST_F(FaceAnalysis, PointsInTheFoundBoxAreTheAnalysedPoints) {
+    const QImage original = Astronaut();
+    struct Case {
+        const char* name;
+        QTransform transform;
+        double tolerance; // pixels of the photo
+    };
+    const Case cases[] = {
+        {"as it is", QTransform(), 0.01},
+        {"scaled 2, analysed on a smaller copy", QTransform::fromScale(2, 2), 2.5},
+        {"turned 25, found upright", QTransform().rotate(25), 3.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage photo = original.transformed(c.transform, Qt::SmoothTransformation)
+                                 .convertToFormat(QImage::Format_RGB32);
+        const std::optional<FaceLandmarks> found = model_->analyse(photo);
+        ASSERT_TRUE(found);
+        EXPECT_TRUE(QRectF(photo.rect()).contains(found->box.center()));
+        const std::optional<FaceLandmarks> again = model_->pointsInBox(photo, found->box);
+        ASSERT_TRUE(again);
+        EXPECT_LE(LargestPointDistance(*again, *found), c.tolerance);
+        EXPECT_EQ(again->box, found->box.toRect().toRectF());
+        EXPECT_EQ(again->score, 0);
+    }
+}
+
+// A box moved or resized a little, as the face moves between frames, still gives points on the
+// face: the eyes near the ones marked by hand.
+TEST_F(FaceAnalysis, BoxMovedALittleStillFindsTheFace) {
+    const QImage photo = Astronaut();
+    const std::optional<FaceLandmarks> found = model_->analyse(photo);
+    ASSERT_TRUE(found);
+    const auto [leftEye, rightEye] = MarkedEyes();
+    const double d = std::hypot(rightEye.x() - leftEye.x(), rightEye.y() - leftEye.y());
+    const QRectF box = found->box;
+    const QRectF moved[] = {
+        box.translated(6, 0),      box.translated(-6, 0),      box.translated(0, 6),
+        box.translated(-5, -5),    box.adjusted(-6, -6, 6, 6), box.adjusted(5, 5, -5, -5),
+        box.translated(4.4, -3.6), box.adjusted(-3, 0, 3, 0), // fractions round to pixels
+    };
+    for (const QRectF& b : moved) {
+        SCOPED_TRACE(testing::Message()
+                     << b.x() << "," << b.y() << " " << b.width() << "x" << b.height());
+        const std::optional<FaceLandmarks> face = model_->pointsInBox(photo, b);
+        ASSERT_TRUE(face);
+        const QPointF l = LeftEyeCentre(*face) - leftEye;
+        const QPointF r = RightEyeCentre(*face) - rightEye;
+        EXPECT_LE(std::hypot(l.x(), l.y()), 0.1 * d);
+        EXPECT_LE(std::hypot(r.x(), r.y()), 0.1 * d);
+        EXPECT_LE(LargestPointDistance(*face, *found), 0.1 * d);
+    }
+}
+
+// A box that cannot hold the face gives no points and no crash; one partly outside the picture
+// (a face at the frame's edge) still gives them.
+TEST_F(FaceAnalysis, BoxOutsideEmptyOrAbsurdGivesNoPoints) {
+    const QImage photo = Astronaut(); // 512 x 512
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        QRectF box;
+        bool points;
+    };
+    const Case cases[] = {
+        {"null", QRectF(), false},
+        {"no width", QRectF(150, 60, 0, 150), false},
+        {"no height", QRectF(150, 60, 150, 0), false},
+        {"less than a pixel", QRectF(150.2, 60.2, 0.2, 0.2), false},
+        {"negative size", QRectF(300, 210, -150, -150), false},
+        {"right of the picture", QRectF(600, 60, 150, 150), false},
+        {"above the picture", QRectF(150, -400, 150, 150), false},
+        {"just touching the corner", QRectF(512, 512, 150, 150), false},
+        {"more than half outside", QRectF(450, 60, 150, 150), false},
+        {"far larger than the picture", QRectF(-5000, -5000, 10000, 10000), false},
+        {"beyond any coordinate", QRectF(-1e300, -1e300, 2e300, 2e300), false},
+        {"infinite", QRectF(0, 0, inf, inf), false},
+        {"not a number", QRectF(nan, 60, 150, 150), false},
+        {"a quarter outside", QRectF(-37, 60, 150, 150), true},
+        {"the whole picture", QRectF(0, 0, 512, 512), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<FaceLandmarks> face = model_->pointsInBox(photo, c.box);
+        EXPECT_EQ(face.has_value(), c.points);
+        if (face) {
+            for (const QPointF& p : face->points)
+                EXPECT_TRUE(std::isfinite(p.x()) && std::isfinite(p.y()));
+        }
+    }
+    EXPECT_FALSE(model_->pointsInBox(QImage(), QRectF(0, 0, 10, 10)));
+}
+
+// Two callers at once: while one holds its detector, the other's whole analysis runs to the end
+// (with one shared detector it would wait for ever), and both get what each gets alone.
+TEST_F(FaceAnalysis, TwoCallersDoNotWaitForEachOther) {
+    const QImage first = Astronaut();
+    QImage second(640, 480, QImage::Format_RGB32);
+    second.fill(QColor(120, 130, 140));
+    QPainter(&second).drawImage(QRect(150, 40, 400, 400), first);
+    const std::optional<FaceLandmarks> firstAlone = model_->analyse(first);
+    const std::optional<FaceLandmarks> secondAlone = model_->analyse(second);
+    ASSERT_TRUE(firstAlone && secondAlone);
+
+    static thread_local bool holder = false;
+    std::latch holding(1);
+    std::latch release(1);
+    bool held = false; // only the holder's thread touches it
+    model_->setWhileDetectingHook([&] {
+        if (holder && !held) {
+            held = true;
+            holding.count_down();
+            release.wait();
+        }
+    });
+    std::optional<FaceLandmarks> firstTogether;
+    std::thread other([&] {
+        holder = true;
+        firstTogether = model_->analyse(first);
+    });
+    holding.wait();
+    const std::optional<FaceLandmarks> secondTogether = model_->analyse(second);
+    release.count_down();
+    other.join();
+    model_->setWhileDetectingHook({});
+
+    ASSERT_TRUE(firstTogether && secondTogether);
+    EXPECT_EQ(firstTogether->points, firstAlone->points);
+    EXPECT_EQ(firstTogether->box, firstAlone->box);
+    EXPECT_EQ(secondTogether->points, secondAlone->points);
+    EXPECT_EQ(secondTogether->box, secondAlone->box);
 }
 
 // No model: a missing or unusable file is a clear error, never a crash.

@@ -280,9 +280,12 @@ TEST(Fitting, FaceIsMappedThroughThePhotoLayer) {
     FaceLandmarks face;
     face.points[0] = {0, 0};
     face.points[1] = {100, 50};
+    face.box = QRectF(20, 10, 60, 40);
     const FaceLandmarks stage = MapFaceToStage(face, {200, 100}, {88, 7, 400, 300});
     EXPECT_EQ(stage.points[0], QPointF(88, 7));
     EXPECT_EQ(stage.points[1], QPointF(288, 157));
+    // The box travels with the points (x scaled by 2, y by 3).
+    EXPECT_EQ(stage.box, QRectF(128, 37, 120, 120));
 }
 
 TEST(ItemShape, FindsTwoLensOpeningsOnlyWhenTheyAreThere) {
