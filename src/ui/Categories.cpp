@@ -3,6 +3,7 @@
 #include "ui/FrmTavix.h"
 
 #include <QtGlobal>
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -18,6 +19,27 @@ const Category kCategories[] = {
 
 std::span<const Category> Categories() {
     return kCategories;
+}
+
+namespace {
+
+std::vector<const Category*> SortedBy(int Category::*key) {
+    std::vector<const Category*> out;
+    for (const Category& c : kCategories)
+        out.push_back(&c);
+    std::stable_sort(out.begin(), out.end(),
+                     [key](const Category* a, const Category* b) { return a->*key < b->*key; });
+    return out;
+}
+
+} // namespace
+
+std::vector<const Category*> CategoriesByStack() {
+    return SortedBy(&Category::stack);
+}
+
+std::vector<const Category*> CategoriesBySaveOrder() {
+    return SortedBy(&Category::saveOrder);
 }
 
 const Category& CategoryByPrefix(const char* prefix) {

@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
+#include <cstring>
 
 namespace tavix {
 
@@ -144,47 +145,53 @@ void TFrmTavix::attachWindows(TFrmPreview* preview, TFrmAbout* about, TFrmView* 
 
 void TFrmTavix::buildControls() {
     QWidget* w = this;
-    // Window-level controls in stacking order, bottom to top.
-    ImgActLayer = MakeImage(w, "ImgActLayer", 21, 39, 32, 32, Tip | Stretch,
-                            QCoreApplication::translate("TFrmTavix", "查看"));
+    // Window-level controls in stacking order, bottom to top; a category's button comes right
+    // after the control the table puts it above.
+    const auto windowImage = [this](const char* name, int left, int top, int width, int height,
+                                    unsigned display, const QString& hint = {}) {
+        TImage* img = MakeImage(this, name, left, top, width, height, display, hint);
+        makeCategoryButtonsAbove(name);
+        return img;
+    };
+    ImgActLayer = windowImage("ImgActLayer", 21, 39, 32, 32, Tip | Stretch,
+                              QCoreApplication::translate("TFrmTavix", "查看"));
     ImgBtSelLayer2 =
-        MakeImage(w, "ImgBtSelLayer2", 11, 38, 64, 33, Tip | Auto | Stretch | Transparent | Picture,
-                  QCoreApplication::translate("TFrmTavix", "查看"));
+        windowImage("ImgBtSelLayer2", 11, 38, 64, 33, Tip | Auto | Stretch | Transparent | Picture,
+                    QCoreApplication::translate("TFrmTavix", "查看"));
     ImgBtSelLayer =
-        MakeImage(w, "ImgBtSelLayer", 55, 38, 20, 33, Tip | Auto | Stretch | Transparent | Picture,
-                  QCoreApplication::translate("TFrmTavix", "选择图层"));
-    ImgBtTurn = MakeImage(w, "ImgBtTurn", 325, 38, 52, 32, Tip | Picture,
-                          QCoreApplication::translate("TFrmTavix", "旋转"));
-    ImgPageBack = MakeImage(w, "ImgPageBack", 690, 642, 109, 31, Tip | Auto | Picture);
-    ImgAD = MakeImage(w, "ImgAD", 460, 36, 215, 37, Tip | Hidden | Picture,
-                      settings::AdBrand() + QStringLiteral(" ") + settings::AdSlogan());
-    ImgBakGrd = MakeImage(w, "ImgBakGrd", 10, 77, 665, 560, Stretch | Picture);
-    ImgBtAlmb = MakeImage(w, "ImgBtAlmb", 838, 388, 32, 32, Tip | Auto | Picture,
-                          QCoreApplication::translate("TFrmTavix", "我的相册"));
-    ImgBtHairStyle = MakeImage(w, "ImgBtHairStyle", 838, 129, 32, 32, Tip | Auto | Picture);
-    ImgBtNarrowR = MakeImage(w, "ImgBtNarrowR", 77, 661, 23, 23, Tip | Auto | Picture);
-    ImgBtNarrowU = MakeImage(w, "ImgBtNarrowU", 53, 638, 23, 23, Tip | Auto | Picture);
-    ImgBtNarrowD = MakeImage(w, "ImgBtNarrowD", 53, 684, 23, 23, Tip | Auto | Picture);
-    ImgBtNarrowL = MakeImage(w, "ImgBtNarrowL", 29, 661, 23, 23, Tip | Auto | Picture);
-    ImgBtF = MakeImage(w, "ImgBtF", 497, 647, 32, 32, Tip | Auto | Picture,
-                       QCoreApplication::translate("TFrmTavix", "正面"));
-    ImgBtS = MakeImage(w, "ImgBtS", 540, 647, 32, 32, Tip | Auto | Picture,
-                       QCoreApplication::translate("TFrmTavix", "侧面"));
-    ImgBtB = MakeImage(w, "ImgBtB", 580, 648, 32, 32, Tip | Auto | Picture,
-                       QCoreApplication::translate("TFrmTavix", "后面"));
-    ImgBtMovUp = MakeImage(w, "ImgBtMovUp", 723, 649, 19, 19, Tip | Auto | Picture);
-    ImgBtMovDn = MakeImage(w, "ImgBtMovDn", 748, 650, 19, 19, Tip | Auto | Picture);
-    ImgBtPagDn = MakeImage(w, "ImgBtPagDn", 772, 649, 19, 19, Tip | Auto | Picture);
-    ImgBtPagUp = MakeImage(w, "ImgBtPagUp", 698, 649, 19, 19, Tip | Auto | Picture);
-    ImgTopHLine = MakeImage(w, "ImgTopHLine", 0, 0, 877, 33, Stretch | Picture);
-    ImgSysCls = MakeImage(w, "ImgSysCls", 839, 6, 21, 21, Auto | Picture);
-    ImgVLineLeft = MakeImage(w, "ImgVLineLeft", 0, 27, 4, 678, Stretch | Picture);
-    ImgBlwRightCone = MakeImage(w, "ImgBlwRightCone", 870, 705, 13, 9, Picture);
-    Image2 = MakeImage(w, "Image2", 7, 708, 868, 9, Picture);
-    ImgBlwLeftCone = MakeImage(w, "ImgBlwLeftCone", 0, 705, 17, 9, Picture);
-    ImgRename = MakeImage(w, "ImgRename", 818, 49, 27, 27, Tip | Auto | Hidden | Picture,
-                          QCoreApplication::translate("TFrmTavix", "重命名"));
-    ImgTavixLogo = MakeImage(w, "ImgTavixLogo", 14, 3, 27, 27, Stretch | Transparent | Picture);
+        windowImage("ImgBtSelLayer", 55, 38, 20, 33, Tip | Auto | Stretch | Transparent | Picture,
+                    QCoreApplication::translate("TFrmTavix", "选择图层"));
+    ImgBtTurn = windowImage("ImgBtTurn", 325, 38, 52, 32, Tip | Picture,
+                            QCoreApplication::translate("TFrmTavix", "旋转"));
+    ImgPageBack = windowImage("ImgPageBack", 690, 642, 109, 31, Tip | Auto | Picture);
+    ImgAD = windowImage("ImgAD", 460, 36, 215, 37, Tip | Hidden | Picture,
+                        settings::AdBrand() + QStringLiteral(" ") + settings::AdSlogan());
+    ImgBakGrd = windowImage("ImgBakGrd", 10, 77, 665, 560, Stretch | Picture);
+    ImgBtAlmb = windowImage("ImgBtAlmb", 838, 388, 32, 32, Tip | Auto | Picture,
+                            QCoreApplication::translate("TFrmTavix", "我的相册"));
+    ImgBtNarrowR = windowImage("ImgBtNarrowR", 77, 661, 23, 23, Tip | Auto | Picture);
+    ImgBtNarrowU = windowImage("ImgBtNarrowU", 53, 638, 23, 23, Tip | Auto | Picture);
+    ImgBtNarrowD = windowImage("ImgBtNarrowD", 53, 684, 23, 23, Tip | Auto | Picture);
+    ImgBtNarrowL = windowImage("ImgBtNarrowL", 29, 661, 23, 23, Tip | Auto | Picture);
+    ImgBtF = windowImage("ImgBtF", 497, 647, 32, 32, Tip | Auto | Picture,
+                         QCoreApplication::translate("TFrmTavix", "正面"));
+    ImgBtS = windowImage("ImgBtS", 540, 647, 32, 32, Tip | Auto | Picture,
+                         QCoreApplication::translate("TFrmTavix", "侧面"));
+    ImgBtB = windowImage("ImgBtB", 580, 648, 32, 32, Tip | Auto | Picture,
+                         QCoreApplication::translate("TFrmTavix", "后面"));
+    ImgBtMovUp = windowImage("ImgBtMovUp", 723, 649, 19, 19, Tip | Auto | Picture);
+    ImgBtMovDn = windowImage("ImgBtMovDn", 748, 650, 19, 19, Tip | Auto | Picture);
+    ImgBtPagDn = windowImage("ImgBtPagDn", 772, 649, 19, 19, Tip | Auto | Picture);
+    ImgBtPagUp = windowImage("ImgBtPagUp", 698, 649, 19, 19, Tip | Auto | Picture);
+    ImgTopHLine = windowImage("ImgTopHLine", 0, 0, 877, 33, Stretch | Picture);
+    ImgSysCls = windowImage("ImgSysCls", 839, 6, 21, 21, Auto | Picture);
+    ImgVLineLeft = windowImage("ImgVLineLeft", 0, 27, 4, 678, Stretch | Picture);
+    ImgBlwRightCone = windowImage("ImgBlwRightCone", 870, 705, 13, 9, Picture);
+    Image2 = windowImage("Image2", 7, 708, 868, 9, Picture);
+    ImgBlwLeftCone = windowImage("ImgBlwLeftCone", 0, 705, 17, 9, Picture);
+    ImgRename = windowImage("ImgRename", 818, 49, 27, 27, Tip | Auto | Hidden | Picture,
+                            QCoreApplication::translate("TFrmTavix", "重命名"));
+    ImgTavixLogo = windowImage("ImgTavixLogo", 14, 3, 27, 27, Stretch | Transparent | Picture);
     LabLogo = MakeLabel(w, "LabLogo", 49, 5, 62, 23, QStringLiteral("Tavix  "));
     {
         QFont f = NamedFont(QStringLiteral("Comic Sans MS"), 16);
@@ -195,61 +202,54 @@ void TFrmTavix::buildControls() {
         LabLogo->setPalette(lp);
         LabLogo->setToolTip(settings::ProductSlogan());
     }
-    ImgVLineRight = MakeImage(w, "ImgVLineRight", 873, 28, 4, 679, Stretch | Picture);
-    ImgIco = MakeImage(w, "ImgIco", 838, 549, 32, 32, Tip | Auto | Hidden | Picture);
+    ImgVLineRight = windowImage("ImgVLineRight", 873, 28, 4, 679, Stretch | Picture);
+    ImgIco = windowImage("ImgIco", 838, 549, 32, 32, Tip | Auto | Hidden | Picture);
     if (HasArtwork(QStringLiteral("AppIcon")))
         ImgIco->setArtwork(QStringLiteral("AppIcon"));
-    ImgBtClose = MakeImage(w, "ImgBtClose", 812, 674, 40, 23, Auto | Picture);
-    ImgBtOpenPhoto = MakeImage(w, "ImgBtOpenPhoto", 692, 46, 32, 32, Tip | Auto | Stretch | Picture,
-                               QCoreApplication::translate("TFrmTavix", "快速打开"));
-    ImgBtZoomOutQ = MakeImage(w, "ImgBtZoomOutQ", 135, 38, 32, 32, Tip | Stretch | Picture,
-                              QCoreApplication::translate("TFrmTavix", "快速缩小"));
-    ImgBtZoomOut = MakeImage(w, "ImgBtZoomOut", 172, 38, 32, 32, Tip | Stretch | Picture,
-                             QCoreApplication::translate("TFrmTavix", "缩小"));
-    ImgBtZoomIn = MakeImage(w, "ImgBtZoomIn", 209, 38, 32, 32, Tip | Stretch | Picture,
-                            QCoreApplication::translate("TFrmTavix", "放大"));
-    ImgBtZoomInQ = MakeImage(w, "ImgBtZoomInQ", 246, 38, 32, 32, Tip | Stretch | Picture,
-                             QCoreApplication::translate("TFrmTavix", "快速放大"));
-    ImgBtEye = MakeImage(w, "ImgBtEye", 82, 45, 26, 24, Tip | Picture,
-                         QCoreApplication::translate("TFrmTavix", "显示/隐藏"));
-    ImgURL = MakeImage(w, "ImgURL", 155, 616, 280, 70, Tip | Auto | Transparent | Picture,
-                       settings::ProductSlogan());
-    ImgBtGlas = MakeImage(w, "ImgBtGlas", 838, 166, 32, 32, Tip | Auto | Picture);
-    ImgBtHeaddress = MakeImage(w, "ImgBtHeaddress", 838, 92, 32, 32, Tip | Auto | Picture);
-    ImgBtEardrop = MakeImage(w, "ImgBtEardrop", 838, 203, 32, 32, Tip | Auto | Picture);
-    ImgBtSavePhoto = MakeImage(w, "ImgBtSavePhoto", 380, 39, 32, 32, Tip | Auto | Stretch | Picture,
-                               QCoreApplication::translate("TFrmTavix", "保存相片"));
-    ImgBtNeck = MakeImage(w, "ImgBtNeck", 838, 240, 32, 32, Tip | Auto | Picture);
-    ImgBtSpare = MakeImage(w, "ImgBtSpare", 838, 351, 32, 32, Tip | Auto | Picture);
-    ImgBtBrooch = MakeImage(w, "ImgBtBrooch", 838, 277, 32, 32, Tip | Auto | Picture);
+    ImgBtClose = windowImage("ImgBtClose", 812, 674, 40, 23, Auto | Picture);
+    ImgBtOpenPhoto = windowImage("ImgBtOpenPhoto", 692, 46, 32, 32, Tip | Auto | Stretch | Picture,
+                                 QCoreApplication::translate("TFrmTavix", "快速打开"));
+    ImgBtZoomOutQ = windowImage("ImgBtZoomOutQ", 135, 38, 32, 32, Tip | Stretch | Picture,
+                                QCoreApplication::translate("TFrmTavix", "快速缩小"));
+    ImgBtZoomOut = windowImage("ImgBtZoomOut", 172, 38, 32, 32, Tip | Stretch | Picture,
+                               QCoreApplication::translate("TFrmTavix", "缩小"));
+    ImgBtZoomIn = windowImage("ImgBtZoomIn", 209, 38, 32, 32, Tip | Stretch | Picture,
+                              QCoreApplication::translate("TFrmTavix", "放大"));
+    ImgBtZoomInQ = windowImage("ImgBtZoomInQ", 246, 38, 32, 32, Tip | Stretch | Picture,
+                               QCoreApplication::translate("TFrmTavix", "快速放大"));
+    ImgBtEye = windowImage("ImgBtEye", 82, 45, 26, 24, Tip | Picture,
+                           QCoreApplication::translate("TFrmTavix", "显示/隐藏"));
+    ImgURL = windowImage("ImgURL", 155, 616, 280, 70, Tip | Auto | Transparent | Picture,
+                         settings::ProductSlogan());
+    ImgBtSavePhoto = windowImage("ImgBtSavePhoto", 380, 39, 32, 32, Tip | Auto | Stretch | Picture,
+                                 QCoreApplication::translate("TFrmTavix", "保存相片"));
     ImgBtPreview =
-        MakeImage(w, "ImgBtPreview", 838, 426, 32, 32, Tip | Auto | Stretch | Transparent | Picture,
-                  QCoreApplication::translate("TFrmTavix", "浏览"));
+        windowImage("ImgBtPreview", 838, 426, 32, 32, Tip | Auto | Stretch | Transparent | Picture,
+                    QCoreApplication::translate("TFrmTavix", "浏览"));
     ImgAbout =
-        MakeImage(w, "ImgAbout", 838, 466, 32, 32, Tip | Auto | Stretch | Transparent | Picture,
-                  QCoreApplication::translate("TFrmTavix", "关于"));
+        windowImage("ImgAbout", 838, 466, 32, 32, Tip | Auto | Stretch | Transparent | Picture,
+                    QCoreApplication::translate("TFrmTavix", "关于"));
     Label1 = MakeLabel(w, "Label1", 733, 60, 84, 13, QStringLiteral("______________"));
-    ImgBtChgBg = MakeImage(w, "ImgBtChgBg", 802, 642, 30, 30, Tip | Auto | Picture);
-    ImgBtOver = MakeImage(w, "ImgBtOver", 288, 38, 32, 32, Tip | Stretch | Picture,
-                          QCoreApplication::translate("TFrmTavix", "翻转"));
-    ImgBtNecktie = MakeImage(w, "ImgBtNecktie", 838, 314, 32, 32, Tip | Auto | Picture);
-    ImgAngUp = MakeImage(w, "ImgAngUp", 362, 39, 7, 14, Tip | Auto | Hidden | Picture);
-    ImgAngDown = MakeImage(w, "ImgAngDown", 362, 56, 7, 14, Tip | Auto | Hidden | Picture);
+    ImgBtChgBg = windowImage("ImgBtChgBg", 802, 642, 30, 30, Tip | Auto | Picture);
+    ImgBtOver = windowImage("ImgBtOver", 288, 38, 32, 32, Tip | Stretch | Picture,
+                            QCoreApplication::translate("TFrmTavix", "翻转"));
+    ImgAngUp = windowImage("ImgAngUp", 362, 39, 7, 14, Tip | Auto | Hidden | Picture);
+    ImgAngDown = windowImage("ImgAngDown", 362, 56, 7, 14, Tip | Auto | Hidden | Picture);
     LabAngle = MakeLabel(w, "LabAngle", 362, 48, 6, 13, QStringLiteral("0"));
     LabAngle->setToolTip(QCoreApplication::translate("TFrmTavix", "顺时针"));
     LabAngle->hide();
-    ImgBtPrintSheet = MakeImage(w, "ImgBtPrintSheet", 433, 41, 26, 26, Tip | Stretch | Picture,
-                                QCoreApplication::translate("TFrmTavix", "打印试戴单"));
-    ImgBtCamera = MakeImage(w, "ImgBtCamera", 654, 647, 32, 32, Tip | Stretch | Picture,
-                            QCoreApplication::translate("TFrmTavix", "拍摄相片"));
-    ImgBtUndo = MakeImage(w, "ImgBtUndo", 440, 651, 24, 24, Tip | Picture,
-                          QCoreApplication::translate("TFrmTavix", "撤销"));
-    ImgBtRedo = MakeImage(w, "ImgBtRedo", 468, 651, 24, 24, Tip | Picture,
-                          QCoreApplication::translate("TFrmTavix", "重做"));
-    ImgBtBeforeAfter = MakeImage(w, "ImgBtBeforeAfter", 618, 647, 32, 32, Tip | Picture,
-                                 QCoreApplication::translate("TFrmTavix", "按住查看原相片"));
-    ImgBtFaceFit = MakeImage(w, "ImgBtFaceFit", 838, 506, 32, 32, Tip | Auto | Picture);
-    ImgBtFitOnApply = MakeImage(w, "ImgBtFitOnApply", 838, 590, 32, 32, Tip | Auto | Picture);
+    ImgBtPrintSheet = windowImage("ImgBtPrintSheet", 433, 41, 26, 26, Tip | Stretch | Picture,
+                                  QCoreApplication::translate("TFrmTavix", "打印试戴单"));
+    ImgBtCamera = windowImage("ImgBtCamera", 654, 647, 32, 32, Tip | Stretch | Picture,
+                              QCoreApplication::translate("TFrmTavix", "拍摄相片"));
+    ImgBtUndo = windowImage("ImgBtUndo", 440, 651, 24, 24, Tip | Picture,
+                            QCoreApplication::translate("TFrmTavix", "撤销"));
+    ImgBtRedo = windowImage("ImgBtRedo", 468, 651, 24, 24, Tip | Picture,
+                            QCoreApplication::translate("TFrmTavix", "重做"));
+    ImgBtBeforeAfter = windowImage("ImgBtBeforeAfter", 618, 647, 32, 32, Tip | Picture,
+                                   QCoreApplication::translate("TFrmTavix", "按住查看原相片"));
+    ImgBtFaceFit = windowImage("ImgBtFaceFit", 838, 506, 32, 32, Tip | Auto | Picture);
+    ImgBtFitOnApply = windowImage("ImgBtFitOnApply", 838, 590, 32, 32, Tip | Auto | Picture);
     LabFitNote = MakeLabel(w, "LabFitNote", 824, 541, 53, 14, QString());
     LabFitNote->hide();
 
@@ -339,7 +339,6 @@ void TFrmTavix::buildControls() {
     for (const Category& c : Categories()) {
         this->*c.menuItem =
             addLayerItem(c.menuItemName, QCoreApplication::translate("Category", c.caption));
-        (this->*c.button)->setHint(QCoreApplication::translate("Category", c.hint));
     }
     MItemPhoto = addLayerItem("MItemPhoto", QCoreApplication::translate("TFrmTavix", "相片"));
     TimerSetAngle = new QTimer(this);
@@ -438,9 +437,44 @@ void TFrmTavix::wireEvents() {
     wireFaceFit();
 }
 
+void TFrmTavix::makeCategoryButtonsAbove(const char* name) {
+    for (const Category& c : Categories()) {
+        if (std::strcmp(c.buttonAbove, name) != 0)
+            continue;
+        this->*c.button =
+            MakeImage(this, c.buttonName, c.buttonPlace.x(), c.buttonPlace.y(), 32, 32,
+                      Tip | Auto | Picture, QCoreApplication::translate("Category", c.hint));
+        makeCategoryButtonsAbove(c.buttonName);
+    }
+}
+
 QList<TImage*> TFrmTavix::stageLayers() const {
-    return {ImgPhoto,   ImgNecktie, ImgSpare,     ImgNecklace, ImgBrooch, ImgEardrop2,
-            ImgEardrop, ImgGlasses, ImgHeaddress, ImgLogo,     ImgHair};
+    QList<TImage*> layers{ImgPhoto};
+    bool logo = false;
+    for (const Category* c : CategoriesByStack()) {
+        if (!logo && c->stack > kLogoStack) {
+            layers.append(ImgLogo);
+            logo = true;
+        }
+        if (c->twin != nullptr)
+            layers.append(this->*c->twin);
+        layers.append(this->*c->layer);
+    }
+    if (!logo)
+        layers.append(ImgLogo);
+    return layers;
+}
+
+const Category* TFrmTavix::categoryOf(const TImage* layer) const {
+    for (const Category& c : Categories())
+        if (this->*c.layer == layer)
+            return &c;
+    return nullptr;
+}
+
+TImage* TFrmTavix::twinOf(const TImage* layer) const {
+    const Category* c = categoryOf(layer);
+    return c != nullptr && c->twin != nullptr ? this->*c->twin : nullptr;
 }
 
 SlotPage TFrmTavix::currentPage() const {

@@ -196,7 +196,12 @@ public:
     QTimer* TimerSetAngle;
 
     // Convenience lists.
-    QList<TImage*> stageLayers() const; // the eleven, bottom to top
+    QList<TImage*>
+    stageLayers() const; // the photo, the categories' layers and the logo, bottom to top
+    // The category whose layer this is (null for the photo, the logo and a twin).
+    const Category* categoryOf(const TImage* layer) const;
+    // The mirrored twin that follows a category's layer, or null.
+    TImage* twinOf(const TImage* layer) const;
 
     // --- start-up (FrmTavixStartup.cpp) ---
     void FormShow();
@@ -376,6 +381,7 @@ protected:
 
 private:
     void buildControls();
+    void makeCategoryButtonsAbove(const char* name);
     void wireEvents();
     void wireFaceFit();
     bool fitLayerToFace(const Category& category, const FaceLandmarks& stageFace);

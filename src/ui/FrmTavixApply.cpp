@@ -74,9 +74,9 @@ void TFrmTavix::ImgScoboxClick(TImage* slot, TImage* itemImage) {
         GlassesBackup->resize(width, height);
         setGlassesBlended(false);
     }
-    if (layer == ImgEardrop) {
-        ImgEardrop2->setPicture(MirrorHorizontal(ImgEardrop->Picture()));
-        ImgEardrop2->resize(ImgEardrop->Width(), ImgEardrop->Height());
+    if (TImage* twin = twinOf(layer)) {
+        twin->setPicture(MirrorHorizontal(layer->Picture()));
+        twin->resize(layer->Width(), layer->Height());
     }
     ItemApplied(layer, picture, itemImage->Hint());
 }

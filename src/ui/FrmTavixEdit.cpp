@@ -23,8 +23,8 @@ constexpr int kNudgeLeftLimit = 100;  // Left + Width must stay above it
 constexpr int kNudgeUpLimit = -200;   // Top must stay above it
 constexpr int kNudgeDownLimit = 600;  // Top must stay below it
 // The right arrow draws the two ear drops together by 2 px, the left arrow spreads them by 10.
-constexpr int kEardropCloser = 2;
-constexpr int kEardropApart = 10;
+constexpr int kTwinCloser = 2;
+constexpr int kTwinApart = 10;
 
 constexpr int kQuickZoom = 10;
 constexpr int kFineZoom = 100;
@@ -55,9 +55,9 @@ void TFrmTavix::ImgBtNarrowRClick() {
     if (layer == nullptr || layer->Left() >= kNudgeRightLimit)
         return;
     layer->setLeft(layer->Left() + kNudgeStep);
-    if (layer == ImgEardrop) {
-        ImgEardrop->setLeft(ImgEardrop->Left() - kNudgeStep - kEardropCloser);
-        ImgEardrop2->setLeft(ImgEardrop2->Left() + kEardropCloser);
+    if (TImage* twin = twinOf(layer)) {
+        layer->setLeft(layer->Left() - kNudgeStep - kTwinCloser);
+        twin->setLeft(twin->Left() + kTwinCloser);
     }
     // Only a move of the glasses or the photo makes the blended glasses stale here.
     if (layer == ImgGlasses || layer == ImgPhoto)
@@ -70,9 +70,9 @@ void TFrmTavix::ImgBtNarrowLClick() {
     if (layer == nullptr || layer->Left() + layer->Width() <= kNudgeLeftLimit)
         return;
     layer->setLeft(layer->Left() - kNudgeStep);
-    if (layer == ImgEardrop) {
-        ImgEardrop->setLeft(ImgEardrop->Left() + kNudgeStep + kEardropApart);
-        ImgEardrop2->setLeft(ImgEardrop2->Left() - kEardropApart);
+    if (TImage* twin = twinOf(layer)) {
+        layer->setLeft(layer->Left() + kNudgeStep + kTwinApart);
+        twin->setLeft(twin->Left() - kTwinApart);
     }
     RestoreGlasses(ImgGlasses);
 }
@@ -124,8 +124,8 @@ void ZoomEditLayer(TFrmTavix& w, int direction, int divisor) {
     if (layer == nullptr)
         return;
     w.ZoomLayer(layer, direction, divisor);
-    if (layer == w.ImgEardrop)
-        w.ZoomLayer(w.ImgEardrop2, direction, divisor);
+    if (TImage* twin = w.twinOf(layer))
+        w.ZoomLayer(twin, direction, divisor);
     // Also when the size did not change.
     if (layer == w.ImgGlasses || layer == w.ImgPhoto)
         w.RestoreGlasses(w.ImgGlasses);
@@ -180,8 +180,8 @@ void TFrmTavix::ImgHairEndDrag() {
     if (layer == nullptr)
         return;
     MoveByDragDelta(layer);
-    if (layer == ImgEardrop)
-        MoveByDragDelta(ImgEardrop2);
+    if (TImage* twin = twinOf(layer))
+        MoveByDragDelta(twin);
     if (layer == ImgGlasses || layer == ImgPhoto)
         RestoreGlasses(ImgGlasses);
 }

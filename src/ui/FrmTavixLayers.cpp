@@ -69,8 +69,8 @@ void TFrmTavix::ImgBtEyeClick() {
     } else {
         edit->setVisibleFlag(!edit->Visible());
     }
-    if (edit == ImgEardrop)
-        ImgEardrop2->setVisibleFlag(ImgEardrop->Visible());
+    if (TImage* twin = twinOf(edit))
+        twin->setVisibleFlag(edit->Visible());
 }
 
 // The flag lives in GlassesBackup's hint switch; before start-up there is no backup and so no
