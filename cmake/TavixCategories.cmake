@@ -85,3 +85,15 @@ function(tavix_write_category_table out)
   endforeach()
   file(CONFIGURE OUTPUT ${out} CONTENT "${body}" @ONLY)
 endfunction()
+
+# Writes the packer's view of the table to OUT: one {prefix, anchors left to right} initialiser a
+# category, in the table's order.
+function(tavix_write_category_prefixes out)
+  tavix_read_categories()
+  set(body "// Made by the build from src/ui/categories.tsv; edit that file instead.\n")
+  foreach(prefix pair IN ZIP_LISTS TAVIX_CATEGORY_PREFIX TAVIX_CATEGORY_PAIR)
+    tavix_category_flag(flag ${pair})
+    string(APPEND body "{\"${prefix}\", ${flag}},\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${out} CONTENT "${body}" @ONLY)
+endfunction()
