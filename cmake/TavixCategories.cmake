@@ -1,11 +1,11 @@
 # The category table (src/ui/categories.tsv) for the build: tavix_read_categories() sets one list
-# per column, TAVIX_CATEGORY_<COLUMN> (upper case), in the table's order; the C++ table, the
-# content's folders and the packer's prefixes are all made from it. Columns are found by the
-# table's header line, so their order there is free.
+# per column, TAVIX_CATEGORY_<COLUMN> (upper case), in the table's order, for the content's folders
+# and the packer's prefixes; the program embeds the table's text and reads it with its own parser
+# (src/ui/Categories.cpp). Columns are found by the table's header line, so their order is free.
 set(TAVIX_CATEGORY_TABLE ${CMAKE_SOURCE_DIR}/src/ui/categories.tsv)
 set(TAVIX_CATEGORY_COLUMNS
-    KEY PREFIX SCAN CLICK LIST LAYER BUTTON MENU HINT CAPTION FIT UNDO
-    STACK SAVE SHADOW TWIN PAIR ANGLE PLACE ABOVE)
+    KEY PREFIX SCAN CLICK LAYER BUTTON MENU HINT CAPTION FIT UNDO LAYERPLACE
+    STACK SAVE SHADOW TWIN TWINPLACE PAIR ANGLE PLACE ABOVE)
 set(TAVIX_FIT_RULES None Glasses HairStyle Headdress EarLobes Necklace Necktie Chest)
 
 function(tavix_read_categories)
@@ -54,36 +54,22 @@ function(tavix_category_flag out value)
   endif()
 endfunction()
 
-# Writes the C++ initialisers of the table to OUT (only when they change).
+# Writes the table's text to OUT as a C++ string literal (only when it changes); the program
+# reads it at start. The table is read here first, so a malformed one stops the build early.
 function(tavix_write_category_table out)
   tavix_read_categories()
-  set(body "// Made by the build from src/ui/categories.tsv; edit that file instead.\n")
-  list(LENGTH TAVIX_CATEGORY_KEY count)
-  math(EXPR last "${count} - 1")
-  foreach(i RANGE ${last})
-    foreach(column IN LISTS TAVIX_CATEGORY_COLUMNS)
-      list(GET TAVIX_CATEGORY_${column} ${i} ${column})
-    endforeach()
-    tavix_category_flag(SHADOW ${SHADOW})
-    tavix_category_flag(PAIR ${PAIR})
-    tavix_category_flag(ANGLE ${ANGLE})
-    if(TWIN STREQUAL "-")
-      set(TWIN nullptr)
-    else()
-      set(TWIN "&TFrmTavix::${TWIN}")
-    endif()
-    if(NOT PLACE MATCHES "^[0-9]+,[0-9]+$")
-      message(FATAL_ERROR "categories.tsv: place '${PLACE}' is not left,top")
-    endif()
-    string(APPEND body
-      "{\"${KEY}\", \"${PREFIX}\", \"\\\\pic\\\\${SCAN}\\\\\", \"\\\\pic\\\\${CLICK}\\\\\",\n"
-      " &MainState::${LIST}, &TFrmTavix::${LAYER}, &TFrmTavix::${BUTTON}, &TFrmTavix::${MENU},\n"
-      " \"${MENU}\", QT_TRANSLATE_NOOP(\"Category\", \"${HINT}\"),\n"
-      " QT_TRANSLATE_NOOP(\"Category\", \"${CAPTION}\"), FitRule::${FIT},\n"
-      " QT_TRANSLATE_NOOP(\"Category\", \"${UNDO}\"),\n"
-      " ${STACK}, ${SAVE}, ${SHADOW}, ${TWIN}, ${PAIR}, ${ANGLE}, {${PLACE}}, \"${BUTTON}\", \"${ABOVE}\"},\n")
-  endforeach()
-  file(CONFIGURE OUTPUT ${out} CONTENT "${body}" @ONLY)
+  file(READ ${TAVIX_CATEGORY_TABLE} text)
+  if(text MATCHES "\\)tsv\"")
+    message(FATAL_ERROR "categories.tsv: holds the text )tsv\"")
+  endif()
+  set(body "// Made by the build from src/ui/categories.tsv; edit that file instead.\nR\"tsv(${text})tsv\"\n")
+  set(old "")
+  if(EXISTS ${out})
+    file(READ ${out} old)
+  endif()
+  if(NOT old STREQUAL body)
+    file(WRITE ${out} "${body}")
+  endif()
 endfunction()
 
 # Writes the packer's view of the table to OUT: one {prefix, anchors left to right} initialiser a

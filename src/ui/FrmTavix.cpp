@@ -29,6 +29,11 @@ namespace {
 
 const QColor kCream(255, 251, 240);
 
+// A category's place in the table, which is also its place in the window's lists.
+std::size_t IndexOf(const Category& c) {
+    return static_cast<std::size_t>(&c - Categories().data());
+}
+
 enum Display : unsigned {
     Tip = 1u << 0,
     Auto = 1u << 1,
@@ -142,11 +147,20 @@ void TFrmTavix::attachWindows(TFrmPreview* preview, TFrmAbout* about, TFrmView* 
     FrmAbout = about;
     FrmView = view;
 }
-
 void TFrmTavix::buildControls() {
+    categoryControls_.assign(Categories().size(), {});
+    makeWindowImages();
+    makeWindowedControls();
+    makeStage();
+    makeStrip();
+    makeMenus();
+}
+
+// The window-level images and labels.
+void TFrmTavix::makeWindowImages() {
     QWidget* w = this;
-    // Window-level controls in stacking order, bottom to top; a category's button comes right
-    // after the control the table puts it above.
+    // In stacking order, bottom to top; a category's button comes right after the control the
+    // table puts it above.
     const auto windowImage = [this](const char* name, int left, int top, int width, int height,
                                     unsigned display, const QString& hint = {}) {
         TImage* img = MakeImage(this, name, left, top, width, height, display, hint);
@@ -252,8 +266,23 @@ void TFrmTavix::buildControls() {
     ImgBtFitOnApply = windowImage("ImgBtFitOnApply", 838, 590, 32, 32, Tip | Auto | Picture);
     LabFitNote = MakeLabel(w, "LabFitNote", 824, 541, 53, 14, QString());
     LabFitNote->hide();
+}
 
-    // The windowed controls lie above every image and label.
+// A category's button, where the table places it, and the buttons placed above it in turn.
+void TFrmTavix::makeCategoryButtonsAbove(const QString& name) {
+    for (const Category& c : Categories()) {
+        if (c.buttonAbove != name)
+            continue;
+        categoryControls_[IndexOf(c)].button = MakeImage(
+            this, c.buttonName, c.buttonPlace.x(), c.buttonPlace.y(), 32, 32, Tip | Auto | Picture,
+            QCoreApplication::translate("Category", c.hint.constData()));
+        makeCategoryButtonsAbove(c.buttonName);
+    }
+}
+
+// The windowed controls lie above every image and label.
+void TFrmTavix::makeWindowedControls() {
+    QWidget* w = this;
     EdMembName = new TEdit(QStringLiteral("Mirel"), w);
     EdMembName->setObjectName(QStringLiteral("EdMembName"));
     EdMembName->setGeometry(736, 46, 79, 26);
@@ -287,23 +316,43 @@ void TFrmTavix::buildControls() {
     QWidget::setTabOrder(TrackSizeN, EdMembName);
     QWidget::setTabOrder(EdMembName, ScoBxShow);
     QWidget::setTabOrder(ScoBxShow, ScoBxImgList);
+}
 
-    // The stage, bottom to top.
+// The stage, bottom to top.
+void TFrmTavix::makeStage() {
     QWidget* s = ScoBxShow;
-    const unsigned layer = Stretch | Drag;
+    constexpr unsigned layer = Stretch | Drag;
     ImgPhoto = MakeImage(s, "ImgPhoto", 88, 7, 489, 506, layer);
-    ImgNecktie = MakeImage(s, "ImgNecktie", 0, 255, 71, 73, layer | Transparent);
-    ImgSpare = MakeImage(s, "ImgSpare", 0, 330, 71, 73, layer | Transparent);
-    ImgNecklace = MakeImage(s, "ImgNecklace", 0, 179, 65, 73, layer | Transparent);
-    ImgBrooch = MakeImage(s, "ImgBrooch", 0, 402, 73, 73, layer | Transparent);
-    ImgEardrop2 = MakeImage(s, "ImgEardrop2", 0, 101, 22, 72, layer | Transparent);
-    ImgEardrop = MakeImage(s, "ImgEardrop", 51, 101, 22, 72, layer | Transparent);
-    ImgGlasses = MakeImage(s, "ImgGlasses", 0, 73, 73, 22, layer | Transparent);
-    ImgHeaddress = MakeImage(s, "ImgHeaddress", 0, 0, 73, 65, layer | Transparent);
-    ImgLogo = MakeImage(s, "ImgLogo", 8, 472, 100, 30, layer | Auto | Hidden);
-    ImgHair = MakeImage(s, "ImgHair", 76, -16, 465, 465, layer | Transparent);
+    stageLayers_ = {ImgPhoto};
+    const auto makeLogo = [this, s] {
+        ImgLogo = MakeImage(s, "ImgLogo", 8, 472, 100, 30, layer | Auto | Hidden);
+        stageLayers_.append(ImgLogo);
+    };
+    const auto makeLayer = [this, s](const QString& name, const QRect& place) {
+        TImage* image = MakeImage(s, name, place.x(), place.y(), place.width(), place.height(),
+                                  layer | Transparent);
+        stageLayers_.append(image);
+        return image;
+    };
+    // The categories in the table's stacking order, a twin just under its layer, and the logo at
+    // its place among them.
+    bool logo = false;
+    for (const Category* c : CategoriesByStack()) {
+        if (!logo && c->stack > kLogoStack) {
+            makeLogo();
+            logo = true;
+        }
+        CategoryControls& controls = categoryControls_[IndexOf(*c)];
+        if (!c->twinName.isEmpty())
+            controls.twin = makeLayer(c->twinName, c->twinPlace);
+        controls.layer = makeLayer(c->layerName, c->layerPlace);
+    }
+    if (!logo)
+        makeLogo();
+}
 
-    // The strip, bottom to top.
+// The strip, bottom to top.
+void TFrmTavix::makeStrip() {
     QWidget* strip = ScoBxImgList;
     ImgBackGrd = MakeImage(strip, "ImgBackGrd", 16, 400, 33, 33, 0);
     // The designed tops; start-up spaces the slots out afterwards.
@@ -314,8 +363,10 @@ void TFrmTavix::buildControls() {
             MakeImage(strip, name.constData(), 25, slotTops[static_cast<std::size_t>(i)], 90, 110,
                       Tip | Stretch);
     }
+}
 
-    // Non-visual components.
+// The non-visual components.
+void TFrmTavix::makeMenus() {
     PopMeuMin = new QMenu(this);
     PopMeuMin->setObjectName(QStringLiteral("PopMeuMin"));
     PopMini1 = PopMeuMin->addAction(MenuIcon(QStringLiteral("PopMini1"), 16),
@@ -326,9 +377,9 @@ void TFrmTavix::buildControls() {
                                     QCoreApplication::translate("TFrmTavix", "退出"));
     PopMeuSelLayer = new QMenu(this);
     PopMeuSelLayer->setObjectName(QStringLiteral("PopMeuSelLayer"));
-    const auto addLayerItem = [this](const char* name, const QString& caption) {
-        QAction* a = PopMeuSelLayer->addAction(MenuIcon(QString::fromLatin1(name), 32), caption);
-        a->setObjectName(QString::fromLatin1(name));
+    const auto addLayerItem = [this](const QString& name, const QString& caption) {
+        QAction* a = PopMeuSelLayer->addAction(MenuIcon(name, 32), caption);
+        a->setObjectName(name);
         return a;
     };
     {
@@ -336,55 +387,71 @@ void TFrmTavix::buildControls() {
         style->setParent(PopMeuSelLayer);
         PopMeuSelLayer->setStyle(style);
     }
-    for (const Category& c : Categories()) {
-        this->*c.menuItem =
-            addLayerItem(c.menuItemName, QCoreApplication::translate("Category", c.caption));
-    }
-    MItemPhoto = addLayerItem("MItemPhoto", QCoreApplication::translate("TFrmTavix", "相片"));
+    for (const Category& c : Categories())
+        categoryControls_[IndexOf(c)].menuItem = addLayerItem(
+            c.menuItemName, QCoreApplication::translate("Category", c.caption.constData()));
+    MItemPhoto = addLayerItem(QStringLiteral("MItemPhoto"),
+                              QCoreApplication::translate("TFrmTavix", "相片"));
     TimerSetAngle = new QTimer(this);
     TimerSetAngle->setObjectName(QStringLiteral("TimerSetAngle"));
     TimerSetAngle->setInterval(100);
 }
 
 void TFrmTavix::wireEvents() {
-    // The pressed look: every button designed with ShowHint on, except the rotate button and
-    // the angle arrows, whose handlers decide for themselves.
-    for (TImage* b :
-         {ImgBtHeaddress, ImgBtHairStyle, ImgBtGlas,    ImgBtEardrop, ImgBtNeck,    ImgBtBrooch,
-          ImgBtNecktie,   ImgBtSpare,     ImgBtAlmb,    ImgBtPagUp,   ImgBtMovUp,   ImgBtMovDn,
-          ImgBtPagDn,     ImgBtNarrowL,   ImgBtNarrowR, ImgBtNarrowU, ImgBtNarrowD, ImgBtZoomOutQ,
-          ImgBtZoomOut,   ImgBtZoomIn,    ImgBtZoomInQ, ImgBtOver,    ImgBtEye,     ImgBtSavePhoto,
-          ImgBtPreview,   ImgBtOpenPhoto, ImgRename,    ImgAbout,     ImgBtF,       ImgBtS,
-          ImgBtB,         ImgIco,         ImgBtUndo,    ImgBtRedo}) {
-        b->OnMouseDown = [this, b](Qt::MouseButton, QPoint) { PressButton(b); };
-        b->OnMouseUp = [this, b](Qt::MouseButton, QPoint) { ReleaseButton(b); };
-    }
-    // The counter's buttons (sheet, camera) press alike.
-    for (TImage* b : {ImgBtPrintSheet, ImgBtCamera}) {
-        b->OnMouseDown = [this, b](Qt::MouseButton, QPoint) { PressButton(b); };
-        b->OnMouseUp = [this, b](Qt::MouseButton, QPoint) { ReleaseButton(b); };
-    }
+    wirePressedLook();
+    wireStrip();
+    wireLayers();
+    wireEditing();
+    wireRotation();
+    wireSaving();
+    wireChrome();
+    wireComfort();
+    wireFaceFit();
+}
 
-    for (const Category& c : Categories()) {
-        (this->*c.button)->OnClick = [this, &c] { CategoryClick(c); };
-        connect(this->*c.menuItem, &QAction::triggered, this,
-                Guarded([this, &c] { MItemCategoryClick(c); }));
+// Every button designed with ShowHint on, except the rotate button and the angle arrows, whose
+// handlers decide for themselves; the counter's buttons (sheet, camera) press alike.
+void TFrmTavix::wirePressedLook() {
+    QList<TImage*> buttons;
+    for (const Category& c : Categories())
+        buttons.append(buttonOf(c));
+    buttons +=
+        {ImgBtAlmb,    ImgBtPagUp,   ImgBtMovUp,      ImgBtMovDn,     ImgBtPagDn,   ImgBtNarrowL,
+         ImgBtNarrowR, ImgBtNarrowU, ImgBtNarrowD,    ImgBtZoomOutQ,  ImgBtZoomOut, ImgBtZoomIn,
+         ImgBtZoomInQ, ImgBtOver,    ImgBtEye,        ImgBtSavePhoto, ImgBtPreview, ImgBtOpenPhoto,
+         ImgRename,    ImgAbout,     ImgBtF,          ImgBtS,         ImgBtB,       ImgIco,
+         ImgBtUndo,    ImgBtRedo,    ImgBtPrintSheet, ImgBtCamera};
+    for (TImage* b : buttons) {
+        b->OnMouseDown = [this, b](Qt::MouseButton, QPoint) { PressButton(b); };
+        b->OnMouseUp = [this, b](Qt::MouseButton, QPoint) { ReleaseButton(b); };
     }
-    ImgIco->OnClick = [this] { ImgBtHairStyleClick(); };
+}
+
+void TFrmTavix::wireStrip() {
+    for (const Category& c : Categories())
+        buttonOf(c)->OnClick = [this, &c] { CategoryClick(c); };
+    // The hidden tray icon's place pages the hair styles.
+    ImgIco->OnClick = [this] { CategoryClick(CategoryByPrefix("HS")); };
     ImgBtAlmb->OnClick = [this] { ImgBtAlmbClick(); };
     ImgBtPagUp->OnClick = [this] { ImgBtPagUpClick(); };
     ImgBtMovUp->OnClick = [this] { ImgBtMovUpClick(); };
     ImgBtMovDn->OnClick = [this] { ImgBtMovDnClick(); };
     ImgBtPagDn->OnClick = [this] { ImgBtPagDnClick(); };
     ImgBtChgBg->OnClick = [this] { ImgBtChgBgClick(); };
-
     for (std::size_t i = 0; i < ImgScobox.size(); ++i)
         ImgScobox[i]->OnClick = [this, i] { ImgScoboxClick(ImgScobox[i], SlotItemImage[i].get()); };
+}
 
+void TFrmTavix::wireLayers() {
+    for (const Category& c : Categories())
+        connect(menuItemOf(c), &QAction::triggered, this,
+                Guarded([this, &c] { MItemCategoryClick(c); }));
     ImgBtSelLayer->OnClick = [this] { ImgBtSelLayerClick(); };
     connect(MItemPhoto, &QAction::triggered, this, Guarded([this] { MItemPhotoClick(); }));
     ImgBtEye->OnClick = [this] { ImgBtEyeClick(); };
+}
 
+void TFrmTavix::wireEditing() {
     ImgBtNarrowR->OnClick = [this] { ImgBtNarrowRClick(); };
     ImgBtNarrowL->OnClick = [this] { ImgBtNarrowLClick(); };
     ImgBtNarrowU->OnClick = [this] { ImgBtNarrowUClick(); };
@@ -398,7 +465,9 @@ void TFrmTavix::wireEvents() {
         l->OnStartDrag = [this] { ImgHairStartDrag(); };
         l->OnEndDrag = [this] { ImgHairEndDrag(); };
     }
+}
 
+void TFrmTavix::wireRotation() {
     ImgBtTurn->OnMouseMove = [this](QPoint p) { ImgBtTurnMouseMove(p); };
     ImgBtTurn->OnMouseDown = [this](Qt::MouseButton b, QPoint p) { ImgBtTurnMouseDown(b, p); };
     ImgBtTurn->OnMouseUp = [this](Qt::MouseButton b, QPoint p) { ImgBtTurnMouseUp(b, p); };
@@ -408,18 +477,22 @@ void TFrmTavix::wireEvents() {
     ImgAngDown->OnMouseDown = [this](Qt::MouseButton b, QPoint p) { ImgAngDownMouseDown(b, p); };
     ImgAngDown->OnMouseUp = [this](Qt::MouseButton b, QPoint p) { ImgAngDownMouseUp(b, p); };
     connect(TimerSetAngle, &QTimer::timeout, this, Guarded([this] { TimerSetAngleTimer(); }));
+}
 
+// Saving, the sheet and the camera, and the album's controls.
+void TFrmTavix::wireSaving() {
     ImgBtSavePhoto->OnClick = [this] { ImgBtSavePhotoClick(); };
     ImgBtPreview->OnClick = [this] { ImgBtPreviewClick(); };
     ImgBtPrintSheet->OnClick = [this] { ImgBtPrintSheetClick(); };
     ImgBtCamera->OnClick = [this] { ImgBtCameraClick(); };
     connect(TrackSizeN, &QSlider::valueChanged, this, Guarded([this] { TrackSizeNChange(); }));
-
     connect(EdMembName, &QLineEdit::textChanged, this, Guarded([this] { EdMembNameChange(); }));
     EdMembName->installEventFilter(this);
     ImgRename->OnClick = [this] { ImgRenameClick(); };
     ImgBtOpenPhoto->OnClick = [this] { ImgBtOpenPhotoClick(); };
+}
 
+void TFrmTavix::wireChrome() {
     ImgSysCls->OnMouseDown = [this](Qt::MouseButton b, QPoint p) { ImgSysClsMouseDown(b, p); };
     ImgSysCls->OnMouseUp = [this](Qt::MouseButton b, QPoint p) { ImgSysClsMouseUp(b, p); };
     connect(PopMini1, &QAction::triggered, this, Guarded([this] { PopMini1Click(); }));
@@ -433,48 +506,42 @@ void TFrmTavix::wireEvents() {
     ImgAD->OnMouseMove = [this](QPoint p) { ImgADMouseMove(p); };
     ImgBtSelLayer2->OnClick = [this] { ImgBtSelLayer2Click(); };
     ImgBtSelLayer2->OnMouseMove = [this](QPoint p) { ImgBtSelLayer2MouseMove(p); };
-    wireComfort();
-    wireFaceFit();
 }
 
-void TFrmTavix::makeCategoryButtonsAbove(const char* name) {
-    for (const Category& c : Categories()) {
-        if (std::strcmp(c.buttonAbove, name) != 0)
-            continue;
-        this->*c.button =
-            MakeImage(this, c.buttonName, c.buttonPlace.x(), c.buttonPlace.y(), 32, 32,
-                      Tip | Auto | Picture, QCoreApplication::translate("Category", c.hint));
-        makeCategoryButtonsAbove(c.buttonName);
-    }
+const TFrmTavix::CategoryControls& TFrmTavix::controlsOf(const Category& c) const {
+    return categoryControls_.at(IndexOf(c));
 }
 
-QList<TImage*> TFrmTavix::stageLayers() const {
-    QList<TImage*> layers{ImgPhoto};
-    bool logo = false;
-    for (const Category* c : CategoriesByStack()) {
-        if (!logo && c->stack > kLogoStack) {
-            layers.append(ImgLogo);
-            logo = true;
-        }
-        if (c->twin != nullptr)
-            layers.append(this->*c->twin);
-        layers.append(this->*c->layer);
-    }
-    if (!logo)
-        layers.append(ImgLogo);
-    return layers;
+TImage* TFrmTavix::buttonOf(const Category& c) const {
+    return controlsOf(c).button;
+}
+
+TImage* TFrmTavix::layerOf(const Category& c) const {
+    return controlsOf(c).layer;
+}
+
+QAction* TFrmTavix::menuItemOf(const Category& c) const {
+    return controlsOf(c).menuItem;
+}
+
+TImage* TFrmTavix::twinOf(const Category& c) const {
+    return controlsOf(c).twin;
 }
 
 const Category* TFrmTavix::categoryOf(const TImage* layer) const {
     for (const Category& c : Categories())
-        if (this->*c.layer == layer)
+        if (layerOf(c) == layer)
             return &c;
     return nullptr;
 }
 
 TImage* TFrmTavix::twinOf(const TImage* layer) const {
     const Category* c = categoryOf(layer);
-    return c != nullptr && c->twin != nullptr ? this->*c->twin : nullptr;
+    return c != nullptr ? twinOf(*c) : nullptr;
+}
+
+QList<TImage*> TFrmTavix::stageLayers() const {
+    return stageLayers_;
 }
 
 SlotPage TFrmTavix::currentPage() const {

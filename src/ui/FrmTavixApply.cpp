@@ -67,9 +67,9 @@ void TFrmTavix::ImgScoboxClick(TImage* slot, TImage* itemImage) {
     if (layer == ImgPhoto) {
         ShowMemberName(slot->Hint());
         // A blended glasses picture was made against the previous photo.
-        RestoreGlasses(ImgGlasses);
+        RestoreGlasses(glassesLayer());
     }
-    if (layer == ImgGlasses && GlassesBackup) {
+    if (layer == glassesLayer() && GlassesBackup) {
         GlassesBackup->setPicture(picture);
         GlassesBackup->resize(width, height);
         setGlassesBlended(false);

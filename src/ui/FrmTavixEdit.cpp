@@ -60,8 +60,8 @@ void TFrmTavix::ImgBtNarrowRClick() {
         twin->setLeft(twin->Left() + kTwinCloser);
     }
     // Only a move of the glasses or the photo makes the blended glasses stale here.
-    if (layer == ImgGlasses || layer == ImgPhoto)
-        RestoreGlasses(ImgGlasses);
+    if (layer == glassesLayer() || layer == ImgPhoto)
+        RestoreGlasses(glassesLayer());
 }
 
 void TFrmTavix::ImgBtNarrowLClick() {
@@ -74,7 +74,7 @@ void TFrmTavix::ImgBtNarrowLClick() {
         layer->setLeft(layer->Left() + kNudgeStep + kTwinApart);
         twin->setLeft(twin->Left() - kTwinApart);
     }
-    RestoreGlasses(ImgGlasses);
+    RestoreGlasses(glassesLayer());
 }
 
 void TFrmTavix::ImgBtNarrowUClick() {
@@ -83,7 +83,7 @@ void TFrmTavix::ImgBtNarrowUClick() {
     if (layer == nullptr || layer->Top() <= kNudgeUpLimit)
         return;
     layer->setTop(layer->Top() - kNudgeStep);
-    RestoreGlasses(ImgGlasses);
+    RestoreGlasses(glassesLayer());
 }
 
 void TFrmTavix::ImgBtNarrowDClick() {
@@ -92,7 +92,7 @@ void TFrmTavix::ImgBtNarrowDClick() {
     if (layer == nullptr || layer->Top() >= kNudgeDownLimit)
         return;
     layer->setTop(layer->Top() + kNudgeStep);
-    RestoreGlasses(ImgGlasses);
+    RestoreGlasses(glassesLayer());
 }
 
 // --- zoom ---
@@ -127,8 +127,8 @@ void ZoomEditLayer(TFrmTavix& w, int direction, int divisor) {
     if (TImage* twin = w.twinOf(layer))
         w.ZoomLayer(twin, direction, divisor);
     // Also when the size did not change.
-    if (layer == w.ImgGlasses || layer == w.ImgPhoto)
-        w.RestoreGlasses(w.ImgGlasses);
+    if (layer == w.glassesLayer() || layer == w.ImgPhoto)
+        w.RestoreGlasses(w.glassesLayer());
 }
 
 } // namespace
@@ -182,8 +182,8 @@ void TFrmTavix::ImgHairEndDrag() {
     MoveByDragDelta(layer);
     if (TImage* twin = twinOf(layer))
         MoveByDragDelta(twin);
-    if (layer == ImgGlasses || layer == ImgPhoto)
-        RestoreGlasses(ImgGlasses);
+    if (layer == glassesLayer() || layer == ImgPhoto)
+        RestoreGlasses(glassesLayer());
 }
 
 // --- flip ---
@@ -195,15 +195,15 @@ void TFrmTavix::ImgBtOverClick() {
         return;
     // Kept as what it did: the mirrored picture is not stored (for the glasses, the backup is
     // the mirrored one; the glasses take it back from there).
-    if (layer != ImgGlasses || GlassesBackup)
+    if (layer != glassesLayer() || GlassesBackup)
         step.setFlipped(static_cast<int>(stageLayers().indexOf(layer)));
     layer->setPicture(MirrorHorizontal(layer->Picture()));
     ItemFlipped(layer);
     // The backup is what un-blending puts back, so it must face the same way.
-    if (layer == ImgGlasses && GlassesBackup)
+    if (layer == glassesLayer() && GlassesBackup)
         GlassesBackup->setPicture(MirrorHorizontal(GlassesBackup->Picture()));
-    if (layer == ImgGlasses || layer == ImgPhoto)
-        RestoreGlasses(ImgGlasses);
+    if (layer == glassesLayer() || layer == ImgPhoto)
+        RestoreGlasses(glassesLayer());
 }
 
 } // namespace tavix

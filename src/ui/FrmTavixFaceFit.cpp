@@ -223,9 +223,8 @@ void TFrmTavix::ItemApplied(TImage* layer, const QImage& picture, const QString&
         return;
     const FaceLandmarks stageFace =
         MapFaceToStage(*Faces->face(), ImgPhoto->Picture().size(), GeometryOf(ImgPhoto));
-    for (const Category& c : Categories())
-        if (this->*c.layer == layer)
-            fitLayerToFace(c, stageFace);
+    if (const Category* c = categoryOf(layer))
+        fitLayerToFace(*c, stageFace);
 }
 
 void TFrmTavix::ItemFlipped(TImage* layer) {
@@ -292,7 +291,7 @@ QImage TFrmTavix::mirroredPicture(const TImage* layer, const QImage& applied) {
 }
 
 bool TFrmTavix::fitLayerToFace(const Category& category, const FaceLandmarks& stageFace) {
-    TImage* layer = this->*category.layer;
+    TImage* layer = layerOf(category);
     if (category.fit == FitRule::None || !layer->Visible() || layer->PictureEmpty())
         return false;
     const auto found = faceFit_->applied.find(layer);
@@ -306,14 +305,14 @@ bool TFrmTavix::fitLayerToFace(const Category& category, const FaceLandmarks& st
     if (!placement)
         return false;
 
-    if (layer == ImgGlasses && GlassesBackup) {
+    if (layer == glassesLayer() && GlassesBackup) {
         // The unblended picture is the one turned, as the rotate button does.
         GlassesBackup->setPicture(picture);
         SetGeometry(GlassesBackup.get(), placement->geometry);
         if (placement->angle != 0)
             RotateLayer(GlassesBackup.get(), placement->angle);
-        ImgGlasses->setPicture(GlassesBackup->Picture());
-        SetGeometry(ImgGlasses, GeometryOf(GlassesBackup.get()));
+        glassesLayer()->setPicture(GlassesBackup->Picture());
+        SetGeometry(glassesLayer(), GeometryOf(GlassesBackup.get()));
         setGlassesBlended(false);
     } else {
         layer->setPicture(picture);
@@ -323,8 +322,7 @@ bool TFrmTavix::fitLayerToFace(const Category& category, const FaceLandmarks& st
     }
     if (category.showsAngle)
         ShowAngle(placement->angle);
-    if (category.twin != nullptr) {
-        TImage* twin = this->*category.twin;
+    if (TImage* twin = twinOf(category)) {
         twin->setPicture(item.mirrored ? item.picture : MirrorHorizontal(picture));
         if (const auto place = PlaceEarDropTwin(stageFace, described))
             SetGeometry(twin, place->geometry);

@@ -63,8 +63,9 @@ void TFrmTavix::ImgBtEyeClick() {
     TImage* edit = State.EditLayer;
     if (edit == nullptr || edit->PictureEmpty())
         return;
-    if (edit == ImgGlasses && !GlassesBlended() && ImgGlasses->Visible() && ImgPhoto->Visible()) {
-        BlendLayerOntoPhoto(ImgGlasses, ImgPhoto, 220);
+    if (edit == glassesLayer() && !GlassesBlended() && glassesLayer()->Visible() &&
+        ImgPhoto->Visible()) {
+        BlendLayerOntoPhoto(glassesLayer(), ImgPhoto, 220);
         setGlassesBlended(true);
     } else {
         edit->setVisibleFlag(!edit->Visible());

@@ -154,14 +154,14 @@ void TFrmTavix::ImgBtTurnClick() {
     int angle = LabAngle->text().toInt();
     if (State.AngleCounterClockwise)
         angle = -angle;
-    if (layer == ImgGlasses) {
+    if (layer == glassesLayer()) {
         if (!GlassesBackup)
             return;
         // The unblended picture is the one rotated; the backup's geometry is scratch space.
-        CopyGeometry(GlassesBackup.get(), ImgGlasses);
+        CopyGeometry(GlassesBackup.get(), glassesLayer());
         RotateLayer(GlassesBackup.get(), angle);
-        RestoreGlasses(ImgGlasses);
-        CopyGeometry(ImgGlasses, GlassesBackup.get());
+        RestoreGlasses(glassesLayer());
+        CopyGeometry(glassesLayer(), GlassesBackup.get());
     } else {
         RotateLayer(layer, angle);
     }

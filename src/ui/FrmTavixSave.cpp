@@ -39,9 +39,9 @@ SaveOverlays CollectSaveOverlays(const TFrmTavix& w) {
             o.layers.push_back({layer->Picture(), GeometryOf(layer), shadow});
     };
     for (const Category* c : CategoriesBySaveOrder()) {
-        add(w.*c->layer, c->shadow);
-        if (c->twin != nullptr)
-            add(w.*c->twin, c->shadow);
+        add(w.layerOf(*c), c->shadow);
+        if (const TImage* twin = w.twinOf(*c))
+            add(twin, c->shadow);
     }
     // The logo is hidden on the stage and stamped into every composite.
     if (!w.ImgLogo->PictureEmpty())

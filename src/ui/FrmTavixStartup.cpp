@@ -27,14 +27,14 @@ QString& ApplicationDirectoryOverride() {
 // category's folder, the backgrounds.
 struct ListedFolder {
     QString folder;
-    std::optional<QStringList> MainState::*list;
+    std::optional<QStringList>* list;
 };
 
-std::vector<ListedFolder> ListedFolders() {
-    std::vector<ListedFolder> folders{{QStringLiteral("\\photo\\"), &MainState::PhotoFiles}};
+std::vector<ListedFolder> ListedFolders(MainState& state) {
+    std::vector<ListedFolder> folders{{QStringLiteral("\\photo\\"), &state.PhotoFiles}};
     for (const Category& c : Categories())
-        folders.push_back({QString::fromLatin1(c.scanFolder), c.files});
-    folders.push_back({QStringLiteral("\\pic\\BackGround\\"), &MainState::BackgroundFiles});
+        folders.push_back({c.scanFolder, &state.CategoryFiles[c.key]});
+    folders.push_back({QStringLiteral("\\pic\\BackGround\\"), &state.BackgroundFiles});
     return folders;
 }
 
@@ -100,13 +100,13 @@ void TFrmTavix::FormShow() {
 
     // 6. The unblended glasses, owned here and never shown.
     GlassesBackup = std::make_unique<TImage>();
-    GlassesBackup->setPicture(ImgGlasses->Picture());
+    GlassesBackup->setPicture(glassesLayer()->Picture());
     setGlassesBlended(false);
 
     // 7. Every list exists afterwards, also for a missing folder; BMP names, then .jpg names, then
     // .jpeg names.
-    for (const ListedFolder& f : ListedFolders()) {
-        std::optional<QStringList>& list = State.*(f.list);
+    for (const ListedFolder& f : ListedFolders(State)) {
+        std::optional<QStringList>& list = *f.list;
         step([&] { ListFilesInRoots(State.rootsOf(f.folder), f.folder, PictureMasks(), list); });
         if (!list)
             list.emplace();

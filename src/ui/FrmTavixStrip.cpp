@@ -27,11 +27,11 @@ bool LoadStripPage(TFrmTavix& w, int start) {
 // when the folder holds any picture, and the category's layer becomes the browse layer.
 void TFrmTavix::CategoryClick(const Category& category) {
     State.PageStart = 1;
-    State.CatalogPrefix = QString::fromLatin1(category.prefix);
+    State.CatalogPrefix = category.prefix;
     State.CatalogPackagePath = State.packagePath();
     LoadPackagePage(State.CatalogPrefix, State.CatalogPackagePath, State.PageStart);
-    LoadFolderPage(QString::fromLatin1(category.clickFolder), State.*category.files, 1);
-    State.BrowseLayer = this->*category.layer;
+    LoadFolderPage(category.clickFolder, State.CategoryFiles[category.key], 1);
+    State.BrowseLayer = layerOf(category);
 }
 
 void TFrmTavix::ImgBtAlmbClick() {

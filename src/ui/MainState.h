@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <optional>
 
 namespace tavix {
@@ -53,14 +54,8 @@ struct MainState {
 
     // The folder lists, built once at start-up; absent until then.
     std::optional<QStringList> PhotoFiles;
-    std::optional<QStringList> HeaddressFiles;
-    std::optional<QStringList> HairstyleFiles;
-    std::optional<QStringList> GlassesFiles;
-    std::optional<QStringList> EardropFiles;
-    std::optional<QStringList> NecklaceFiles;
-    std::optional<QStringList> BroochFiles;
-    std::optional<QStringList> NecktieFiles;
-    std::optional<QStringList> SpareFiles;
+    // Each category's folder list, by the category's key.
+    std::map<QString, std::optional<QStringList>> CategoryFiles;
     std::optional<QStringList> BackgroundFiles;
 };
 
