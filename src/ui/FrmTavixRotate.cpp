@@ -79,7 +79,6 @@ void TFrmTavix::ImgBtTurnMouseUp(Qt::MouseButton, QPoint) {
 
 void TFrmTavix::ImgAngUpMouseDown(Qt::MouseButton, QPoint) {
     PressButton(ImgAngUp);
-    State.TimerMode = 1;
     State.AngleStepUp = true;
     TimerSetAngle->start();
 }
@@ -91,7 +90,6 @@ void TFrmTavix::ImgAngUpMouseUp(Qt::MouseButton, QPoint) {
 
 void TFrmTavix::ImgAngDownMouseDown(Qt::MouseButton, QPoint) {
     PressButton(ImgAngDown);
-    State.TimerMode = 1;
     State.AngleStepUp = false;
     TimerSetAngle->start();
 }
@@ -102,8 +100,7 @@ void TFrmTavix::ImgAngDownMouseUp(Qt::MouseButton, QPoint) {
 }
 
 void TFrmTavix::TimerSetAngleTimer() {
-    if (State.TimerMode == 1)
-        StepAngle(State.AngleStepUp);
+    StepAngle(State.AngleStepUp);
 }
 
 void TFrmTavix::StepAngle(bool up) {

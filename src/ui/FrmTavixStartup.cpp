@@ -95,7 +95,6 @@ void TFrmTavix::FormShow() {
     // 4, 5.
     State.SaveScale = TrackSizeN->maximum() - TrackSizeN->value();
     State.PageStart = 1;
-    State.PageSize = 5;
     State.BackgroundIndex = 0;
 
     // 6. The unblended glasses, owned here and never shown.

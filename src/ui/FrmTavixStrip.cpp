@@ -41,7 +41,7 @@ void TFrmTavix::ImgBtAlmbClick() {
 }
 
 // Downwards the start moves only onto a complete page; upwards it always moves (not below 1).
-// A page step is PageSize - 1, so the last item of the old page heads the new one.
+// A page step is one less than the slots, so the last item of the old page heads the new one.
 void TFrmTavix::ImgBtMovDnClick() {
     const int p = State.PageStart + 1;
     if (LoadStripPage(*this, p))
@@ -49,7 +49,7 @@ void TFrmTavix::ImgBtMovDnClick() {
 }
 
 void TFrmTavix::ImgBtPagDnClick() {
-    const int p = State.PageStart + State.PageSize - 1;
+    const int p = State.PageStart + kSlotCount - 1;
     if (LoadStripPage(*this, p))
         State.PageStart = p;
 }
@@ -61,7 +61,7 @@ void TFrmTavix::ImgBtMovUpClick() {
 }
 
 void TFrmTavix::ImgBtPagUpClick() {
-    const int p = std::max(State.PageStart - (State.PageSize - 1), 1);
+    const int p = std::max(State.PageStart - (kSlotCount - 1), 1);
     LoadStripPage(*this, p);
     State.PageStart = p;
 }

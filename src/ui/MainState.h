@@ -42,7 +42,6 @@ struct MainState {
     QString BackgroundFile;
 
     int PageStart = 0;
-    int PageSize = 0;
     int BackgroundIndex = 0;
     int DragStartX = 0;
     int DragStartY = 0;
@@ -50,7 +49,6 @@ struct MainState {
     bool AngleStepUp = false;
     // The angle control's direction; its hint only shows it.
     bool AngleCounterClockwise = false;
-    int TimerMode = 0;
 
     // The folder lists, built once at start-up; absent until then.
     std::optional<QStringList> PhotoFiles;

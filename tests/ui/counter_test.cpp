@@ -276,7 +276,6 @@ struct CameraFixture : AppFolderWindow {
         w.ImgPhoto->setPicture(SolidPicture(489, 506, kGrey));
         w.State.BrowseLayer = w.ImgPhoto;
         w.State.PageStart = 1;
-        w.State.PageSize = 5;
         w.EdMembName->setToolTip(QStringLiteral("a.jpg"));
         w.EdMembName->setText(QStringLiteral("a"));
         fake.nextCamera->deviceList = {{"cam0", QStringLiteral("Front camera")}};

@@ -504,8 +504,7 @@ private Q_SLOTS:
     void theOtherKeys() {
         WindowsOnFakePlatform p;
         TFrmTavix& w = *p.windows.FrmTavix;
-        w.State.PageStart = 5;
-        w.State.PageSize = 4;
+        w.State.PageStart = 6;
         QTest::keyClick(w.TrackSizeN, Qt::Key_PageUp);
         QCOMPARE(w.State.PageStart, 2);
         QTest::keyClick(w.TrackSizeN, Qt::Key_F1);

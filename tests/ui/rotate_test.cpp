@@ -138,7 +138,6 @@ private Q_SLOTS:
         QCOMPARE(w.LabAngle->toolTip(), hint);
         QCOMPARE(LabelColour(w), colour);
         QCOMPARE(w.LabAngle->pos(), QPoint(362, 48));
-        QCOMPARE(w.State.TimerMode, 1);
         QCOMPARE(w.State.AngleStepUp, up);
     }
 
@@ -191,7 +190,6 @@ private Q_SLOTS:
         QTest::qWait(300);
         QCOMPARE(w.LabAngle->text(), QStringLiteral("3"));
         QCOMPARE(w.LabAngle->toolTip(), kCounterClockwise);
-        QCOMPARE(w.State.TimerMode, 1); // stays after the release
     }
 
     void aPressShorterThanAnIntervalDoesNotStep() {

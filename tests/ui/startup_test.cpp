@@ -43,7 +43,6 @@ private Q_SLOTS:
         QCOMPARE(w.State.BrowseLayer, w.ImgPhoto);
         QCOMPARE(w.ImgActLayer->Picture(), LayerItemIcon(QStringLiteral("MItemPhoto")));
         QCOMPARE(w.State.PageStart, 1);
-        QCOMPARE(w.State.PageSize, 5);
         QCOMPARE(w.State.SaveScale, 2);
         QVERIFY(w.GlassesBackup);
         QVERIFY(!w.GlassesBlended());
