@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -347,6 +348,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The start-up sequence's steps (FrmTavixStartup.cpp); a StartupStep runs a body and keeps
+    // what it throws for the report at the end.
+    using StartupStep = std::function<void(const std::function<void()>&)>;
+    void startProgramFolders(const StartupStep& step);
+    void startAboutPicture(const StartupStep& step);
+    void startState();
+    void startFolderLists(const StartupStep& step);
+    void startStripAndLogo();
+    void startBackground(const StartupStep& step);
+    void startAlbum(const StartupStep& step);
+
     void buildControls();
     void makeWindowImages();
     void makeCategoryButtonsAbove(const QString& name);
