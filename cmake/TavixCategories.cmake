@@ -1,12 +1,11 @@
 # The category table (src/ui/categories.tsv) for the build: tavix_read_categories() sets one list
-# per column, TAVIX_CATEGORY_<COLUMN> (upper case), in the table's order, for the content's folders
+# per column it reads, TAVIX_CATEGORY_<COLUMN> (upper case), in the table's order, for the content's folders
 # and the packer's prefixes; the program embeds the table's text and reads it with its own parser
-# (src/ui/Categories.cpp). Columns are found by the table's header line, so their order is free.
+# (src/ui/Categories.cpp), which also checks every value (fitting rules, places, flags). Columns
+# are found by the table's header line, so their order is free.
 set(TAVIX_CATEGORY_TABLE ${CMAKE_SOURCE_DIR}/src/ui/categories.tsv)
-set(TAVIX_CATEGORY_COLUMNS
-    KEY PREFIX SCAN CLICK LAYER BUTTON MENU HINT CAPTION FIT UNDO LAYERPLACE
-    STACK SAVE SHADOW TWIN TWINPLACE PAIR ANGLE PLACE ABOVE)
-set(TAVIX_FIT_RULES None Glasses HairStyle Headdress EarLobes Necklace Necktie Chest)
+# The columns the build itself reads; the program's parser requires the rest.
+set(TAVIX_CATEGORY_COLUMNS KEY PREFIX SCAN PAIR)
 
 function(tavix_read_categories)
   set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
@@ -33,10 +32,6 @@ function(tavix_read_categories)
       list(GET fields ${at_${column}} value)
       list(APPEND out_${column} "${value}")
     endforeach()
-    list(GET fields ${at_FIT} fit)
-    if(NOT fit IN_LIST TAVIX_FIT_RULES)
-      message(FATAL_ERROR "categories.tsv: unknown fitting rule '${fit}' (one of ${TAVIX_FIT_RULES})")
-    endif()
   endforeach()
   foreach(column IN LISTS TAVIX_CATEGORY_COLUMNS)
     set(TAVIX_CATEGORY_${column} "${out_${column}}" PARENT_SCOPE)
