@@ -653,7 +653,7 @@ int PrintZoomPeakRss() {
 // The program on `tree` started and showing the first hair-style page, alone in this process.
 int PrintCatalogPeakRss(const QString& tree) {
     StartedWindow window(DataPath(tree));
-    window.w().ImgBtHairStyleClick();
+    window.w().CategoryClick(CategoryByPrefix("HS"));
     window.w().repaint();
     if (window.w().ImgScobox[4]->Hint() == kNoImage)
         return 1;

@@ -13,9 +13,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The category table's texts reach the program through a file the build writes; give lupdate the
 # same calls.
-awk -F '\t' '!/^#/ && NF == 12 {
-    for (i = 9; i <= 12; i++)
-        if (i != 11) printf "QT_TRANSLATE_NOOP(\"Category\", \"%s\");\n", $i
+awk -F '\t' '/^#/ { next }
+!header { for (i = 1; i <= NF; i++) column[$i] = i; header = 1; next }
+{
+    split("hint caption undo", texts, " ")
+    for (t = 1; t <= 3; t++)
+        if (column[texts[t]]) printf "QT_TRANSLATE_NOOP(\"Category\", \"%s\");\n", $column[texts[t]]
 }' "$root/src/ui/categories.tsv" > "$work/CategoryTexts.cpp"
 lupdate=/usr/lib/qt6/bin/lupdate
 [ -x "$lupdate" ] || lupdate=lupdate

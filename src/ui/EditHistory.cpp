@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QUndoStack>
+#include <algorithm>
 #include <exception>
 
 namespace tavix {
@@ -53,7 +54,8 @@ void ApplyLayer(TImage* image, const CompositionState::Layer& wanted, const QIma
 CompositionState CompositionState::Capture(const TFrmTavix& w) {
     CompositionState s;
     const QList<TImage*> stage = w.stageLayers();
-    for (std::size_t i = 0; i < kLayerCount; ++i) {
+    s.layers.resize(static_cast<std::size_t>(stage.size()));
+    for (std::size_t i = 0; i < s.layers.size(); ++i) {
         s.layers[i] = CaptureLayer(stage[static_cast<qsizetype>(i)]);
         if (stage[static_cast<qsizetype>(i)] == w.State.EditLayer)
             s.editLayer = static_cast<int>(i);
@@ -76,7 +78,7 @@ CompositionState CompositionState::Capture(const TFrmTavix& w) {
 }
 
 bool CompositionState::CompositionDiffers(const CompositionState& o) const {
-    for (std::size_t i = 0; i < kLayerCount; ++i)
+    for (std::size_t i = 0; i < layers.size() && i < o.layers.size(); ++i)
         if (LayerDiffers(layers[i], o.layers[i]))
             return true;
     return hasBackup != o.hasBackup || (hasBackup && LayerDiffers(backup, o.backup)) ||
@@ -189,15 +191,16 @@ void EditHistory::push(CompositionState before, CompositionState after, int flip
         a.source = s;
         b.source = s;
     };
-    for (std::size_t i = 0; i < CompositionState::kLayerCount; ++i) {
+    for (std::size_t i = 0; i < before.layers.size() && i < after.layers.size(); ++i) {
         if (before.layers[i].picture.cacheKey() == after.layers[i].picture.cacheKey())
             leaveOut(before.layers[i], after.layers[i], Source::Current);
     }
     if (before.backup.picture.cacheKey() == after.backup.picture.cacheKey())
         leaveOut(before.backup, after.backup, Source::Current);
-    if (flipped >= 0 && static_cast<std::size_t>(flipped) < CompositionState::kLayerCount) {
+    if (flipped >= 0 && static_cast<std::size_t>(flipped) < before.layers.size() &&
+        static_cast<std::size_t>(flipped) < after.layers.size()) {
         // A mirror undoes itself: neither side keeps the flipped picture.
-        if (window_.stageLayers().at(flipped) == window_.ImgGlasses)
+        if (window_.stageLayers().at(flipped) == window_.glassesLayer())
             leaveOut(before.backup, after.backup, Source::MirrorOfCurrent);
         else
             leaveOut(before.layers[static_cast<std::size_t>(flipped)],
@@ -235,7 +238,8 @@ void EditHistory::apply(const CompositionState& state, const CompositionState& f
     TFrmTavix& w = window_;
     const QList<TImage*> stage = w.stageLayers();
     // Mirrored pictures are made from the current ones before any is replaced.
-    std::array<QImage, CompositionState::kLayerCount> pictures;
+    std::vector<QImage> pictures(
+        std::min(state.layers.size(), static_cast<std::size_t>(stage.size())));
     for (std::size_t i = 0; i < pictures.size(); ++i)
         pictures[i] = WantedPicture(state.layers[i], stage[static_cast<qsizetype>(i)]);
     QImage backupPicture;

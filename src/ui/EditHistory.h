@@ -4,9 +4,9 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
-#include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QUndoStack;
 
@@ -32,8 +32,7 @@ struct CompositionState {
         enum class Source { Stored, Current, MirrorOfCurrent };
         Source source = Source::Stored;
     };
-    static constexpr std::size_t kLayerCount = 11;
-    std::array<Layer, kLayerCount> layers; // in stageLayers() order
+    std::vector<Layer> layers; // in stageLayers() order
     bool hasBackup = false;
     Layer backup;
     bool glassesBlended = false;

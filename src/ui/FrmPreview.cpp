@@ -1,7 +1,6 @@
 #include "ui/FrmPreview.h"
 
 #include "forms/TImage.h"
-#include "imaging/Pixels.h"
 
 namespace tavix {
 
@@ -11,16 +10,6 @@ TFrmPreview::TFrmPreview(QWidget* parent) : QWidget(parent) {
     ImgPreview = new TImage(this, QStringLiteral("ImgPreview"));
     ImgPreview->setStretch(true);
     ImgPreview->setGeometry(0, 0, 1, 1);
-}
-
-QImage TFrmPreview::Render(const QImage& picture, int width, int height) {
-    ImgPreview->setPicture(picture);
-    ImgPreview->setGeometry(0, 0, width, height);
-    resize(width, height);
-    QImage out = MakeWhite(width, height);
-    if (!out.isNull() && !picture.isNull())
-        StretchNearest(out, 0, 0, width, height, picture, 0, 0, picture.width(), picture.height());
-    return out;
 }
 
 } // namespace tavix

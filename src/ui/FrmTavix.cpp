@@ -21,12 +21,18 @@
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
+#include <cstring>
 
 namespace tavix {
 
 namespace {
 
 const QColor kCream(255, 251, 240);
+
+// A category's place in the table, which is also its place in the window's lists.
+std::size_t IndexOf(const Category& c) {
+    return static_cast<std::size_t>(&c - Categories().data());
+}
 
 enum Display : unsigned {
     Tip = 1u << 0,
@@ -141,50 +147,65 @@ void TFrmTavix::attachWindows(TFrmPreview* preview, TFrmAbout* about, TFrmView* 
     FrmAbout = about;
     FrmView = view;
 }
-
 void TFrmTavix::buildControls() {
+    categoryControls_.assign(Categories().size(), {});
+    makeWindowImages();
+    makeWindowedControls();
+    makeStage();
+    makeStrip();
+    makeMenus();
+}
+
+// The window-level images and labels.
+void TFrmTavix::makeWindowImages() {
     QWidget* w = this;
-    // Window-level controls in stacking order, bottom to top.
-    ImgActLayer = MakeImage(w, "ImgActLayer", 21, 39, 32, 32, Tip | Stretch,
-                            QCoreApplication::translate("TFrmTavix", "查看"));
+    // In stacking order, bottom to top; a category's button comes right after the control the
+    // table puts it above.
+    const auto windowImage = [this](const char* name, int left, int top, int width, int height,
+                                    unsigned display, const QString& hint = {}) {
+        TImage* img = MakeImage(this, name, left, top, width, height, display, hint);
+        makeCategoryButtonsAbove(name);
+        return img;
+    };
+    ImgActLayer = windowImage("ImgActLayer", 21, 39, 32, 32, Tip | Stretch,
+                              QCoreApplication::translate("TFrmTavix", "查看"));
     ImgBtSelLayer2 =
-        MakeImage(w, "ImgBtSelLayer2", 11, 38, 64, 33, Tip | Auto | Stretch | Transparent | Picture,
-                  QCoreApplication::translate("TFrmTavix", "查看"));
+        windowImage("ImgBtSelLayer2", 11, 38, 64, 33, Tip | Auto | Stretch | Transparent | Picture,
+                    QCoreApplication::translate("TFrmTavix", "查看"));
     ImgBtSelLayer =
-        MakeImage(w, "ImgBtSelLayer", 55, 38, 20, 33, Tip | Auto | Stretch | Transparent | Picture,
-                  QCoreApplication::translate("TFrmTavix", "选择图层"));
-    ImgBtTurn = MakeImage(w, "ImgBtTurn", 325, 38, 52, 32, Tip | Picture,
-                          QCoreApplication::translate("TFrmTavix", "旋转"));
-    ImgPageBack = MakeImage(w, "ImgPageBack", 690, 642, 109, 31, Tip | Auto | Picture);
-    ImgAD = MakeImage(w, "ImgAD", 460, 36, 215, 37, Tip | Hidden | Picture,
-                      settings::AdBrand() + QStringLiteral(" ") + settings::AdSlogan());
-    ImgBakGrd = MakeImage(w, "ImgBakGrd", 10, 77, 665, 560, Stretch | Picture);
-    ImgBtAlmb = MakeImage(w, "ImgBtAlmb", 838, 388, 32, 32, Tip | Auto | Picture,
-                          QCoreApplication::translate("TFrmTavix", "我的相册"));
-    ImgBtHairStyle = MakeImage(w, "ImgBtHairStyle", 838, 129, 32, 32, Tip | Auto | Picture);
-    ImgBtNarrowR = MakeImage(w, "ImgBtNarrowR", 77, 661, 23, 23, Tip | Auto | Picture);
-    ImgBtNarrowU = MakeImage(w, "ImgBtNarrowU", 53, 638, 23, 23, Tip | Auto | Picture);
-    ImgBtNarrowD = MakeImage(w, "ImgBtNarrowD", 53, 684, 23, 23, Tip | Auto | Picture);
-    ImgBtNarrowL = MakeImage(w, "ImgBtNarrowL", 29, 661, 23, 23, Tip | Auto | Picture);
-    ImgBtF = MakeImage(w, "ImgBtF", 497, 647, 32, 32, Tip | Auto | Picture,
-                       QCoreApplication::translate("TFrmTavix", "正面"));
-    ImgBtS = MakeImage(w, "ImgBtS", 540, 647, 32, 32, Tip | Auto | Picture,
-                       QCoreApplication::translate("TFrmTavix", "侧面"));
-    ImgBtB = MakeImage(w, "ImgBtB", 580, 648, 32, 32, Tip | Auto | Picture,
-                       QCoreApplication::translate("TFrmTavix", "后面"));
-    ImgBtMovUp = MakeImage(w, "ImgBtMovUp", 723, 649, 19, 19, Tip | Auto | Picture);
-    ImgBtMovDn = MakeImage(w, "ImgBtMovDn", 748, 650, 19, 19, Tip | Auto | Picture);
-    ImgBtPagDn = MakeImage(w, "ImgBtPagDn", 772, 649, 19, 19, Tip | Auto | Picture);
-    ImgBtPagUp = MakeImage(w, "ImgBtPagUp", 698, 649, 19, 19, Tip | Auto | Picture);
-    ImgTopHLine = MakeImage(w, "ImgTopHLine", 0, 0, 877, 33, Stretch | Picture);
-    ImgSysCls = MakeImage(w, "ImgSysCls", 839, 6, 21, 21, Auto | Picture);
-    ImgVLineLeft = MakeImage(w, "ImgVLineLeft", 0, 27, 4, 678, Stretch | Picture);
-    ImgBlwRightCone = MakeImage(w, "ImgBlwRightCone", 870, 705, 13, 9, Picture);
-    Image2 = MakeImage(w, "Image2", 7, 708, 868, 9, Picture);
-    ImgBlwLeftCone = MakeImage(w, "ImgBlwLeftCone", 0, 705, 17, 9, Picture);
-    ImgRename = MakeImage(w, "ImgRename", 818, 49, 27, 27, Tip | Auto | Hidden | Picture,
-                          QCoreApplication::translate("TFrmTavix", "重命名"));
-    ImgTavixLogo = MakeImage(w, "ImgTavixLogo", 14, 3, 27, 27, Stretch | Transparent | Picture);
+        windowImage("ImgBtSelLayer", 55, 38, 20, 33, Tip | Auto | Stretch | Transparent | Picture,
+                    QCoreApplication::translate("TFrmTavix", "选择图层"));
+    ImgBtTurn = windowImage("ImgBtTurn", 325, 38, 52, 32, Tip | Picture,
+                            QCoreApplication::translate("TFrmTavix", "旋转"));
+    ImgPageBack = windowImage("ImgPageBack", 690, 642, 109, 31, Tip | Auto | Picture);
+    ImgAD = windowImage("ImgAD", 460, 36, 215, 37, Tip | Hidden | Picture,
+                        settings::AdBrand() + QStringLiteral(" ") + settings::AdSlogan());
+    ImgBakGrd = windowImage("ImgBakGrd", 10, 77, 665, 560, Stretch | Picture);
+    ImgBtAlmb = windowImage("ImgBtAlmb", 838, 388, 32, 32, Tip | Auto | Picture,
+                            QCoreApplication::translate("TFrmTavix", "我的相册"));
+    ImgBtNarrowR = windowImage("ImgBtNarrowR", 77, 661, 23, 23, Tip | Auto | Picture);
+    ImgBtNarrowU = windowImage("ImgBtNarrowU", 53, 638, 23, 23, Tip | Auto | Picture);
+    ImgBtNarrowD = windowImage("ImgBtNarrowD", 53, 684, 23, 23, Tip | Auto | Picture);
+    ImgBtNarrowL = windowImage("ImgBtNarrowL", 29, 661, 23, 23, Tip | Auto | Picture);
+    ImgBtF = windowImage("ImgBtF", 497, 647, 32, 32, Tip | Auto | Picture,
+                         QCoreApplication::translate("TFrmTavix", "正面"));
+    ImgBtS = windowImage("ImgBtS", 540, 647, 32, 32, Tip | Auto | Picture,
+                         QCoreApplication::translate("TFrmTavix", "侧面"));
+    ImgBtB = windowImage("ImgBtB", 580, 648, 32, 32, Tip | Auto | Picture,
+                         QCoreApplication::translate("TFrmTavix", "后面"));
+    ImgBtMovUp = windowImage("ImgBtMovUp", 723, 649, 19, 19, Tip | Auto | Picture);
+    ImgBtMovDn = windowImage("ImgBtMovDn", 748, 650, 19, 19, Tip | Auto | Picture);
+    ImgBtPagDn = windowImage("ImgBtPagDn", 772, 649, 19, 19, Tip | Auto | Picture);
+    ImgBtPagUp = windowImage("ImgBtPagUp", 698, 649, 19, 19, Tip | Auto | Picture);
+    ImgTopHLine = windowImage("ImgTopHLine", 0, 0, 877, 33, Stretch | Picture);
+    ImgSysCls = windowImage("ImgSysCls", 839, 6, 21, 21, Auto | Picture);
+    ImgVLineLeft = windowImage("ImgVLineLeft", 0, 27, 4, 678, Stretch | Picture);
+    ImgBlwRightCone = windowImage("ImgBlwRightCone", 870, 705, 13, 9, Picture);
+    Image2 = windowImage("Image2", 7, 708, 868, 9, Picture);
+    ImgBlwLeftCone = windowImage("ImgBlwLeftCone", 0, 705, 17, 9, Picture);
+    ImgRename = windowImage("ImgRename", 818, 49, 27, 27, Tip | Auto | Hidden | Picture,
+                            QCoreApplication::translate("TFrmTavix", "重命名"));
+    ImgTavixLogo = windowImage("ImgTavixLogo", 14, 3, 27, 27, Stretch | Transparent | Picture);
     LabLogo = MakeLabel(w, "LabLogo", 49, 5, 62, 23, QStringLiteral("Tavix  "));
     {
         QFont f = NamedFont(QStringLiteral("Comic Sans MS"), 16);
@@ -195,65 +216,73 @@ void TFrmTavix::buildControls() {
         LabLogo->setPalette(lp);
         LabLogo->setToolTip(settings::ProductSlogan());
     }
-    ImgVLineRight = MakeImage(w, "ImgVLineRight", 873, 28, 4, 679, Stretch | Picture);
-    ImgIco = MakeImage(w, "ImgIco", 838, 549, 32, 32, Tip | Auto | Hidden | Picture);
+    ImgVLineRight = windowImage("ImgVLineRight", 873, 28, 4, 679, Stretch | Picture);
+    ImgIco = windowImage("ImgIco", 838, 549, 32, 32, Tip | Auto | Hidden | Picture);
     if (HasArtwork(QStringLiteral("AppIcon")))
         ImgIco->setArtwork(QStringLiteral("AppIcon"));
-    ImgBtClose = MakeImage(w, "ImgBtClose", 812, 674, 40, 23, Auto | Picture);
-    ImgBtOpenPhoto = MakeImage(w, "ImgBtOpenPhoto", 692, 46, 32, 32, Tip | Auto | Stretch | Picture,
-                               QCoreApplication::translate("TFrmTavix", "快速打开"));
-    ImgBtZoomOutQ = MakeImage(w, "ImgBtZoomOutQ", 135, 38, 32, 32, Tip | Stretch | Picture,
-                              QCoreApplication::translate("TFrmTavix", "快速缩小"));
-    ImgBtZoomOut = MakeImage(w, "ImgBtZoomOut", 172, 38, 32, 32, Tip | Stretch | Picture,
-                             QCoreApplication::translate("TFrmTavix", "缩小"));
-    ImgBtZoomIn = MakeImage(w, "ImgBtZoomIn", 209, 38, 32, 32, Tip | Stretch | Picture,
-                            QCoreApplication::translate("TFrmTavix", "放大"));
-    ImgBtZoomInQ = MakeImage(w, "ImgBtZoomInQ", 246, 38, 32, 32, Tip | Stretch | Picture,
-                             QCoreApplication::translate("TFrmTavix", "快速放大"));
-    ImgBtEye = MakeImage(w, "ImgBtEye", 82, 45, 26, 24, Tip | Picture,
-                         QCoreApplication::translate("TFrmTavix", "显示/隐藏"));
-    ImgURL = MakeImage(w, "ImgURL", 155, 616, 280, 70, Tip | Auto | Transparent | Picture,
-                       settings::ProductSlogan());
-    ImgBtGlas = MakeImage(w, "ImgBtGlas", 838, 166, 32, 32, Tip | Auto | Picture);
-    ImgBtHeaddress = MakeImage(w, "ImgBtHeaddress", 838, 92, 32, 32, Tip | Auto | Picture);
-    ImgBtEardrop = MakeImage(w, "ImgBtEardrop", 838, 203, 32, 32, Tip | Auto | Picture);
-    ImgBtSavePhoto = MakeImage(w, "ImgBtSavePhoto", 380, 39, 32, 32, Tip | Auto | Stretch | Picture,
-                               QCoreApplication::translate("TFrmTavix", "保存相片"));
-    ImgBtNeck = MakeImage(w, "ImgBtNeck", 838, 240, 32, 32, Tip | Auto | Picture);
-    ImgBtSpare = MakeImage(w, "ImgBtSpare", 838, 351, 32, 32, Tip | Auto | Picture);
-    ImgBtBrooch = MakeImage(w, "ImgBtBrooch", 838, 277, 32, 32, Tip | Auto | Picture);
+    ImgBtClose = windowImage("ImgBtClose", 812, 674, 40, 23, Auto | Picture);
+    ImgBtOpenPhoto = windowImage("ImgBtOpenPhoto", 692, 46, 32, 32, Tip | Auto | Stretch | Picture,
+                                 QCoreApplication::translate("TFrmTavix", "快速打开"));
+    ImgBtZoomOutQ = windowImage("ImgBtZoomOutQ", 135, 38, 32, 32, Tip | Stretch | Picture,
+                                QCoreApplication::translate("TFrmTavix", "快速缩小"));
+    ImgBtZoomOut = windowImage("ImgBtZoomOut", 172, 38, 32, 32, Tip | Stretch | Picture,
+                               QCoreApplication::translate("TFrmTavix", "缩小"));
+    ImgBtZoomIn = windowImage("ImgBtZoomIn", 209, 38, 32, 32, Tip | Stretch | Picture,
+                              QCoreApplication::translate("TFrmTavix", "放大"));
+    ImgBtZoomInQ = windowImage("ImgBtZoomInQ", 246, 38, 32, 32, Tip | Stretch | Picture,
+                               QCoreApplication::translate("TFrmTavix", "快速放大"));
+    ImgBtEye = windowImage("ImgBtEye", 82, 45, 26, 24, Tip | Picture,
+                           QCoreApplication::translate("TFrmTavix", "显示/隐藏"));
+    ImgURL = windowImage("ImgURL", 155, 616, 280, 70, Tip | Auto | Transparent | Picture,
+                         settings::ProductSlogan());
+    ImgBtSavePhoto = windowImage("ImgBtSavePhoto", 380, 39, 32, 32, Tip | Auto | Stretch | Picture,
+                                 QCoreApplication::translate("TFrmTavix", "保存相片"));
     ImgBtPreview =
-        MakeImage(w, "ImgBtPreview", 838, 426, 32, 32, Tip | Auto | Stretch | Transparent | Picture,
-                  QCoreApplication::translate("TFrmTavix", "浏览"));
+        windowImage("ImgBtPreview", 838, 426, 32, 32, Tip | Auto | Stretch | Transparent | Picture,
+                    QCoreApplication::translate("TFrmTavix", "浏览"));
     ImgAbout =
-        MakeImage(w, "ImgAbout", 838, 466, 32, 32, Tip | Auto | Stretch | Transparent | Picture,
-                  QCoreApplication::translate("TFrmTavix", "关于"));
+        windowImage("ImgAbout", 838, 466, 32, 32, Tip | Auto | Stretch | Transparent | Picture,
+                    QCoreApplication::translate("TFrmTavix", "关于"));
     Label1 = MakeLabel(w, "Label1", 733, 60, 84, 13, QStringLiteral("______________"));
-    ImgBtChgBg = MakeImage(w, "ImgBtChgBg", 802, 642, 30, 30, Tip | Auto | Picture);
-    ImgBtOver = MakeImage(w, "ImgBtOver", 288, 38, 32, 32, Tip | Stretch | Picture,
-                          QCoreApplication::translate("TFrmTavix", "翻转"));
-    ImgBtNecktie = MakeImage(w, "ImgBtNecktie", 838, 314, 32, 32, Tip | Auto | Picture);
-    ImgAngUp = MakeImage(w, "ImgAngUp", 362, 39, 7, 14, Tip | Auto | Hidden | Picture);
-    ImgAngDown = MakeImage(w, "ImgAngDown", 362, 56, 7, 14, Tip | Auto | Hidden | Picture);
+    ImgBtChgBg = windowImage("ImgBtChgBg", 802, 642, 30, 30, Tip | Auto | Picture);
+    ImgBtOver = windowImage("ImgBtOver", 288, 38, 32, 32, Tip | Stretch | Picture,
+                            QCoreApplication::translate("TFrmTavix", "翻转"));
+    ImgAngUp = windowImage("ImgAngUp", 362, 39, 7, 14, Tip | Auto | Hidden | Picture);
+    ImgAngDown = windowImage("ImgAngDown", 362, 56, 7, 14, Tip | Auto | Hidden | Picture);
     LabAngle = MakeLabel(w, "LabAngle", 362, 48, 6, 13, QStringLiteral("0"));
     LabAngle->setToolTip(QCoreApplication::translate("TFrmTavix", "顺时针"));
     LabAngle->hide();
-    ImgBtPrintSheet = MakeImage(w, "ImgBtPrintSheet", 433, 41, 26, 26, Tip | Stretch | Picture,
-                                QCoreApplication::translate("TFrmTavix", "打印试戴单"));
-    ImgBtCamera = MakeImage(w, "ImgBtCamera", 654, 647, 32, 32, Tip | Stretch | Picture,
-                            QCoreApplication::translate("TFrmTavix", "拍摄相片"));
-    ImgBtUndo = MakeImage(w, "ImgBtUndo", 440, 651, 24, 24, Tip | Picture,
-                          QCoreApplication::translate("TFrmTavix", "撤销"));
-    ImgBtRedo = MakeImage(w, "ImgBtRedo", 468, 651, 24, 24, Tip | Picture,
-                          QCoreApplication::translate("TFrmTavix", "重做"));
-    ImgBtBeforeAfter = MakeImage(w, "ImgBtBeforeAfter", 618, 647, 32, 32, Tip | Picture,
-                                 QCoreApplication::translate("TFrmTavix", "按住查看原相片"));
-    ImgBtFaceFit = MakeImage(w, "ImgBtFaceFit", 838, 506, 32, 32, Tip | Auto | Picture);
-    ImgBtFitOnApply = MakeImage(w, "ImgBtFitOnApply", 838, 590, 32, 32, Tip | Auto | Picture);
+    ImgBtPrintSheet = windowImage("ImgBtPrintSheet", 433, 41, 26, 26, Tip | Stretch | Picture,
+                                  QCoreApplication::translate("TFrmTavix", "打印试戴单"));
+    ImgBtCamera = windowImage("ImgBtCamera", 654, 647, 32, 32, Tip | Stretch | Picture,
+                              QCoreApplication::translate("TFrmTavix", "拍摄相片"));
+    ImgBtUndo = windowImage("ImgBtUndo", 440, 651, 24, 24, Tip | Picture,
+                            QCoreApplication::translate("TFrmTavix", "撤销"));
+    ImgBtRedo = windowImage("ImgBtRedo", 468, 651, 24, 24, Tip | Picture,
+                            QCoreApplication::translate("TFrmTavix", "重做"));
+    ImgBtBeforeAfter = windowImage("ImgBtBeforeAfter", 618, 647, 32, 32, Tip | Picture,
+                                   QCoreApplication::translate("TFrmTavix", "按住查看原相片"));
+    ImgBtFaceFit = windowImage("ImgBtFaceFit", 838, 506, 32, 32, Tip | Auto | Picture);
+    ImgBtFitOnApply = windowImage("ImgBtFitOnApply", 838, 590, 32, 32, Tip | Auto | Picture);
     LabFitNote = MakeLabel(w, "LabFitNote", 824, 541, 53, 14, QString());
     LabFitNote->hide();
+}
 
-    // The windowed controls lie above every image and label.
+// A category's button, where the table places it, and the buttons placed above it in turn.
+void TFrmTavix::makeCategoryButtonsAbove(const QString& name) {
+    for (const Category& c : Categories()) {
+        if (c.buttonAbove != name)
+            continue;
+        categoryControls_[IndexOf(c)].button = MakeImage(
+            this, c.buttonName, c.buttonPlace.x(), c.buttonPlace.y(), 32, 32, Tip | Auto | Picture,
+            QCoreApplication::translate("Category", c.hint.constData()));
+        makeCategoryButtonsAbove(c.buttonName);
+    }
+}
+
+// The windowed controls lie above every image and label.
+void TFrmTavix::makeWindowedControls() {
+    QWidget* w = this;
     EdMembName = new TEdit(QStringLiteral("Mirel"), w);
     EdMembName->setObjectName(QStringLiteral("EdMembName"));
     EdMembName->setGeometry(736, 46, 79, 26);
@@ -287,23 +316,43 @@ void TFrmTavix::buildControls() {
     QWidget::setTabOrder(TrackSizeN, EdMembName);
     QWidget::setTabOrder(EdMembName, ScoBxShow);
     QWidget::setTabOrder(ScoBxShow, ScoBxImgList);
+}
 
-    // The stage, bottom to top.
+// The stage, bottom to top.
+void TFrmTavix::makeStage() {
     QWidget* s = ScoBxShow;
-    const unsigned layer = Stretch | Drag;
+    constexpr unsigned layer = Stretch | Drag;
     ImgPhoto = MakeImage(s, "ImgPhoto", 88, 7, 489, 506, layer);
-    ImgNecktie = MakeImage(s, "ImgNecktie", 0, 255, 71, 73, layer | Transparent);
-    ImgSpare = MakeImage(s, "ImgSpare", 0, 330, 71, 73, layer | Transparent);
-    ImgNecklace = MakeImage(s, "ImgNecklace", 0, 179, 65, 73, layer | Transparent);
-    ImgBrooch = MakeImage(s, "ImgBrooch", 0, 402, 73, 73, layer | Transparent);
-    ImgEardrop2 = MakeImage(s, "ImgEardrop2", 0, 101, 22, 72, layer | Transparent);
-    ImgEardrop = MakeImage(s, "ImgEardrop", 51, 101, 22, 72, layer | Transparent);
-    ImgGlasses = MakeImage(s, "ImgGlasses", 0, 73, 73, 22, layer | Transparent);
-    ImgHeaddress = MakeImage(s, "ImgHeaddress", 0, 0, 73, 65, layer | Transparent);
-    ImgLogo = MakeImage(s, "ImgLogo", 8, 472, 100, 30, layer | Auto | Hidden);
-    ImgHair = MakeImage(s, "ImgHair", 76, -16, 465, 465, layer | Transparent);
+    stageLayers_ = {ImgPhoto};
+    const auto makeLogo = [this, s] {
+        ImgLogo = MakeImage(s, "ImgLogo", 8, 472, 100, 30, layer | Auto | Hidden);
+        stageLayers_.append(ImgLogo);
+    };
+    const auto makeLayer = [this, s](const QString& name, const QRect& place) {
+        TImage* image = MakeImage(s, name, place.x(), place.y(), place.width(), place.height(),
+                                  layer | Transparent);
+        stageLayers_.append(image);
+        return image;
+    };
+    // The categories in the table's stacking order, a twin just under its layer, and the logo at
+    // its place among them.
+    bool logo = false;
+    for (const Category* c : CategoriesByStack()) {
+        if (!logo && c->stack > kLogoStack) {
+            makeLogo();
+            logo = true;
+        }
+        CategoryControls& controls = categoryControls_[IndexOf(*c)];
+        if (!c->twinName.isEmpty())
+            controls.twin = makeLayer(c->twinName, c->twinPlace);
+        controls.layer = makeLayer(c->layerName, c->layerPlace);
+    }
+    if (!logo)
+        makeLogo();
+}
 
-    // The strip, bottom to top.
+// The strip, bottom to top.
+void TFrmTavix::makeStrip() {
     QWidget* strip = ScoBxImgList;
     ImgBackGrd = MakeImage(strip, "ImgBackGrd", 16, 400, 33, 33, 0);
     // The designed tops; start-up spaces the slots out afterwards.
@@ -314,8 +363,10 @@ void TFrmTavix::buildControls() {
             MakeImage(strip, name.constData(), 25, slotTops[static_cast<std::size_t>(i)], 90, 110,
                       Tip | Stretch);
     }
+}
 
-    // Non-visual components.
+// The non-visual components.
+void TFrmTavix::makeMenus() {
     PopMeuMin = new QMenu(this);
     PopMeuMin->setObjectName(QStringLiteral("PopMeuMin"));
     PopMini1 = PopMeuMin->addAction(MenuIcon(QStringLiteral("PopMini1"), 16),
@@ -326,9 +377,9 @@ void TFrmTavix::buildControls() {
                                     QCoreApplication::translate("TFrmTavix", "退出"));
     PopMeuSelLayer = new QMenu(this);
     PopMeuSelLayer->setObjectName(QStringLiteral("PopMeuSelLayer"));
-    const auto addLayerItem = [this](const char* name, const QString& caption) {
-        QAction* a = PopMeuSelLayer->addAction(MenuIcon(QString::fromLatin1(name), 32), caption);
-        a->setObjectName(QString::fromLatin1(name));
+    const auto addLayerItem = [this](const QString& name, const QString& caption) {
+        QAction* a = PopMeuSelLayer->addAction(MenuIcon(name, 32), caption);
+        a->setObjectName(name);
         return a;
     };
     {
@@ -336,56 +387,71 @@ void TFrmTavix::buildControls() {
         style->setParent(PopMeuSelLayer);
         PopMeuSelLayer->setStyle(style);
     }
-    for (const Category& c : Categories()) {
-        this->*c.menuItem =
-            addLayerItem(c.menuItemName, QCoreApplication::translate("Category", c.caption));
-        (this->*c.button)->setHint(QCoreApplication::translate("Category", c.hint));
-    }
-    MItemPhoto = addLayerItem("MItemPhoto", QCoreApplication::translate("TFrmTavix", "相片"));
+    for (const Category& c : Categories())
+        categoryControls_[IndexOf(c)].menuItem = addLayerItem(
+            c.menuItemName, QCoreApplication::translate("Category", c.caption.constData()));
+    MItemPhoto = addLayerItem(QStringLiteral("MItemPhoto"),
+                              QCoreApplication::translate("TFrmTavix", "相片"));
     TimerSetAngle = new QTimer(this);
     TimerSetAngle->setObjectName(QStringLiteral("TimerSetAngle"));
     TimerSetAngle->setInterval(100);
 }
 
 void TFrmTavix::wireEvents() {
-    // The pressed look: every button designed with ShowHint on, except the rotate button and
-    // the angle arrows, whose handlers decide for themselves.
-    for (TImage* b :
-         {ImgBtHeaddress, ImgBtHairStyle, ImgBtGlas,    ImgBtEardrop, ImgBtNeck,    ImgBtBrooch,
-          ImgBtNecktie,   ImgBtSpare,     ImgBtAlmb,    ImgBtPagUp,   ImgBtMovUp,   ImgBtMovDn,
-          ImgBtPagDn,     ImgBtNarrowL,   ImgBtNarrowR, ImgBtNarrowU, ImgBtNarrowD, ImgBtZoomOutQ,
-          ImgBtZoomOut,   ImgBtZoomIn,    ImgBtZoomInQ, ImgBtOver,    ImgBtEye,     ImgBtSavePhoto,
-          ImgBtPreview,   ImgBtOpenPhoto, ImgRename,    ImgAbout,     ImgBtF,       ImgBtS,
-          ImgBtB,         ImgIco,         ImgBtUndo,    ImgBtRedo}) {
-        b->OnMouseDown = [this, b](Qt::MouseButton, QPoint) { PressButton(b); };
-        b->OnMouseUp = [this, b](Qt::MouseButton, QPoint) { ReleaseButton(b); };
-    }
-    // The counter's buttons (sheet, camera) press alike.
-    for (TImage* b : {ImgBtPrintSheet, ImgBtCamera}) {
-        b->OnMouseDown = [this, b](Qt::MouseButton, QPoint) { PressButton(b); };
-        b->OnMouseUp = [this, b](Qt::MouseButton, QPoint) { ReleaseButton(b); };
-    }
+    wirePressedLook();
+    wireStrip();
+    wireLayers();
+    wireEditing();
+    wireRotation();
+    wireSaving();
+    wireChrome();
+    wireComfort();
+    wireFaceFit();
+}
 
-    for (const Category& c : Categories()) {
-        (this->*c.button)->OnClick = [this, &c] { CategoryClick(c); };
-        connect(this->*c.menuItem, &QAction::triggered, this,
-                Guarded([this, &c] { MItemCategoryClick(c); }));
+// Every button designed with ShowHint on, except the rotate button and the angle arrows, whose
+// handlers decide for themselves; the counter's buttons (sheet, camera) press alike.
+void TFrmTavix::wirePressedLook() {
+    QList<TImage*> buttons;
+    for (const Category& c : Categories())
+        buttons.append(buttonOf(c));
+    buttons +=
+        {ImgBtAlmb,    ImgBtPagUp,   ImgBtMovUp,      ImgBtMovDn,     ImgBtPagDn,   ImgBtNarrowL,
+         ImgBtNarrowR, ImgBtNarrowU, ImgBtNarrowD,    ImgBtZoomOutQ,  ImgBtZoomOut, ImgBtZoomIn,
+         ImgBtZoomInQ, ImgBtOver,    ImgBtEye,        ImgBtSavePhoto, ImgBtPreview, ImgBtOpenPhoto,
+         ImgRename,    ImgAbout,     ImgBtF,          ImgBtS,         ImgBtB,       ImgIco,
+         ImgBtUndo,    ImgBtRedo,    ImgBtPrintSheet, ImgBtCamera};
+    for (TImage* b : buttons) {
+        b->OnMouseDown = [this, b](Qt::MouseButton, QPoint) { PressButton(b); };
+        b->OnMouseUp = [this, b](Qt::MouseButton, QPoint) { ReleaseButton(b); };
     }
-    ImgIco->OnClick = [this] { ImgBtHairStyleClick(); };
+}
+
+void TFrmTavix::wireStrip() {
+    for (const Category& c : Categories())
+        buttonOf(c)->OnClick = [this, &c] { CategoryClick(c); };
+    // The hidden tray icon's place pages the hair styles.
+    ImgIco->OnClick = [this] { CategoryClick(CategoryByPrefix("HS")); };
     ImgBtAlmb->OnClick = [this] { ImgBtAlmbClick(); };
     ImgBtPagUp->OnClick = [this] { ImgBtPagUpClick(); };
     ImgBtMovUp->OnClick = [this] { ImgBtMovUpClick(); };
     ImgBtMovDn->OnClick = [this] { ImgBtMovDnClick(); };
     ImgBtPagDn->OnClick = [this] { ImgBtPagDnClick(); };
     ImgBtChgBg->OnClick = [this] { ImgBtChgBgClick(); };
-
     for (std::size_t i = 0; i < ImgScobox.size(); ++i)
         ImgScobox[i]->OnClick = [this, i] { ImgScoboxClick(ImgScobox[i], SlotItemImage[i].get()); };
+}
 
+void TFrmTavix::wireLayers() {
+    for (const Category& c : Categories())
+        connect(menuItemOf(c), &QAction::triggered, this,
+                Guarded([this, &c] { MItemCategoryClick(c); }));
     ImgBtSelLayer->OnClick = [this] { ImgBtSelLayerClick(); };
     connect(MItemPhoto, &QAction::triggered, this, Guarded([this] { MItemPhotoClick(); }));
     ImgBtEye->OnClick = [this] { ImgBtEyeClick(); };
+}
 
+void TFrmTavix::wireEditing() {
     ImgBtNarrowR->OnClick = [this] { ImgBtNarrowRClick(); };
     ImgBtNarrowL->OnClick = [this] { ImgBtNarrowLClick(); };
     ImgBtNarrowU->OnClick = [this] { ImgBtNarrowUClick(); };
@@ -399,7 +465,9 @@ void TFrmTavix::wireEvents() {
         l->OnStartDrag = [this] { ImgHairStartDrag(); };
         l->OnEndDrag = [this] { ImgHairEndDrag(); };
     }
+}
 
+void TFrmTavix::wireRotation() {
     ImgBtTurn->OnMouseMove = [this](QPoint p) { ImgBtTurnMouseMove(p); };
     ImgBtTurn->OnMouseDown = [this](Qt::MouseButton b, QPoint p) { ImgBtTurnMouseDown(b, p); };
     ImgBtTurn->OnMouseUp = [this](Qt::MouseButton b, QPoint p) { ImgBtTurnMouseUp(b, p); };
@@ -409,18 +477,22 @@ void TFrmTavix::wireEvents() {
     ImgAngDown->OnMouseDown = [this](Qt::MouseButton b, QPoint p) { ImgAngDownMouseDown(b, p); };
     ImgAngDown->OnMouseUp = [this](Qt::MouseButton b, QPoint p) { ImgAngDownMouseUp(b, p); };
     connect(TimerSetAngle, &QTimer::timeout, this, Guarded([this] { TimerSetAngleTimer(); }));
+}
 
+// Saving, the sheet and the camera, and the album's controls.
+void TFrmTavix::wireSaving() {
     ImgBtSavePhoto->OnClick = [this] { ImgBtSavePhotoClick(); };
     ImgBtPreview->OnClick = [this] { ImgBtPreviewClick(); };
     ImgBtPrintSheet->OnClick = [this] { ImgBtPrintSheetClick(); };
     ImgBtCamera->OnClick = [this] { ImgBtCameraClick(); };
     connect(TrackSizeN, &QSlider::valueChanged, this, Guarded([this] { TrackSizeNChange(); }));
-
     connect(EdMembName, &QLineEdit::textChanged, this, Guarded([this] { EdMembNameChange(); }));
     EdMembName->installEventFilter(this);
     ImgRename->OnClick = [this] { ImgRenameClick(); };
     ImgBtOpenPhoto->OnClick = [this] { ImgBtOpenPhotoClick(); };
+}
 
+void TFrmTavix::wireChrome() {
     ImgSysCls->OnMouseDown = [this](Qt::MouseButton b, QPoint p) { ImgSysClsMouseDown(b, p); };
     ImgSysCls->OnMouseUp = [this](Qt::MouseButton b, QPoint p) { ImgSysClsMouseUp(b, p); };
     connect(PopMini1, &QAction::triggered, this, Guarded([this] { PopMini1Click(); }));
@@ -434,13 +506,42 @@ void TFrmTavix::wireEvents() {
     ImgAD->OnMouseMove = [this](QPoint p) { ImgADMouseMove(p); };
     ImgBtSelLayer2->OnClick = [this] { ImgBtSelLayer2Click(); };
     ImgBtSelLayer2->OnMouseMove = [this](QPoint p) { ImgBtSelLayer2MouseMove(p); };
-    wireComfort();
-    wireFaceFit();
+}
+
+const TFrmTavix::CategoryControls& TFrmTavix::controlsOf(const Category& c) const {
+    return categoryControls_.at(IndexOf(c));
+}
+
+TImage* TFrmTavix::buttonOf(const Category& c) const {
+    return controlsOf(c).button;
+}
+
+TImage* TFrmTavix::layerOf(const Category& c) const {
+    return controlsOf(c).layer;
+}
+
+QAction* TFrmTavix::menuItemOf(const Category& c) const {
+    return controlsOf(c).menuItem;
+}
+
+TImage* TFrmTavix::twinOf(const Category& c) const {
+    return controlsOf(c).twin;
+}
+
+const Category* TFrmTavix::categoryOf(const TImage* layer) const {
+    for (const Category& c : Categories())
+        if (layerOf(c) == layer)
+            return &c;
+    return nullptr;
+}
+
+TImage* TFrmTavix::twinOf(const TImage* layer) const {
+    const Category* c = categoryOf(layer);
+    return c != nullptr ? twinOf(*c) : nullptr;
 }
 
 QList<TImage*> TFrmTavix::stageLayers() const {
-    return {ImgPhoto,   ImgNecktie, ImgSpare,     ImgNecklace, ImgBrooch, ImgEardrop2,
-            ImgEardrop, ImgGlasses, ImgHeaddress, ImgLogo,     ImgHair};
+    return stageLayers_;
 }
 
 SlotPage TFrmTavix::currentPage() const {

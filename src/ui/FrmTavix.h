@@ -9,8 +9,10 @@
 #include <QStringList>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QKeyEvent;
@@ -73,7 +75,8 @@ public:
     // one step by holding an EditHistory::Scope around the change.
     std::unique_ptr<EditHistory> History;
 
-    // --- window-level controls, bottom to top ---
+    // --- window-level controls, bottom to top (each category's button lies where the category
+    // table puts it: buttonOf) ---
     TImage* ImgActLayer;
     TImage* ImgBtSelLayer2;
     TImage* ImgBtSelLayer;
@@ -82,7 +85,6 @@ public:
     TImage* ImgAD;
     TImage* ImgBakGrd;
     TImage* ImgBtAlmb;
-    TImage* ImgBtHairStyle;
     TImage* ImgBtNarrowR;
     TImage* ImgBtNarrowU;
     TImage* ImgBtNarrowD;
@@ -113,19 +115,12 @@ public:
     TImage* ImgBtZoomInQ;
     TImage* ImgBtEye;
     TImage* ImgURL;
-    TImage* ImgBtGlas;
-    TImage* ImgBtHeaddress;
-    TImage* ImgBtEardrop;
     TImage* ImgBtSavePhoto;
-    TImage* ImgBtNeck;
-    TImage* ImgBtSpare;
-    TImage* ImgBtBrooch;
     TImage* ImgBtPreview;
     TImage* ImgAbout;
     QLabel* Label1;
     TImage* ImgBtChgBg;
     TImage* ImgBtOver;
-    TImage* ImgBtNecktie;
     TImage* ImgAngUp;
     TImage* ImgAngDown;
     TImage* ImgBtUndo;
@@ -142,18 +137,10 @@ public:
     TImage* ImgBtPrintSheet;
     TImage* ImgBtCamera;
 
-    // --- the stage, bottom to top ---
+    // --- the stage, bottom to top: the photo, the categories' layers and the logo in the order
+    // of stageLayers() ---
     TImage* ImgPhoto;
-    TImage* ImgNecktie;
-    TImage* ImgSpare;
-    TImage* ImgNecklace;
-    TImage* ImgBrooch;
-    TImage* ImgEardrop2;
-    TImage* ImgEardrop;
-    TImage* ImgGlasses;
-    TImage* ImgHeaddress;
     TImage* ImgLogo;
-    TImage* ImgHair;
 
     // --- the strip, bottom to top ---
     TImage* ImgBackGrd;
@@ -180,23 +167,27 @@ public:
 
     // --- non-visual components ---
     QMenu* PopMeuMin;
-    QAction* PopMini1; // "还原"
-    QAction* PopMini3; // "关于"
-    QAction* PopMini2; // "退出"
-    QMenu* PopMeuSelLayer;
-    QAction* MItemHeaddress;
-    QAction* MItemHair;
-    QAction* MItemGlasses;
-    QAction* MItemEardrop;
-    QAction* MItemNecklace;
-    QAction* MItemBrooch;
-    QAction* MItemNecktie;
-    QAction* MItemSpare;
+    QAction* PopMini1;     // "还原"
+    QAction* PopMini3;     // "关于"
+    QAction* PopMini2;     // "退出"
+    QMenu* PopMeuSelLayer; // one item per category (menuItemOf), then MItemPhoto
     QAction* MItemPhoto;
     QTimer* TimerSetAngle;
 
-    // Convenience lists.
-    QList<TImage*> stageLayers() const; // the eleven, bottom to top
+    // Each category's controls, made from the category table (Categories()).
+    TImage* buttonOf(const Category& c) const;
+    TImage* layerOf(const Category& c) const;
+    QAction* menuItemOf(const Category& c) const;
+    // The mirrored twin that follows a category's layer, or null.
+    TImage* twinOf(const Category& c) const;
+    TImage* twinOf(const TImage* layer) const;
+    // The category whose layer this is (null for the photo, the logo and a twin).
+    const Category* categoryOf(const TImage* layer) const;
+    // The glasses' layer, which the eye button blends and GlassesBackup keeps unblended.
+    TImage* glassesLayer() const { return layerOf(CategoryByPrefix("GL")); }
+
+    // The photo, the categories' layers and the logo, bottom to top.
+    QList<TImage*> stageLayers() const;
 
     // --- start-up (FrmTavixStartup.cpp) ---
     void FormShow();
@@ -208,14 +199,6 @@ public:
     // --- strip (FrmTavixStrip.cpp) ---
     // A category button: the category's pages fill the strip and its layer takes the clicks.
     void CategoryClick(const Category& category);
-    void ImgBtHairStyleClick() { CategoryClick(CategoryByPrefix("HS")); }
-    void ImgBtHeaddressClick() { CategoryClick(CategoryByPrefix("HD")); }
-    void ImgBtGlasClick() { CategoryClick(CategoryByPrefix("GL")); }
-    void ImgBtEardropClick() { CategoryClick(CategoryByPrefix("ED")); }
-    void ImgBtNeckClick() { CategoryClick(CategoryByPrefix("NL")); }
-    void ImgBtBroochClick() { CategoryClick(CategoryByPrefix("BC")); }
-    void ImgBtNecktieClick() { CategoryClick(CategoryByPrefix("NT")); }
-    void ImgBtSpareClick() { CategoryClick(CategoryByPrefix("SP")); }
     void ImgBtAlmbClick();
     void ImgBtMovDnClick();
     void ImgBtMovUpClick();
@@ -237,17 +220,7 @@ public:
     void ImgBtSelLayerClick();
     // A layer-menu item: its picture into ImgActLayer, its layer as the edit target.
     void SelectEditLayer(QAction* item, TImage* layer);
-    void MItemCategoryClick(const Category& c) {
-        SelectEditLayer(this->*c.menuItem, this->*c.layer);
-    }
-    void MItemHeaddressClick() { MItemCategoryClick(CategoryByPrefix("HD")); }
-    void MItemHairClick() { MItemCategoryClick(CategoryByPrefix("HS")); }
-    void MItemGlassesClick() { MItemCategoryClick(CategoryByPrefix("GL")); }
-    void MItemEardropClick() { MItemCategoryClick(CategoryByPrefix("ED")); }
-    void MItemNecklaceClick() { MItemCategoryClick(CategoryByPrefix("NL")); }
-    void MItemBroochClick() { MItemCategoryClick(CategoryByPrefix("BC")); }
-    void MItemNecktieClick() { MItemCategoryClick(CategoryByPrefix("NT")); }
-    void MItemSpareClick() { MItemCategoryClick(CategoryByPrefix("SP")); }
+    void MItemCategoryClick(const Category& c) { SelectEditLayer(menuItemOf(c), layerOf(c)); }
     void MItemPhotoClick() { SelectEditLayer(MItemPhoto, ImgPhoto); }
     void RestoreGlasses(TImage* image);
     void BlendLayerOntoPhoto(TImage* layer, TImage* base, int alpha);
@@ -375,7 +348,31 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The start-up sequence's steps (FrmTavixStartup.cpp); a StartupStep runs a body and keeps
+    // what it throws for the report at the end.
+    using StartupStep = std::function<void(const std::function<void()>&)>;
+    void startProgramFolders(const StartupStep& step);
+    void startAboutPicture(const StartupStep& step);
+    void startState();
+    void startFolderLists(const StartupStep& step);
+    void startStripAndLogo();
+    void startBackground(const StartupStep& step);
+    void startAlbum(const StartupStep& step);
+
     void buildControls();
+    void makeWindowImages();
+    void makeCategoryButtonsAbove(const QString& name);
+    void makeWindowedControls();
+    void makeStage();
+    void makeStrip();
+    void makeMenus();
+    void wirePressedLook();
+    void wireStrip();
+    void wireLayers();
+    void wireEditing();
+    void wireRotation();
+    void wireSaving();
+    void wireChrome();
     void wireEvents();
     void wireFaceFit();
     bool fitLayerToFace(const Category& category, const FaceLandmarks& stageFace);
@@ -385,6 +382,17 @@ private:
     // Mirrors a page the loaders filled into the slot controls and item images.
     void showPage(const SlotPage& page);
     SlotPage currentPage() const;
+
+    // One entry per category, in the table's order.
+    struct CategoryControls {
+        TImage* button = nullptr;
+        TImage* layer = nullptr;
+        TImage* twin = nullptr;
+        QAction* menuItem = nullptr;
+    };
+    std::vector<CategoryControls> categoryControls_;
+    QList<TImage*> stageLayers_; // bottom to top
+    const CategoryControls& controlsOf(const Category& c) const;
 
     // Shared, so the window's destructor need not see the type.
     std::shared_ptr<FaceFitState> faceFit_;

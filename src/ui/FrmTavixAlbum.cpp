@@ -27,7 +27,7 @@ void TFrmTavix::PhotoFit(int width) {
         ImgPhoto->setWidth(width);
         ImgPhoto->setHeight(RoundHalfAwayFromZero(ratio * width));
     }
-    RestoreGlasses(ImgGlasses);
+    RestoreGlasses(glassesLayer());
 }
 
 void TFrmTavix::EdMembNameChange() {

@@ -67,16 +67,16 @@ void TFrmTavix::ImgScoboxClick(TImage* slot, TImage* itemImage) {
     if (layer == ImgPhoto) {
         ShowMemberName(slot->Hint());
         // A blended glasses picture was made against the previous photo.
-        RestoreGlasses(ImgGlasses);
+        RestoreGlasses(glassesLayer());
     }
-    if (layer == ImgGlasses && GlassesBackup) {
+    if (layer == glassesLayer() && GlassesBackup) {
         GlassesBackup->setPicture(picture);
         GlassesBackup->resize(width, height);
         setGlassesBlended(false);
     }
-    if (layer == ImgEardrop) {
-        ImgEardrop2->setPicture(MirrorHorizontal(ImgEardrop->Picture()));
-        ImgEardrop2->resize(ImgEardrop->Width(), ImgEardrop->Height());
+    if (TImage* twin = twinOf(layer)) {
+        twin->setPicture(MirrorHorizontal(layer->Picture()));
+        twin->resize(layer->Width(), layer->Height());
     }
     ItemApplied(layer, picture, itemImage->Hint());
 }

@@ -69,13 +69,13 @@ SheetContent TFrmTavix::CollectSheet() {
                                              Qt::SmoothTransformation);
     // One row per category whose layer shows an item; the mirrored ear drop is not a category.
     for (const Category& category : Categories()) {
-        const TImage* layer = this->*category.layer;
+        const TImage* layer = layerOf(category);
         if (!layer->Visible() || layer->PictureEmpty())
             continue;
         const ItemOrigin origin = LayerOrigin.value(layer);
         SheetItem item;
         item.number = origin.name;
-        item.kind = QCoreApplication::translate("Category", category.caption);
+        item.kind = QCoreApplication::translate("Category", category.caption.constData());
         if (!origin.fromFolder && !origin.name.isEmpty())
             item.description = ItemDescription(goodsInfo, origin.name);
         c.items.append(item);

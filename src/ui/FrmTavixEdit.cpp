@@ -23,8 +23,8 @@ constexpr int kNudgeLeftLimit = 100;  // Left + Width must stay above it
 constexpr int kNudgeUpLimit = -200;   // Top must stay above it
 constexpr int kNudgeDownLimit = 600;  // Top must stay below it
 // The right arrow draws the two ear drops together by 2 px, the left arrow spreads them by 10.
-constexpr int kEardropCloser = 2;
-constexpr int kEardropApart = 10;
+constexpr int kTwinCloser = 2;
+constexpr int kTwinApart = 10;
 
 constexpr int kQuickZoom = 10;
 constexpr int kFineZoom = 100;
@@ -55,13 +55,13 @@ void TFrmTavix::ImgBtNarrowRClick() {
     if (layer == nullptr || layer->Left() >= kNudgeRightLimit)
         return;
     layer->setLeft(layer->Left() + kNudgeStep);
-    if (layer == ImgEardrop) {
-        ImgEardrop->setLeft(ImgEardrop->Left() - kNudgeStep - kEardropCloser);
-        ImgEardrop2->setLeft(ImgEardrop2->Left() + kEardropCloser);
+    if (TImage* twin = twinOf(layer)) {
+        layer->setLeft(layer->Left() - kNudgeStep - kTwinCloser);
+        twin->setLeft(twin->Left() + kTwinCloser);
     }
     // Only a move of the glasses or the photo makes the blended glasses stale here.
-    if (layer == ImgGlasses || layer == ImgPhoto)
-        RestoreGlasses(ImgGlasses);
+    if (layer == glassesLayer() || layer == ImgPhoto)
+        RestoreGlasses(glassesLayer());
 }
 
 void TFrmTavix::ImgBtNarrowLClick() {
@@ -70,11 +70,11 @@ void TFrmTavix::ImgBtNarrowLClick() {
     if (layer == nullptr || layer->Left() + layer->Width() <= kNudgeLeftLimit)
         return;
     layer->setLeft(layer->Left() - kNudgeStep);
-    if (layer == ImgEardrop) {
-        ImgEardrop->setLeft(ImgEardrop->Left() + kNudgeStep + kEardropApart);
-        ImgEardrop2->setLeft(ImgEardrop2->Left() - kEardropApart);
+    if (TImage* twin = twinOf(layer)) {
+        layer->setLeft(layer->Left() + kNudgeStep + kTwinApart);
+        twin->setLeft(twin->Left() - kTwinApart);
     }
-    RestoreGlasses(ImgGlasses);
+    RestoreGlasses(glassesLayer());
 }
 
 void TFrmTavix::ImgBtNarrowUClick() {
@@ -83,7 +83,7 @@ void TFrmTavix::ImgBtNarrowUClick() {
     if (layer == nullptr || layer->Top() <= kNudgeUpLimit)
         return;
     layer->setTop(layer->Top() - kNudgeStep);
-    RestoreGlasses(ImgGlasses);
+    RestoreGlasses(glassesLayer());
 }
 
 void TFrmTavix::ImgBtNarrowDClick() {
@@ -92,7 +92,7 @@ void TFrmTavix::ImgBtNarrowDClick() {
     if (layer == nullptr || layer->Top() >= kNudgeDownLimit)
         return;
     layer->setTop(layer->Top() + kNudgeStep);
-    RestoreGlasses(ImgGlasses);
+    RestoreGlasses(glassesLayer());
 }
 
 // --- zoom ---
@@ -124,11 +124,11 @@ void ZoomEditLayer(TFrmTavix& w, int direction, int divisor) {
     if (layer == nullptr)
         return;
     w.ZoomLayer(layer, direction, divisor);
-    if (layer == w.ImgEardrop)
-        w.ZoomLayer(w.ImgEardrop2, direction, divisor);
+    if (TImage* twin = w.twinOf(layer))
+        w.ZoomLayer(twin, direction, divisor);
     // Also when the size did not change.
-    if (layer == w.ImgGlasses || layer == w.ImgPhoto)
-        w.RestoreGlasses(w.ImgGlasses);
+    if (layer == w.glassesLayer() || layer == w.ImgPhoto)
+        w.RestoreGlasses(w.glassesLayer());
 }
 
 } // namespace
@@ -180,10 +180,10 @@ void TFrmTavix::ImgHairEndDrag() {
     if (layer == nullptr)
         return;
     MoveByDragDelta(layer);
-    if (layer == ImgEardrop)
-        MoveByDragDelta(ImgEardrop2);
-    if (layer == ImgGlasses || layer == ImgPhoto)
-        RestoreGlasses(ImgGlasses);
+    if (TImage* twin = twinOf(layer))
+        MoveByDragDelta(twin);
+    if (layer == glassesLayer() || layer == ImgPhoto)
+        RestoreGlasses(glassesLayer());
 }
 
 // --- flip ---
@@ -195,15 +195,15 @@ void TFrmTavix::ImgBtOverClick() {
         return;
     // Kept as what it did: the mirrored picture is not stored (for the glasses, the backup is
     // the mirrored one; the glasses take it back from there).
-    if (layer != ImgGlasses || GlassesBackup)
+    if (layer != glassesLayer() || GlassesBackup)
         step.setFlipped(static_cast<int>(stageLayers().indexOf(layer)));
     layer->setPicture(MirrorHorizontal(layer->Picture()));
     ItemFlipped(layer);
     // The backup is what un-blending puts back, so it must face the same way.
-    if (layer == ImgGlasses && GlassesBackup)
+    if (layer == glassesLayer() && GlassesBackup)
         GlassesBackup->setPicture(MirrorHorizontal(GlassesBackup->Picture()));
-    if (layer == ImgGlasses || layer == ImgPhoto)
-        RestoreGlasses(ImgGlasses);
+    if (layer == glassesLayer() || layer == ImgPhoto)
+        RestoreGlasses(glassesLayer());
 }
 
 } // namespace tavix

@@ -223,9 +223,8 @@ void TFrmTavix::ItemApplied(TImage* layer, const QImage& picture, const QString&
         return;
     const FaceLandmarks stageFace =
         MapFaceToStage(*Faces->face(), ImgPhoto->Picture().size(), GeometryOf(ImgPhoto));
-    for (const Category& c : Categories())
-        if (this->*c.layer == layer)
-            fitLayerToFace(c, stageFace);
+    if (const Category* c = categoryOf(layer))
+        fitLayerToFace(*c, stageFace);
 }
 
 void TFrmTavix::ItemFlipped(TImage* layer) {
@@ -250,7 +249,7 @@ namespace {
 
 // The catalog's anchors of an item key ("ItemId_1"), mirrored with the picture when flipped.
 std::optional<ItemAnchors> CatalogAnchors(const QString& packagePath, const AppliedItem& item,
-                                          FitRule rule) {
+                                          const Category& category) {
     if (!item.key.endsWith(QLatin1String("_1")))
         return std::nullopt;
     const auto package = OpenPackage(packagePath);
@@ -272,9 +271,7 @@ std::optional<ItemAnchors> CatalogAnchors(const QString& packagePath, const Appl
         const auto mirror = [w](QPointF p) { return QPointF(w - 1 - p.x(), p.y()); };
         a = {mirror(a.first), mirror(a.second)};
         // A pair read from left to right stays so; a hook, a knot or a pin stays first.
-        const bool leftToRight = rule == FitRule::Glasses || rule == FitRule::HairStyle ||
-                                 rule == FitRule::Headdress || rule == FitRule::Necklace;
-        if (leftToRight)
+        if (category.anchorsLeftToRight)
             std::swap(a.first, a.second);
     }
     return a;
@@ -294,7 +291,7 @@ QImage TFrmTavix::mirroredPicture(const TImage* layer, const QImage& applied) {
 }
 
 bool TFrmTavix::fitLayerToFace(const Category& category, const FaceLandmarks& stageFace) {
-    TImage* layer = this->*category.layer;
+    TImage* layer = layerOf(category);
     if (category.fit == FitRule::None || !layer->Visible() || layer->PictureEmpty())
         return false;
     const auto found = faceFit_->applied.find(layer);
@@ -302,20 +299,20 @@ bool TFrmTavix::fitLayerToFace(const Category& category, const FaceLandmarks& st
                                  ? found->second
                                  : AppliedItem{layer->Picture(), layer->Hint(), false};
     const QImage picture = item.mirrored ? mirroredPicture(layer, item.picture) : item.picture;
-    const FitItem described = DescribeItem(picture, category.fit,
-                                           CatalogAnchors(State.packagePath(), item, category.fit));
+    const FitItem described =
+        DescribeItem(picture, category.fit, CatalogAnchors(State.packagePath(), item, category));
     const std::optional<FitPlacement> placement = PlaceItem(category.fit, stageFace, described);
     if (!placement)
         return false;
 
-    if (layer == ImgGlasses && GlassesBackup) {
+    if (layer == glassesLayer() && GlassesBackup) {
         // The unblended picture is the one turned, as the rotate button does.
         GlassesBackup->setPicture(picture);
         SetGeometry(GlassesBackup.get(), placement->geometry);
         if (placement->angle != 0)
             RotateLayer(GlassesBackup.get(), placement->angle);
-        ImgGlasses->setPicture(GlassesBackup->Picture());
-        SetGeometry(ImgGlasses, GeometryOf(GlassesBackup.get()));
+        glassesLayer()->setPicture(GlassesBackup->Picture());
+        SetGeometry(glassesLayer(), GeometryOf(GlassesBackup.get()));
         setGlassesBlended(false);
     } else {
         layer->setPicture(picture);
@@ -323,13 +320,12 @@ bool TFrmTavix::fitLayerToFace(const Category& category, const FaceLandmarks& st
         if (placement->angle != 0)
             RotateLayer(layer, placement->angle);
     }
-    if (category.fit == FitRule::Glasses || category.fit == FitRule::HairStyle ||
-        category.fit == FitRule::Headdress)
+    if (category.showsAngle)
         ShowAngle(placement->angle);
-    if (layer == ImgEardrop) {
-        ImgEardrop2->setPicture(item.mirrored ? item.picture : MirrorHorizontal(picture));
-        if (const auto twin = PlaceEarDropTwin(stageFace, described))
-            SetGeometry(ImgEardrop2, twin->geometry);
+    if (TImage* twin = twinOf(category)) {
+        twin->setPicture(item.mirrored ? item.picture : MirrorHorizontal(picture));
+        if (const auto place = PlaceEarDropTwin(stageFace, described))
+            SetGeometry(twin, place->geometry);
     }
     return true;
 }

@@ -63,14 +63,15 @@ void TFrmTavix::ImgBtEyeClick() {
     TImage* edit = State.EditLayer;
     if (edit == nullptr || edit->PictureEmpty())
         return;
-    if (edit == ImgGlasses && !GlassesBlended() && ImgGlasses->Visible() && ImgPhoto->Visible()) {
-        BlendLayerOntoPhoto(ImgGlasses, ImgPhoto, 220);
+    if (edit == glassesLayer() && !GlassesBlended() && glassesLayer()->Visible() &&
+        ImgPhoto->Visible()) {
+        BlendLayerOntoPhoto(glassesLayer(), ImgPhoto, 220);
         setGlassesBlended(true);
     } else {
         edit->setVisibleFlag(!edit->Visible());
     }
-    if (edit == ImgEardrop)
-        ImgEardrop2->setVisibleFlag(ImgEardrop->Visible());
+    if (TImage* twin = twinOf(edit))
+        twin->setVisibleFlag(edit->Visible());
 }
 
 // The flag lives in GlassesBackup's hint switch; before start-up there is no backup and so no

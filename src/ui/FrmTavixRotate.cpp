@@ -79,7 +79,6 @@ void TFrmTavix::ImgBtTurnMouseUp(Qt::MouseButton, QPoint) {
 
 void TFrmTavix::ImgAngUpMouseDown(Qt::MouseButton, QPoint) {
     PressButton(ImgAngUp);
-    State.TimerMode = 1;
     State.AngleStepUp = true;
     TimerSetAngle->start();
 }
@@ -91,7 +90,6 @@ void TFrmTavix::ImgAngUpMouseUp(Qt::MouseButton, QPoint) {
 
 void TFrmTavix::ImgAngDownMouseDown(Qt::MouseButton, QPoint) {
     PressButton(ImgAngDown);
-    State.TimerMode = 1;
     State.AngleStepUp = false;
     TimerSetAngle->start();
 }
@@ -102,8 +100,7 @@ void TFrmTavix::ImgAngDownMouseUp(Qt::MouseButton, QPoint) {
 }
 
 void TFrmTavix::TimerSetAngleTimer() {
-    if (State.TimerMode == 1)
-        StepAngle(State.AngleStepUp);
+    StepAngle(State.AngleStepUp);
 }
 
 void TFrmTavix::StepAngle(bool up) {
@@ -154,14 +151,14 @@ void TFrmTavix::ImgBtTurnClick() {
     int angle = LabAngle->text().toInt();
     if (State.AngleCounterClockwise)
         angle = -angle;
-    if (layer == ImgGlasses) {
+    if (layer == glassesLayer()) {
         if (!GlassesBackup)
             return;
         // The unblended picture is the one rotated; the backup's geometry is scratch space.
-        CopyGeometry(GlassesBackup.get(), ImgGlasses);
+        CopyGeometry(GlassesBackup.get(), glassesLayer());
         RotateLayer(GlassesBackup.get(), angle);
-        RestoreGlasses(ImgGlasses);
-        CopyGeometry(ImgGlasses, GlassesBackup.get());
+        RestoreGlasses(glassesLayer());
+        CopyGeometry(glassesLayer(), GlassesBackup.get());
     } else {
         RotateLayer(layer, angle);
     }

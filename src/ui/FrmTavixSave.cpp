@@ -33,13 +33,15 @@ struct SaveOverlays {
 
 SaveOverlays CollectSaveOverlays(const TFrmTavix& w) {
     SaveOverlays o;
-    // The fixed compositing order: the headdress covers the hair here, unlike on the stage.
-    for (TImage* layer : {w.ImgNecktie, w.ImgSpare, w.ImgNecklace, w.ImgBrooch, w.ImgEardrop,
-                          w.ImgEardrop2, w.ImgGlasses, w.ImgHair, w.ImgHeaddress}) {
-        if (layer->PictureEmpty() || !layer->Visible())
-            continue;
-        o.layers.push_back(
-            {layer->Picture(), GeometryOf(layer), layer == w.ImgNecklace || layer == w.ImgBrooch});
+    // The table's compositing order, which need not be the stage's; a twin follows its layer.
+    const auto add = [&o](const TImage* layer, bool shadow) {
+        if (!layer->PictureEmpty() && layer->Visible())
+            o.layers.push_back({layer->Picture(), GeometryOf(layer), shadow});
+    };
+    for (const Category* c : CategoriesBySaveOrder()) {
+        add(w.layerOf(*c), c->shadow);
+        if (const TImage* twin = w.twinOf(*c))
+            add(twin, c->shadow);
     }
     // The logo is hidden on the stage and stamped into every composite.
     if (!w.ImgLogo->PictureEmpty())

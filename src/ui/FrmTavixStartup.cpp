@@ -27,14 +27,14 @@ QString& ApplicationDirectoryOverride() {
 // category's folder, the backgrounds.
 struct ListedFolder {
     QString folder;
-    std::optional<QStringList> MainState::*list;
+    std::optional<QStringList>* list;
 };
 
-std::vector<ListedFolder> ListedFolders() {
-    std::vector<ListedFolder> folders{{QStringLiteral("\\photo\\"), &MainState::PhotoFiles}};
+std::vector<ListedFolder> ListedFolders(MainState& state) {
+    std::vector<ListedFolder> folders{{QStringLiteral("\\photo\\"), &state.PhotoFiles}};
     for (const Category& c : Categories())
-        folders.push_back({QString::fromLatin1(c.scanFolder), c.files});
-    folders.push_back({QStringLiteral("\\pic\\BackGround\\"), &MainState::BackgroundFiles});
+        folders.push_back({c.scanFolder, &state.CategoryFiles[c.key]});
+    folders.push_back({QStringLiteral("\\pic\\BackGround\\"), &state.BackgroundFiles});
     return folders;
 }
 
@@ -60,7 +60,7 @@ void TFrmTavix::FormShow() {
         return;
 
     std::vector<std::exception_ptr> errors;
-    const auto step = [&errors](const std::function<void()>& body) {
+    const StartupStep step = [&errors](const std::function<void()>& body) {
         try {
             body();
         } catch (...) {
@@ -68,8 +68,29 @@ void TFrmTavix::FormShow() {
         }
     };
 
-    // 1. The executable's folder, whatever the executable is called; installed, the user's data
-    // folder for what the program writes and the shipped data folder for what it reads.
+    startProgramFolders(step); // 1
+    // 2. Layer drags move the control by hand and never start a platform drag, so the pointer
+    // keeps the arrow: there is no no-drop cursor to remove.
+    startAboutPicture(step); // 3
+    startState();            // 4 to 6
+    startFolderLists(step);  // 7
+    startStripAndLogo();     // 8 to 10
+    startBackground(step);   // 11
+    startAlbum(step);        // 12 to 16
+
+    // 17. Fitting to the face: its setting now, its model once the window has painted.
+    step([this] { StartFaceFitting(); });
+
+    // The start-up's photo is where the user begins, not a step to undo.
+    History->clear();
+
+    for (const std::exception_ptr& error : errors)
+        ReportException(error);
+}
+
+// 1. The executable's folder, whatever the executable is called; installed, the user's data
+// folder for what the program writes and the shipped data folder for what it reads.
+void TFrmTavix::startProgramFolders(const StartupStep& step) {
     QString exeDir = applicationDirectory();
     if (exeDir.isEmpty())
         exeDir = QStringLiteral(".");
@@ -78,11 +99,10 @@ void TFrmTavix::FormShow() {
     // Portable, the data is wherever AppDir is: left empty, it follows AppDir.
     State.DataDir = roots.installed ? roots.data : QString();
     step([&roots] { PrepareUserFolders(roots); });
+}
 
-    // 2. Layer drags move the control by hand and never start a platform drag, so the pointer
-    // keeps the arrow: there is no no-drop cursor to remove.
-
-    // 3. The package's about picture, when it has one.
+// 3. The package's about picture, when it has one.
+void TFrmTavix::startAboutPicture(const StartupStep& step) {
     step([this] {
         const auto package = OpenPackage(State.packagePath());
         if (!package || FrmAbout == nullptr)
@@ -91,27 +111,32 @@ void TFrmTavix::FormShow() {
             about && !about->isNull())
             FrmAbout->ImgAbout->setPicture(*about);
     });
+}
 
+void TFrmTavix::startState() {
     // 4, 5.
     State.SaveScale = TrackSizeN->maximum() - TrackSizeN->value();
     State.PageStart = 1;
-    State.PageSize = 5;
     State.BackgroundIndex = 0;
 
     // 6. The unblended glasses, owned here and never shown.
     GlassesBackup = std::make_unique<TImage>();
-    GlassesBackup->setPicture(ImgGlasses->Picture());
+    GlassesBackup->setPicture(glassesLayer()->Picture());
     setGlassesBlended(false);
+}
 
-    // 7. Every list exists afterwards, also for a missing folder; BMP names, then .jpg names, then
-    // .jpeg names.
-    for (const ListedFolder& f : ListedFolders()) {
-        std::optional<QStringList>& list = State.*(f.list);
+// 7. Every list exists afterwards, also for a missing folder; BMP names, then .jpg names, then
+// .jpeg names.
+void TFrmTavix::startFolderLists(const StartupStep& step) {
+    for (const ListedFolder& f : ListedFolders(State)) {
+        std::optional<QStringList>& list = *f.list;
         step([&] { ListFilesInRoots(State.rootsOf(f.folder), f.folder, PictureMasks(), list); });
         if (!list)
             list.emplace();
     }
+}
 
+void TFrmTavix::startStripAndLogo() {
     // 8. Slots 20 pixels apart; the fifth reaches past the strip's lower edge.
     const int top = ImgScobox[0]->Top();
     for (std::size_t i = 1; i < ImgScobox.size(); ++i)
@@ -122,8 +147,10 @@ void TFrmTavix::FormShow() {
 
     // 10. The banner's picture is the logo until the package offers its own.
     ImgLogo->setPicture(ImgAD->Picture());
+}
 
-    // 11. The remembered background, or the first one (which is then remembered).
+// 11. The remembered background, or the first one (which is then remembered).
+void TFrmTavix::startBackground(const StartupStep& step) {
     step([this] {
         State.BackgroundFile =
             IniReadString(ResolveAppPath(State.AppDir, QStringLiteral("\\sys\\config.ini")),
@@ -134,7 +161,9 @@ void TFrmTavix::FormShow() {
         else
             ImgBtChgBgClick();
     });
+}
 
+void TFrmTavix::startAlbum(const StartupStep& step) {
     // 12. The item images behind the slots, owned here and never shown.
     for (std::unique_ptr<TImage>& item : SlotItemImage)
         item = std::make_unique<TImage>();
@@ -156,15 +185,6 @@ void TFrmTavix::FormShow() {
         if (State.PhotoFiles && !State.PhotoFiles->isEmpty())
             ShowMemberName(State.PhotoFiles->first());
     });
-
-    // 17. Fitting to the face: its setting now, its model once the window has painted.
-    step([this] { StartFaceFitting(); });
-
-    // The start-up's photo is where the user begins, not a step to undo.
-    History->clear();
-
-    for (const std::exception_ptr& error : errors)
-        ReportException(error);
 }
 
 } // namespace tavix

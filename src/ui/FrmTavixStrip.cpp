@@ -27,11 +27,11 @@ bool LoadStripPage(TFrmTavix& w, int start) {
 // when the folder holds any picture, and the category's layer becomes the browse layer.
 void TFrmTavix::CategoryClick(const Category& category) {
     State.PageStart = 1;
-    State.CatalogPrefix = QString::fromLatin1(category.prefix);
+    State.CatalogPrefix = category.prefix;
     State.CatalogPackagePath = State.packagePath();
     LoadPackagePage(State.CatalogPrefix, State.CatalogPackagePath, State.PageStart);
-    LoadFolderPage(QString::fromLatin1(category.clickFolder), State.*category.files, 1);
-    State.BrowseLayer = this->*category.layer;
+    LoadFolderPage(category.clickFolder, State.CategoryFiles[category.key], 1);
+    State.BrowseLayer = layerOf(category);
 }
 
 void TFrmTavix::ImgBtAlmbClick() {
@@ -41,7 +41,7 @@ void TFrmTavix::ImgBtAlmbClick() {
 }
 
 // Downwards the start moves only onto a complete page; upwards it always moves (not below 1).
-// A page step is PageSize - 1, so the last item of the old page heads the new one.
+// A page step is one less than the slots, so the last item of the old page heads the new one.
 void TFrmTavix::ImgBtMovDnClick() {
     const int p = State.PageStart + 1;
     if (LoadStripPage(*this, p))
@@ -49,7 +49,7 @@ void TFrmTavix::ImgBtMovDnClick() {
 }
 
 void TFrmTavix::ImgBtPagDnClick() {
-    const int p = State.PageStart + State.PageSize - 1;
+    const int p = State.PageStart + kSlotCount - 1;
     if (LoadStripPage(*this, p))
         State.PageStart = p;
 }
@@ -61,7 +61,7 @@ void TFrmTavix::ImgBtMovUpClick() {
 }
 
 void TFrmTavix::ImgBtPagUpClick() {
-    const int p = std::max(State.PageStart - (State.PageSize - 1), 1);
+    const int p = std::max(State.PageStart - (kSlotCount - 1), 1);
     LoadStripPage(*this, p);
     State.PageStart = p;
 }

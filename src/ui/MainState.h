@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <optional>
 
 namespace tavix {
@@ -41,7 +42,6 @@ struct MainState {
     QString BackgroundFile;
 
     int PageStart = 0;
-    int PageSize = 0;
     int BackgroundIndex = 0;
     int DragStartX = 0;
     int DragStartY = 0;
@@ -49,18 +49,11 @@ struct MainState {
     bool AngleStepUp = false;
     // The angle control's direction; its hint only shows it.
     bool AngleCounterClockwise = false;
-    int TimerMode = 0;
 
     // The folder lists, built once at start-up; absent until then.
     std::optional<QStringList> PhotoFiles;
-    std::optional<QStringList> HeaddressFiles;
-    std::optional<QStringList> HairstyleFiles;
-    std::optional<QStringList> GlassesFiles;
-    std::optional<QStringList> EardropFiles;
-    std::optional<QStringList> NecklaceFiles;
-    std::optional<QStringList> BroochFiles;
-    std::optional<QStringList> NecktieFiles;
-    std::optional<QStringList> SpareFiles;
+    // Each category's folder list, by the category's key.
+    std::map<QString, std::optional<QStringList>> CategoryFiles;
     std::optional<QStringList> BackgroundFiles;
 };
 

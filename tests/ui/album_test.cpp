@@ -228,12 +228,12 @@ private Q_SLOTS:
         f.w.State.PhotoFiles = QStringList{"bob.bmp"};
         f.w.GlassesBackup = std::make_unique<TImage>();
         f.w.GlassesBackup->setPicture(SolidPicture(73, 22, kBlue));
-        f.w.ImgGlasses->setPicture(SolidPicture(73, 22, kRed)); // as blended
+        f.w.layerOf(CategoryByPrefix("GL"))->setPicture(SolidPicture(73, 22, kRed)); // as blended
         f.w.setGlassesBlended(true);
         f.w.State.EditLayer = f.w.ImgPhoto;
         f.setMember(QStringLiteral("x.bmp"), QStringLiteral("bob"));
         f.enter();
-        QCOMPARE(f.w.ImgGlasses->Picture(), f.w.GlassesBackup->Picture());
+        QCOMPARE(f.w.layerOf(CategoryByPrefix("GL"))->Picture(), f.w.GlassesBackup->Picture());
         QVERIFY(!f.w.GlassesBlended());
     }
 

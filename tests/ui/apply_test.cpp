@@ -62,16 +62,16 @@ private Q_SLOTS:
             OneItem(QStringLiteral("HS"), SolidPicture(item.width(), item.height(), Qt::black))));
         StartedProgram program(dir.path());
         TFrmTavix& w = program.w();
-        const QPoint place = w.ImgHair->pos();
+        const QPoint place = w.layerOf(CategoryByPrefix("HS"))->pos();
 
-        ClickControl(w.ImgBtHairStyle);
+        ClickControl(w.buttonOf(CategoryByPrefix("HS")));
         ClickControl(w.ImgScobox[0]);
-        QCOMPARE(w.ImgHair->size(), layer);
-        QCOMPARE(w.ImgHair->Picture().size(), item);
-        QCOMPARE(w.ImgHair->pos(), place);
-        QCOMPARE(w.ImgHair->Hint(), QStringLiteral("HS1_1"));
+        QCOMPARE(w.layerOf(CategoryByPrefix("HS"))->size(), layer);
+        QCOMPARE(w.layerOf(CategoryByPrefix("HS"))->Picture().size(), item);
+        QCOMPARE(w.layerOf(CategoryByPrefix("HS"))->pos(), place);
+        QCOMPARE(w.layerOf(CategoryByPrefix("HS"))->Hint(), QStringLiteral("HS1_1"));
         // The layer holds a copy: editing it leaves the item image alone.
-        w.ImgHair->picturePixels().fill(Qt::white);
+        w.layerOf(CategoryByPrefix("HS"))->picturePixels().fill(Qt::white);
         QVERIFY(AllPixelsNear(w.SlotItemImage[0]->Picture(), Qt::black));
     }
 
@@ -141,17 +141,17 @@ private Q_SLOTS:
         QVERIFY(dir.writePackage(OneItem(QStringLiteral("GL"), SolidPicture(60, 20, Qt::black))));
         StartedProgram program(dir.path());
         TFrmTavix& w = program.w();
-        ClickControl(w.ImgBtGlas);
+        ClickControl(w.buttonOf(CategoryByPrefix("GL")));
 
-        w.ImgGlasses->setVisibleFlag(false);
+        w.layerOf(CategoryByPrefix("GL"))->setVisibleFlag(false);
         ClickControl(w.ImgScobox[0]);
-        QVERIFY(w.ImgGlasses->PictureEmpty());
-        QCOMPARE(w.ImgGlasses->size(), QSize(73, 22));
+        QVERIFY(w.layerOf(CategoryByPrefix("GL"))->PictureEmpty());
+        QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->size(), QSize(73, 22));
 
-        w.ImgGlasses->setVisibleFlag(true);
+        w.layerOf(CategoryByPrefix("GL"))->setVisibleFlag(true);
         QCOMPARE(w.ImgScobox[1]->Hint(), kNoImage);
         ClickControl(w.ImgScobox[1]);
-        QVERIFY(w.ImgGlasses->PictureEmpty());
+        QVERIFY(w.layerOf(CategoryByPrefix("GL"))->PictureEmpty());
         QCOMPARE(program.platform.errors, QStringList());
     }
 
@@ -162,13 +162,13 @@ private Q_SLOTS:
         dir.writePicture(QStringLiteral("photo/p.bmp"), SolidPicture(100, 100, Qt::white));
         StartedProgram program(dir.path());
         TFrmTavix& w = program.w();
-        ClickControl(w.ImgBtGlas);
-        w.MItemGlasses->trigger();
+        ClickControl(w.buttonOf(CategoryByPrefix("GL")));
+        w.menuItemOf(CategoryByPrefix("GL"))->trigger();
         w.setGlassesBlended(true);
 
         ClickControl(w.ImgScobox[0]);
-        QCOMPARE(w.ImgGlasses->size(), QSize(60, 20));
-        QCOMPARE(w.GlassesBackup->Picture(), w.ImgGlasses->Picture());
+        QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->size(), QSize(60, 20));
+        QCOMPARE(w.GlassesBackup->Picture(), w.layerOf(CategoryByPrefix("GL"))->Picture());
         QCOMPARE(w.GlassesBackup->size(), QSize(60, 20));
         QVERIFY(!w.GlassesBlended());
     }
@@ -180,20 +180,20 @@ private Q_SLOTS:
         QVERIFY(dir.writePackage(OneItem(QStringLiteral("ED"), ThreeColumns())));
         StartedProgram program(dir.path());
         TFrmTavix& w = program.w();
-        const QPoint twinPlace = w.ImgEardrop2->pos();
-        ClickControl(w.ImgBtEardrop);
+        const QPoint twinPlace = w.twinOf(CategoryByPrefix("ED"))->pos();
+        ClickControl(w.buttonOf(CategoryByPrefix("ED")));
         ClickControl(w.ImgScobox[0]);
 
-        QCOMPARE(w.ImgEardrop->size(), QSize(3, 2));
-        QCOMPARE(w.ImgEardrop2->size(), QSize(3, 2));
-        QCOMPARE(w.ImgEardrop2->pos(), twinPlace);
-        const QImage twin = w.ImgEardrop2->Picture();
+        QCOMPARE(w.layerOf(CategoryByPrefix("ED"))->size(), QSize(3, 2));
+        QCOMPARE(w.twinOf(CategoryByPrefix("ED"))->size(), QSize(3, 2));
+        QCOMPARE(w.twinOf(CategoryByPrefix("ED"))->pos(), twinPlace);
+        const QImage twin = w.twinOf(CategoryByPrefix("ED"))->Picture();
         for (int y = 0; y < 2; ++y) {
             QCOMPARE(PixelAt(twin, 0, y), QColor(0, 0, 255));
             QCOMPARE(PixelAt(twin, 1, y), QColor(0, 255, 0));
             QCOMPARE(PixelAt(twin, 2, y), QColor(255, 0, 0));
         }
-        QVERIFY(w.ImgEardrop2->Visible());
+        QVERIFY(w.twinOf(CategoryByPrefix("ED"))->Visible());
     }
 
     // An item without a layer picture puts its letterboxed thumbnail on the layer, key "0".
@@ -203,13 +203,14 @@ private Q_SLOTS:
             OneItem(QStringLiteral("BC"), QImage(), SolidPicture(20, 20, Qt::darkGreen))));
         StartedProgram program(dir.path());
         TFrmTavix& w = program.w();
-        ClickControl(w.ImgBtBrooch);
+        ClickControl(w.buttonOf(CategoryByPrefix("BC")));
         ClickControl(w.ImgScobox[0]);
-        QCOMPARE(w.ImgBrooch->Hint(), QStringLiteral("0"));
-        QCOMPARE(w.ImgBrooch->Picture().size(), QSize(20, 24));
-        QCOMPARE(w.ImgBrooch->size(), QSize(20, 24));
-        QCOMPARE(PixelAt(w.ImgBrooch->Picture(), 0, 0), QColor(Qt::white));
-        QCOMPARE(PixelAt(w.ImgBrooch->Picture(), 0, 2), QColor(Qt::darkGreen));
+        QCOMPARE(w.layerOf(CategoryByPrefix("BC"))->Hint(), QStringLiteral("0"));
+        QCOMPARE(w.layerOf(CategoryByPrefix("BC"))->Picture().size(), QSize(20, 24));
+        QCOMPARE(w.layerOf(CategoryByPrefix("BC"))->size(), QSize(20, 24));
+        QCOMPARE(PixelAt(w.layerOf(CategoryByPrefix("BC"))->Picture(), 0, 0), QColor(Qt::white));
+        QCOMPARE(PixelAt(w.layerOf(CategoryByPrefix("BC"))->Picture(), 0, 2),
+                 QColor(Qt::darkGreen));
     }
 };
 

@@ -205,7 +205,7 @@ private Q_SLOTS:
     }
 
     void layerDragEndingOverTheBandKeepsItsMove() {
-        TImage* layer = w_->ImgHair;
+        TImage* layer = w_->layerOf(CategoryByPrefix("HS"));
         layer->setVisibleFlag(true);
         w_->State.EditLayer = layer;
         const QPoint start = layer->pos();

@@ -426,7 +426,7 @@ public:
     void run(const Step& s) {
         switch (s.kind) {
         case Kind::Browse:
-            ClickControl(w_.*CategoryByPrefix(s.what).button);
+            ClickControl(w_.buttonOf(CategoryByPrefix(s.what)));
             break;
         case Kind::Apply:
             apply(s.what, s.a);
@@ -460,7 +460,7 @@ private:
 
     void edit(const char* prefix) {
         QAction* item =
-            QByteArray(prefix) == "PH" ? w_.MItemPhoto : w_.*CategoryByPrefix(prefix).menuItem;
+            QByteArray(prefix) == "PH" ? w_.MItemPhoto : w_.menuItemOf(CategoryByPrefix(prefix));
         item->trigger();
     }
 

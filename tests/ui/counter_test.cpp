@@ -118,15 +118,16 @@ private slots:
         SheetFixture f;
         QVERIFY(f.ok);
         TFrmTavix& w = f.w();
-        f.apply(w.ImgBtHairStyle);
-        f.apply(w.ImgBtGlas);
-        f.apply(w.ImgBtEardrop);
-        f.apply(w.ImgBtNeck); // the folder's rose.bmp, not the package's NL1
-        QCOMPARE(w.ImgNecklace->Hint(), QStringLiteral("NL1_1")); // the stale hint
-        w.MItemEardropClick();
+        f.apply(w.buttonOf(CategoryByPrefix("HS")));
+        f.apply(w.buttonOf(CategoryByPrefix("GL")));
+        f.apply(w.buttonOf(CategoryByPrefix("ED")));
+        f.apply(w.buttonOf(CategoryByPrefix("NL"))); // the folder's rose.bmp, not the package's NL1
+        QCOMPARE(w.layerOf(CategoryByPrefix("NL"))->Hint(),
+                 QStringLiteral("NL1_1")); // the stale hint
+        w.MItemCategoryClick(CategoryByPrefix("ED"));
         ClickControl(w.ImgBtEye); // hides both ear drops
-        QVERIFY(!w.ImgEardrop->Visible());
-        w.ImgHair->move(w.ImgPhoto->Left() + 100, w.ImgPhoto->Top() + 100);
+        QVERIFY(!w.layerOf(CategoryByPrefix("ED"))->Visible());
+        w.layerOf(CategoryByPrefix("HS"))->move(w.ImgPhoto->Left() + 100, w.ImgPhoto->Top() + 100);
         w.EdMembName->setText(QStringLiteral("王小明"));
 
         f.fake().sheetOutput = Platform::SheetOutput::Pdf;
@@ -172,10 +173,11 @@ private slots:
         SheetFixture f;
         QVERIFY(f.ok);
         TFrmTavix& w = f.w();
-        f.apply(w.ImgBtHairStyle);
-        f.apply(w.ImgBtEardrop);
-        QVERIFY(w.ImgEardrop2->Visible() && !w.ImgEardrop2->PictureEmpty());
-        w.ImgHair->move(w.ImgPhoto->Left() + 100, w.ImgPhoto->Top() + 100);
+        f.apply(w.buttonOf(CategoryByPrefix("HS")));
+        f.apply(w.buttonOf(CategoryByPrefix("ED")));
+        QVERIFY(w.twinOf(CategoryByPrefix("ED"))->Visible() &&
+                !w.twinOf(CategoryByPrefix("ED"))->PictureEmpty());
+        w.layerOf(CategoryByPrefix("HS"))->move(w.ImgPhoto->Left() + 100, w.ImgPhoto->Top() + 100);
         f.fake().sheetOutput = Platform::SheetOutput::Print;
         ClickControl(w.ImgBtPrintSheet);
         QVERIFY(f.saved().isEmpty());
@@ -231,7 +233,7 @@ private slots:
         SheetFixture f;
         QVERIFY(f.ok);
         TFrmTavix& w = f.w();
-        ClickControl(w.ImgBtHairStyle);
+        ClickControl(w.buttonOf(CategoryByPrefix("HS")));
         ClickControl(w.ImgScobox[0]); // HS1
         ClickControl(w.ImgScobox[1]); // HS2 over it
         const auto numbers = [&w] {
@@ -274,7 +276,6 @@ struct CameraFixture : AppFolderWindow {
         w.ImgPhoto->setPicture(SolidPicture(489, 506, kGrey));
         w.State.BrowseLayer = w.ImgPhoto;
         w.State.PageStart = 1;
-        w.State.PageSize = 5;
         w.EdMembName->setToolTip(QStringLiteral("a.jpg"));
         w.EdMembName->setText(QStringLiteral("a"));
         fake.nextCamera->deviceList = {{"cam0", QStringLiteral("Front camera")}};

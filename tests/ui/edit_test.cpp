@@ -94,7 +94,7 @@ private Q_SLOTS:
         QFETCH(QRect, start);
         QFETCH(QPoint, end);
         EditFixture f;
-        TImage* layer = f.w().ImgHair;
+        TImage* layer = f.w().layerOf(CategoryByPrefix("HS"));
         f.w().State.EditLayer = layer;
         layer->setGeometry(start);
         for (int i = 0; i < clicks; ++i)
@@ -105,13 +105,13 @@ private Q_SLOTS:
 
     void nudgeMovesTheEditLayerEvenWhenHidden() {
         EditFixture f;
-        f.w().State.EditLayer = f.w().ImgNecklace;
-        f.w().ImgNecklace->setVisibleFlag(false);
-        const QPoint hair = f.w().ImgHair->pos();
+        f.w().State.EditLayer = f.w().layerOf(CategoryByPrefix("NL"));
+        f.w().layerOf(CategoryByPrefix("NL"))->setVisibleFlag(false);
+        const QPoint hair = f.w().layerOf(CategoryByPrefix("HS"))->pos();
         ClickControl(f.w().ImgBtNarrowD);
         ClickControl(f.w().ImgBtNarrowR);
-        QCOMPARE(f.w().ImgNecklace->pos(), QPoint(2, 181));
-        QCOMPARE(f.w().ImgHair->pos(), hair);
+        QCOMPARE(f.w().layerOf(CategoryByPrefix("NL"))->pos(), QPoint(2, 181));
+        QCOMPARE(f.w().layerOf(CategoryByPrefix("HS"))->pos(), hair);
     }
 
     void eardropPairMovesTogether_data() {
@@ -136,16 +136,16 @@ private Q_SLOTS:
         QFETCH(int, eardrop2After);
         EditFixture f;
         TFrmTavix& w = f.w();
-        w.State.EditLayer = w.ImgEardrop;
-        w.ImgEardrop->setLeft(eardrop);
-        w.ImgEardrop2->setLeft(eardrop2);
-        const int top2 = w.ImgEardrop2->Top();
+        w.State.EditLayer = w.layerOf(CategoryByPrefix("ED"));
+        w.layerOf(CategoryByPrefix("ED"))->setLeft(eardrop);
+        w.twinOf(CategoryByPrefix("ED"))->setLeft(eardrop2);
+        const int top2 = w.twinOf(CategoryByPrefix("ED"))->Top();
         ClickControl(ArrowButton(w, arrow));
-        QCOMPARE(w.ImgEardrop->Left(), eardropAfter);
-        QCOMPARE(w.ImgEardrop2->Left(), eardrop2After);
-        QCOMPARE(w.ImgEardrop2->Top(), top2);
+        QCOMPARE(w.layerOf(CategoryByPrefix("ED"))->Left(), eardropAfter);
+        QCOMPARE(w.twinOf(CategoryByPrefix("ED"))->Left(), eardrop2After);
+        QCOMPARE(w.twinOf(CategoryByPrefix("ED"))->Top(), top2);
         if (arrow == Arrow::Up)
-            QCOMPARE(w.ImgEardrop->Top(), 99);
+            QCOMPARE(w.layerOf(CategoryByPrefix("ED"))->Top(), 99);
     }
 
     void arrowsUnblendTheGlasses_data() {
@@ -177,7 +177,8 @@ private Q_SLOTS:
         w.State.EditLayer->setTop(top);
         ClickControl(ArrowButton(w, arrow));
         QCOMPARE(w.GlassesBlended(), !unblended);
-        QCOMPARE(w.ImgGlasses->Picture() == w.GlassesBackup->Picture(), unblended);
+        QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->Picture() == w.GlassesBackup->Picture(),
+                 unblended);
     }
 
     // --- zoom ---
@@ -219,7 +220,7 @@ private Q_SLOTS:
         QFETCH(QRect, start);
         QFETCH(QRect, end);
         EditFixture f;
-        TImage* layer = f.w().ImgHair;
+        TImage* layer = f.w().layerOf(CategoryByPrefix("HS"));
         layer->setPicture(SolidPicture(1000, 10, qRgb(0, 0, 0)));
         f.w().State.EditLayer = layer;
         layer->setGeometry(start);
@@ -262,7 +263,7 @@ private Q_SLOTS:
 
     void zoomLeavesHiddenLayersAndPicturesAlone() {
         EditFixture f;
-        TImage* l = f.w().ImgNecktie;
+        TImage* l = f.w().layerOf(CategoryByPrefix("NT"));
         const QImage pic = MarkedPicture(200, 100);
         l->setPicture(pic);
         f.w().State.EditLayer = l;
@@ -278,18 +279,18 @@ private Q_SLOTS:
     void zoomOfTheEardropZoomsItsTwinAboutItsOwnCentre() {
         EditFixture f;
         TFrmTavix& w = f.w();
-        w.ImgEardrop->setPicture(SolidPicture(100, 300, qRgb(1, 1, 1)));
-        w.ImgEardrop2->setPicture(SolidPicture(100, 300, qRgb(1, 1, 1)));
-        w.ImgEardrop->setGeometry(151, 101, 40, 120);
-        w.ImgEardrop2->setGeometry(100, 90, 20, 60);
-        w.State.EditLayer = w.ImgEardrop;
+        w.layerOf(CategoryByPrefix("ED"))->setPicture(SolidPicture(100, 300, qRgb(1, 1, 1)));
+        w.twinOf(CategoryByPrefix("ED"))->setPicture(SolidPicture(100, 300, qRgb(1, 1, 1)));
+        w.layerOf(CategoryByPrefix("ED"))->setGeometry(151, 101, 40, 120);
+        w.twinOf(CategoryByPrefix("ED"))->setGeometry(100, 90, 20, 60);
+        w.State.EditLayer = w.layerOf(CategoryByPrefix("ED"));
         ClickControl(w.ImgBtZoomInQ);
-        QCOMPARE(Geometry(w.ImgEardrop), QRect(149, 94, 44, 132));
-        QCOMPARE(Geometry(w.ImgEardrop2), QRect(99, 87, 22, 66));
+        QCOMPARE(Geometry(w.layerOf(CategoryByPrefix("ED"))), QRect(149, 94, 44, 132));
+        QCOMPARE(Geometry(w.twinOf(CategoryByPrefix("ED"))), QRect(99, 87, 22, 66));
         // Zooming another layer leaves the twin alone.
-        w.State.EditLayer = w.ImgSpare;
+        w.State.EditLayer = w.layerOf(CategoryByPrefix("SP"));
         ClickControl(w.ImgBtZoomOutQ);
-        QCOMPARE(Geometry(w.ImgEardrop2), QRect(99, 87, 22, 66));
+        QCOMPARE(Geometry(w.twinOf(CategoryByPrefix("ED"))), QRect(99, 87, 22, 66));
     }
 
     void zoomUnblendsTheGlassesEvenWhenRefused_data() {
@@ -335,16 +336,16 @@ private Q_SLOTS:
         QFETCH(QString, dragged);
         EditFixture f;
         TFrmTavix& w = f.w();
-        w.State.EditLayer = w.ImgBrooch;
+        w.State.EditLayer = w.layerOf(CategoryByPrefix("BC"));
         TImage* control = LayerByName(w, dragged);
         const QPoint controlPos = control->pos();
         Drag(f, control, QPoint(1000, 500), QPoint(1030, 480));
-        QCOMPARE(w.ImgBrooch->pos(), QPoint(30, 382));
-        if (control != w.ImgBrooch)
+        QCOMPARE(w.layerOf(CategoryByPrefix("BC"))->pos(), QPoint(30, 382));
+        if (control != w.layerOf(CategoryByPrefix("BC")))
             QCOMPARE(control->pos(), controlPos);
         // Each drag measures from its own start.
         Drag(f, control, QPoint(10, 10), QPoint(5, 17));
-        QCOMPARE(w.ImgBrooch->pos(), QPoint(25, 389));
+        QCOMPARE(w.layerOf(CategoryByPrefix("BC"))->pos(), QPoint(25, 389));
         QCOMPARE(w.State.DragStartX, 10);
         QCOMPARE(w.State.DragStartY, 10);
     }
@@ -352,27 +353,27 @@ private Q_SLOTS:
     void dragMovesBothEardrops() {
         EditFixture f;
         TFrmTavix& w = f.w();
-        w.State.EditLayer = w.ImgEardrop;
-        Drag(f, w.ImgHair, QPoint(300, 300), QPoint(350, 250));
-        QCOMPARE(w.ImgEardrop->pos(), QPoint(101, 51));
-        QCOMPARE(w.ImgEardrop2->pos(), QPoint(50, 51));
+        w.State.EditLayer = w.layerOf(CategoryByPrefix("ED"));
+        Drag(f, w.layerOf(CategoryByPrefix("HS")), QPoint(300, 300), QPoint(350, 250));
+        QCOMPARE(w.layerOf(CategoryByPrefix("ED"))->pos(), QPoint(101, 51));
+        QCOMPARE(w.twinOf(CategoryByPrefix("ED"))->pos(), QPoint(50, 51));
         // With another target the twin stays.
-        w.State.EditLayer = w.ImgGlasses;
-        Drag(f, w.ImgHair, QPoint(300, 300), QPoint(310, 300));
-        QCOMPARE(w.ImgEardrop2->pos(), QPoint(50, 51));
-        QCOMPARE(w.ImgGlasses->pos(), QPoint(10, 73));
+        w.State.EditLayer = w.layerOf(CategoryByPrefix("GL"));
+        Drag(f, w.layerOf(CategoryByPrefix("HS")), QPoint(300, 300), QPoint(310, 300));
+        QCOMPARE(w.twinOf(CategoryByPrefix("ED"))->pos(), QPoint(50, 51));
+        QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->pos(), QPoint(10, 73));
     }
 
     void dragLeavesHiddenLayersWhereTheyAre() {
         EditFixture f;
         TFrmTavix& w = f.w();
-        w.State.EditLayer = w.ImgEardrop;
-        w.ImgEardrop->setVisibleFlag(false);
-        Drag(f, w.ImgHair, QPoint(300, 300), QPoint(350, 250));
-        QCOMPARE(w.ImgEardrop->pos(), QPoint(51, 101));
+        w.State.EditLayer = w.layerOf(CategoryByPrefix("ED"));
+        w.layerOf(CategoryByPrefix("ED"))->setVisibleFlag(false);
+        Drag(f, w.layerOf(CategoryByPrefix("HS")), QPoint(300, 300), QPoint(350, 250));
+        QCOMPARE(w.layerOf(CategoryByPrefix("ED"))->pos(), QPoint(51, 101));
         // The visible twin follows the pointer even though its partner is hidden.
-        QCOMPARE(w.ImgEardrop2->pos(), QPoint(50, 51));
-        const QPoint hair = w.ImgHair->pos();
+        QCOMPARE(w.twinOf(CategoryByPrefix("ED"))->pos(), QPoint(50, 51));
+        const QPoint hair = w.layerOf(CategoryByPrefix("HS"))->pos();
         QCOMPARE(hair, QPoint(76, -16));
     }
 
@@ -392,7 +393,7 @@ private Q_SLOTS:
         f.w().State.EditLayer = l;
         const QRect before = Geometry(l);
         f.fake.cursor = QPoint(400, 400);
-        ClickControl(f.w().ImgHair, QPoint(20, 20));
+        ClickControl(f.w().layerOf(CategoryByPrefix("HS")), QPoint(20, 20));
         QCOMPARE(Geometry(l), before);
         QCOMPARE(f.w().GlassesBlended(), !unblended);
     }
@@ -403,29 +404,29 @@ private Q_SLOTS:
         EditFixture f;
         TFrmTavix& w = f.w();
         const QImage pic = MarkedPicture(30, 12);
-        w.ImgEardrop->setPicture(pic);
-        w.ImgEardrop2->setPicture(pic);
-        w.ImgEardrop->setGeometry(40, 50, 60, 70);
-        w.State.EditLayer = w.ImgEardrop;
+        w.layerOf(CategoryByPrefix("ED"))->setPicture(pic);
+        w.twinOf(CategoryByPrefix("ED"))->setPicture(pic);
+        w.layerOf(CategoryByPrefix("ED"))->setGeometry(40, 50, 60, 70);
+        w.State.EditLayer = w.layerOf(CategoryByPrefix("ED"));
         ClickControl(w.ImgBtOver);
-        QCOMPARE(w.ImgEardrop->Picture().pixel(29, 0), qRgb(255, 0, 0));
-        QCOMPARE(w.ImgEardrop->Picture(), pic.mirrored(true, false));
-        QCOMPARE(Geometry(w.ImgEardrop), QRect(40, 50, 60, 70));
-        QCOMPARE(w.ImgEardrop2->Picture(), pic);
+        QCOMPARE(w.layerOf(CategoryByPrefix("ED"))->Picture().pixel(29, 0), qRgb(255, 0, 0));
+        QCOMPARE(w.layerOf(CategoryByPrefix("ED"))->Picture(), pic.mirrored(true, false));
+        QCOMPARE(Geometry(w.layerOf(CategoryByPrefix("ED"))), QRect(40, 50, 60, 70));
+        QCOMPARE(w.twinOf(CategoryByPrefix("ED"))->Picture(), pic);
         ClickControl(w.ImgBtOver);
-        QCOMPARE(w.ImgEardrop->Picture(), pic);
+        QCOMPARE(w.layerOf(CategoryByPrefix("ED"))->Picture(), pic);
     }
 
     void flipOfAHiddenLayerDoesNothing() {
         EditFixture f;
         TFrmTavix& w = f.w();
         const QImage pic = MarkedPicture(30, 12);
-        w.ImgGlasses->setPicture(pic);
+        w.layerOf(CategoryByPrefix("GL"))->setPicture(pic);
         w.GlassesBackup->setPicture(pic);
-        w.State.EditLayer = w.ImgGlasses;
-        w.ImgGlasses->setVisibleFlag(false);
+        w.State.EditLayer = w.layerOf(CategoryByPrefix("GL"));
+        w.layerOf(CategoryByPrefix("GL"))->setVisibleFlag(false);
         ClickControl(w.ImgBtOver);
-        QCOMPARE(w.ImgGlasses->Picture(), pic);
+        QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->Picture(), pic);
         QCOMPARE(w.GlassesBackup->Picture(), pic);
     }
 
@@ -434,24 +435,24 @@ private Q_SLOTS:
         TFrmTavix& w = f.w();
         f.blendGlasses();
         const QImage backup = w.GlassesBackup->Picture();
-        w.State.EditLayer = w.ImgGlasses;
+        w.State.EditLayer = w.layerOf(CategoryByPrefix("GL"));
         ClickControl(w.ImgBtOver);
         QCOMPARE(w.GlassesBackup->Picture(), backup.mirrored(true, false));
         // The blended picture gives way to the mirrored unblended one.
-        QCOMPARE(w.ImgGlasses->Picture(), backup.mirrored(true, false));
+        QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->Picture(), backup.mirrored(true, false));
         QVERIFY(!w.GlassesBlended());
         // Flipping another layer leaves the backup alone.
-        w.ImgHair->setPicture(MarkedPicture(20, 20));
-        w.State.EditLayer = w.ImgHair;
+        w.layerOf(CategoryByPrefix("HS"))->setPicture(MarkedPicture(20, 20));
+        w.State.EditLayer = w.layerOf(CategoryByPrefix("HS"));
         ClickControl(w.ImgBtOver);
         QCOMPARE(w.GlassesBackup->Picture(), backup.mirrored(true, false));
     }
 
     void flipOfAnEmptyPictureStaysEmpty() {
         EditFixture f;
-        f.w().State.EditLayer = f.w().ImgSpare;
+        f.w().State.EditLayer = f.w().layerOf(CategoryByPrefix("SP"));
         ClickControl(f.w().ImgBtOver);
-        QVERIFY(f.w().ImgSpare->PictureEmpty());
+        QVERIFY(f.w().layerOf(CategoryByPrefix("SP"))->PictureEmpty());
     }
 };
 

@@ -108,10 +108,10 @@ private Q_SLOTS:
         QTRY_VERIFY(w.Faces->modelState() == FaceService::Model::Missing);
         QCOMPARE(w.ImgBtFaceFit->artworkName(), QStringLiteral("ImgBtFaceFitOff"));
         QVERIFY(w.ImgBtFaceFit->Hint().contains(QStringLiteral("libdlib-data")));
-        ApplyFirstItem(w, w.ImgBtGlas);
-        const QRect before = w.ImgGlasses->geometry();
+        ApplyFirstItem(w, w.buttonOf(CategoryByPrefix("GL")));
+        const QRect before = w.layerOf(CategoryByPrefix("GL"))->geometry();
         ClickControl(w.ImgBtFaceFit);
-        QCOMPARE(w.ImgGlasses->geometry(), before);
+        QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->geometry(), before);
         QVERIFY(!w.LabFitNote->isVisible());
         QVERIFY(program.platform.messages.isEmpty());
     }
@@ -137,15 +137,15 @@ private Q_SLOTS:
         w.Faces->useAnalyser(KnownFace);
         QTRY_VERIFY(w.Faces->photoState() == FaceService::Photo::Found);
         QCOMPARE(w.ImgBtFaceFit->artworkName(), QStringLiteral("ImgBtFaceFit"));
-        ApplyFirstItem(w, w.ImgBtGlas);
-        ApplyFirstItem(w, w.ImgBtEardrop);
+        ApplyFirstItem(w, w.buttonOf(CategoryByPrefix("GL")));
+        ApplyFirstItem(w, w.buttonOf(CategoryByPrefix("ED")));
         // A flip before the fit is kept: the marks change sides with the picture.
-        w.MItemGlassesClick();
+        w.MItemCategoryClick(CategoryByPrefix("GL"));
         ClickControl(w.ImgBtOver);
 
         ClickControl(w.ImgBtFaceFit);
-        const auto first = FindMark(w.ImgGlasses, kFirstMark);
-        const auto second = FindMark(w.ImgGlasses, kSecondMark);
+        const auto first = FindMark(w.layerOf(CategoryByPrefix("GL")), kFirstMark);
+        const auto second = FindMark(w.layerOf(CategoryByPrefix("GL")), kSecondMark);
         QVERIFY(first && second);
         const QPointF leftEye = OnStage(w.ImgPhoto, {170, 180});
         const QPointF rightEye = OnStage(w.ImgPhoto, {230, 180});
@@ -153,22 +153,27 @@ private Q_SLOTS:
         QVERIFY2(Near(*first, rightEye), "the red mark on the right eye");
         QCOMPARE(w.LabAngle->text(), QStringLiteral("0"));
         // The ear drops hang from both lobes, the twin mirrored on the right.
-        QVERIFY(w.ImgEardrop->Left() + w.ImgEardrop->Width() / 2 < leftEye.x());
-        QVERIFY(w.ImgEardrop2->Left() + w.ImgEardrop2->Width() / 2 > rightEye.x());
-        QCOMPARE(w.ImgEardrop2->size(), w.ImgEardrop->size());
+        QVERIFY(w.layerOf(CategoryByPrefix("ED"))->Left() +
+                    w.layerOf(CategoryByPrefix("ED"))->Width() / 2 <
+                leftEye.x());
+        QVERIFY(w.twinOf(CategoryByPrefix("ED"))->Left() +
+                    w.twinOf(CategoryByPrefix("ED"))->Width() / 2 >
+                rightEye.x());
+        QCOMPARE(w.twinOf(CategoryByPrefix("ED"))->size(),
+                 w.layerOf(CategoryByPrefix("ED"))->size());
 
-        const QRect glasses = w.ImgGlasses->geometry();
-        const QImage picture = w.ImgGlasses->Picture();
-        const QRect drop = w.ImgEardrop->geometry();
+        const QRect glasses = w.layerOf(CategoryByPrefix("GL"))->geometry();
+        const QImage picture = w.layerOf(CategoryByPrefix("GL"))->Picture();
+        const QRect drop = w.layerOf(CategoryByPrefix("ED"))->geometry();
         ClickControl(w.ImgBtFaceFit);
-        QCOMPARE(w.ImgGlasses->geometry(), glasses);
+        QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->geometry(), glasses);
         // The flipped glasses' very picture again, not a fresh mirror of it.
-        QCOMPARE(w.ImgGlasses->Picture().cacheKey(), picture.cacheKey());
-        QCOMPARE(w.ImgGlasses->Picture(), picture);
-        QCOMPARE(w.ImgEardrop->geometry(), drop);
+        QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->Picture().cacheKey(), picture.cacheKey());
+        QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->Picture(), picture);
+        QCOMPARE(w.layerOf(CategoryByPrefix("ED"))->geometry(), drop);
         // The manual tools go on from there.
         ClickControl(w.ImgBtNarrowR);
-        QCOMPARE(w.ImgGlasses->Left(), glasses.left() + 2);
+        QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->Left(), glasses.left() + 2);
     }
 
     // A turned photo: the glasses turn with the eye line through the program's rotation, and the
@@ -187,17 +192,17 @@ private Q_SLOTS:
             return face;
         });
         QTRY_VERIFY(w.Faces->photoState() == FaceService::Photo::Found);
-        ApplyFirstItem(w, w.ImgBtGlas);
+        ApplyFirstItem(w, w.buttonOf(CategoryByPrefix("GL")));
         ClickControl(w.ImgBtFaceFit);
         QCOMPARE(w.LabAngle->text(), QStringLiteral("12"));
         QCOMPARE(w.LabAngle->toolTip(), QStringLiteral("逆时针"));
-        const auto first = FindMark(w.ImgGlasses, kFirstMark);
-        const auto second = FindMark(w.ImgGlasses, kSecondMark);
+        const auto first = FindMark(w.layerOf(CategoryByPrefix("GL")), kFirstMark);
+        const auto second = FindMark(w.layerOf(CategoryByPrefix("GL")), kSecondMark);
         QVERIFY(first && second);
         QVERIFY(Near(*first, OnStage(w.ImgPhoto, tilt.map(QPointF(170, 180))), 3));
         QVERIFY(Near(*second, OnStage(w.ImgPhoto, tilt.map(QPointF(230, 180))), 3));
         // The glasses' backup holds the same turned picture, unblended.
-        QCOMPARE(w.GlassesBackup->Picture(), w.ImgGlasses->Picture());
+        QCOMPARE(w.GlassesBackup->Picture(), w.layerOf(CategoryByPrefix("GL"))->Picture());
         QVERIFY(!w.GlassesBlended());
     }
 
@@ -208,11 +213,11 @@ private Q_SLOTS:
         TFrmTavix& w = program.w();
         w.Faces->useAnalyser([](const QImage&) { return std::optional<FaceLandmarks>(); });
         QTRY_VERIFY(w.Faces->photoState() == FaceService::Photo::NoFace);
-        ApplyFirstItem(w, w.ImgBtGlas);
-        const QRect before = w.ImgGlasses->geometry();
+        ApplyFirstItem(w, w.buttonOf(CategoryByPrefix("GL")));
+        const QRect before = w.layerOf(CategoryByPrefix("GL"))->geometry();
         const QString hint = w.ImgBtFaceFit->Hint();
         ClickControl(w.ImgBtFaceFit);
-        QCOMPARE(w.ImgGlasses->geometry(), before);
+        QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->geometry(), before);
         QVERIFY(w.LabFitNote->isVisible());
         QVERIFY(!w.LabFitNote->text().isEmpty());
         QVERIFY(hint != QString());
@@ -246,10 +251,10 @@ private Q_SLOTS:
         QCOMPARE(w.Faces->photoState(), FaceService::Photo::NoFace);
         QVERIFY(!w.Faces->face());
         QCOMPARE(w.Faces->photoKey(), w.ImgPhoto->Picture().cacheKey());
-        ApplyFirstItem(w, w.ImgBtGlas);
-        const QRect before = w.ImgGlasses->geometry();
+        ApplyFirstItem(w, w.buttonOf(CategoryByPrefix("GL")));
+        const QRect before = w.layerOf(CategoryByPrefix("GL"))->geometry();
         ClickControl(w.ImgBtFaceFit);
-        QCOMPARE(w.ImgGlasses->geometry(), before);
+        QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->geometry(), before);
 
         // A flip of the photo is a new picture to analyse, as shown.
         w.MItemPhotoClick();
@@ -276,8 +281,8 @@ private Q_SLOTS:
                                    QStringLiteral("sys"), QStringLiteral("FitOnApply"), QString()),
                      QStringLiteral("1"));
             // No face known yet (no model): applying lands as it always did.
-            ApplyFirstItem(w, w.ImgBtGlas);
-            unfitted = w.ImgGlasses->geometry();
+            ApplyFirstItem(w, w.buttonOf(CategoryByPrefix("GL")));
+            unfitted = w.layerOf(CategoryByPrefix("GL"))->geometry();
         }
         StartedProgram program(dir.path());
         TFrmTavix& w = program.w();
@@ -288,14 +293,14 @@ private Q_SLOTS:
             return KnownFace(photo);
         });
         // Applied while the analysis runs: as today.
-        ApplyFirstItem(w, w.ImgBtGlas);
-        QCOMPARE(w.ImgGlasses->geometry(), unfitted);
+        ApplyFirstItem(w, w.buttonOf(CategoryByPrefix("GL")));
+        QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->geometry(), unfitted);
         release.release();
         QTRY_VERIFY(w.Faces->photoState() == FaceService::Photo::Found);
-        QCOMPARE(w.ImgGlasses->geometry(), unfitted);
+        QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->geometry(), unfitted);
         // Applied with the face known: fitted at once.
         ClickControl(w.ImgScobox[0]);
-        const auto first = FindMark(w.ImgGlasses, kFirstMark);
+        const auto first = FindMark(w.layerOf(CategoryByPrefix("GL")), kFirstMark);
         QVERIFY(first);
         QVERIFY(Near(*first, OnStage(w.ImgPhoto, {170, 180})));
         ClickControl(w.ImgBtFitOnApply);

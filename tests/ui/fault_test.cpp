@@ -413,7 +413,7 @@ private slots:
             QDir().mkpath(appDir + QStringLiteral("/dat"));
             WriteAll(appDir + QStringLiteral("/dat/pic.dat"), module.left(cut));
             w.State.AppDir = appDir;
-            ClickControl(w.ImgBtGlas);
+            ClickControl(w.buttonOf(CategoryByPrefix("GL")));
             ClickControl(w.ImgScobox[0]);
             ClickControl(w.ImgScobox[1]);
             // Nothing the slots hold may be a picture of another size than the package's.
@@ -431,10 +431,10 @@ private slots:
         QDir().mkpath(appDir + QStringLiteral("/dat"));
         WriteAll(appDir + QStringLiteral("/dat/pic.dat"), module);
         w.State.AppDir = appDir;
-        ClickControl(w.ImgBtGlas);
+        ClickControl(w.buttonOf(CategoryByPrefix("GL")));
         QCOMPARE(SlotHints(w).mid(0, 3), (QStringList{"一", "二", kNoImage}));
         ClickControl(w.ImgScobox[0]);
-        QVERIFY(AllPixelsNear(w.ImgGlasses->Picture(), kBlue));
+        QVERIFY(AllPixelsNear(w.layerOf(CategoryByPrefix("GL"))->Picture(), kBlue));
     }
 
     // Bitmaps whose headers claim 100000 x 100000 pixels, in the package (thumbnail or layer
@@ -477,7 +477,7 @@ private slots:
 
         StartedProgram program(dir.path());
         TFrmTavix& w = program.w();
-        ClickControl(w.ImgBtGlas);
+        ClickControl(w.buttonOf(CategoryByPrefix("GL")));
         QStringList hints = SlotHints(w);
         QCOMPARE(hints.at(0), QStringLiteral("one"));
         QCOMPARE(hints.at(1), kNoImage);
@@ -485,18 +485,19 @@ private slots:
         // A good thumbnail over a huge layer picture: whatever the slot says, applying it
         // never puts a picture of the claimed size on the layer.
         ClickControl(w.ImgScobox[2]);
-        QVERIFY(w.ImgGlasses->Picture().width() < 1000);
+        QVERIFY(w.layerOf(CategoryByPrefix("GL"))->Picture().width() < 1000);
         ClickControl(w.ImgScobox[0]);
-        QVERIFY(AllPixelsNear(w.ImgGlasses->Picture(), kBlue));
+        QVERIFY(AllPixelsNear(w.layerOf(CategoryByPrefix("GL"))->Picture(), kBlue));
 
-        ClickControl(w.ImgBtBrooch);
+        ClickControl(w.buttonOf(CategoryByPrefix("BC")));
         hints = SlotHints(w);
         QCOMPARE(hints.at(0), QStringLiteral("good.bmp"));
         QCOMPARE(hints.at(1), kNoImage);
         ClickControl(w.ImgScobox[1]);
-        QVERIFY(w.ImgBrooch->PictureEmpty() || w.ImgBrooch->Picture().width() < 1000);
+        QVERIFY(w.layerOf(CategoryByPrefix("BC"))->PictureEmpty() ||
+                w.layerOf(CategoryByPrefix("BC"))->Picture().width() < 1000);
         ClickControl(w.ImgScobox[0]);
-        QVERIFY(AllPixelsNear(w.ImgBrooch->Picture(), kGreen));
+        QVERIFY(AllPixelsNear(w.layerOf(CategoryByPrefix("BC"))->Picture(), kGreen));
         QCOMPARE(program.platform.errors, QStringList());
         // 100000 x 100000 pixels would be 40 GB; any attempt to fill them would show here.
         QVERIFY2(PeakResidentKilobytes() - peakBefore < 300 * 1024,

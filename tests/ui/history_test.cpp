@@ -35,13 +35,13 @@ struct Stage {
     Stage() {
         w.ImgPhoto->setPicture(MarkedPicture(120, 150));
         w.ImgPhoto->setGeometry(60, 0, 480, 600);
-        w.ImgHair->setPicture(MarkedPicture(60, 50));
-        w.ImgHair->setGeometry(100, 40, 300, 250);
-        w.ImgEardrop->setPicture(MarkedPicture(40, 120));
-        w.ImgEardrop->setGeometry(300, 200, 20, 60);
-        w.ImgEardrop2->setPicture(MarkedPicture(10, 30));
-        w.ImgEardrop2->setGeometry(200, 200, 20, 60);
-        w.ImgGlasses->setGeometry(150, 150, 200, 100);
+        w.layerOf(CategoryByPrefix("HS"))->setPicture(MarkedPicture(60, 50));
+        w.layerOf(CategoryByPrefix("HS"))->setGeometry(100, 40, 300, 250);
+        w.layerOf(CategoryByPrefix("ED"))->setPicture(MarkedPicture(40, 120));
+        w.layerOf(CategoryByPrefix("ED"))->setGeometry(300, 200, 20, 60);
+        w.twinOf(CategoryByPrefix("ED"))->setPicture(MarkedPicture(10, 30));
+        w.twinOf(CategoryByPrefix("ED"))->setGeometry(200, 200, 20, 60);
+        w.layerOf(CategoryByPrefix("GL"))->setGeometry(150, 150, 200, 100);
         f.blendGlasses();
         w.EdMembName->setToolTip(QStringLiteral("anna.bmp"));
         w.EdMembName->setText(QStringLiteral("anna"));
@@ -123,13 +123,13 @@ private Q_SLOTS:
         const auto row = [](const char* name, Action setup, Action a) {
             QTest::newRow(name) << setup << a;
         };
-        const auto target = [](TImage* TFrmTavix::*layer) {
-            return [layer](Stage& s) { s.edit(s.w.*layer); };
+        const auto target = [](const char* prefix) {
+            return [prefix](Stage& s) { s.edit(s.w.layerOf(CategoryByPrefix(prefix))); };
         };
-        const Action hair = target(&TFrmTavix::ImgHair);
-        const Action eardrop = target(&TFrmTavix::ImgEardrop);
-        const Action glasses = target(&TFrmTavix::ImgGlasses);
-        const Action photo = target(&TFrmTavix::ImgPhoto);
+        const Action hair = target("HS");
+        const Action eardrop = target("ED");
+        const Action glasses = target("GL");
+        const Action photo = [](Stage& s) { s.edit(s.w.ImgPhoto); };
         row("nudge hair right", hair, [](Stage& s) { s.w.ImgBtNarrowRClick(); });
         row("nudge ear drops left", eardrop, [](Stage& s) { s.w.ImgBtNarrowLClick(); });
         row("nudge blended glasses up", glasses, [](Stage& s) { s.w.ImgBtNarrowUClick(); });
@@ -137,7 +137,7 @@ private Q_SLOTS:
         row("quick zoom out on ear drops", eardrop, [](Stage& s) { s.w.ImgBtZoomOutQClick(); });
         row("zoom out photo", photo, [](Stage& s) { s.w.ImgBtZoomOutClick(); });
         row(
-            "zoom in hair", [](Stage& s) { s.w.ImgHair->resize(40, 30); },
+            "zoom in hair", [](Stage& s) { s.w.layerOf(CategoryByPrefix("HS"))->resize(40, 30); },
             [](Stage& s) { s.w.ImgBtZoomInQClick(); });
         row("drag", hair, [](Stage& s) {
             s.w.ImgHairStartDrag();
@@ -152,7 +152,7 @@ private Q_SLOTS:
         row(
             "rotate blended glasses",
             [](Stage& s) {
-                s.edit(s.w.ImgGlasses);
+                s.edit(s.w.layerOf(CategoryByPrefix("GL")));
                 s.angle(12);
             },
             [](Stage& s) { s.w.ImgBtTurnClick(); });
@@ -161,16 +161,21 @@ private Q_SLOTS:
         row(
             "blend glasses",
             [](Stage& s) {
-                s.edit(s.w.ImgGlasses);
-                s.w.RestoreGlasses(s.w.ImgGlasses);
+                s.edit(s.w.layerOf(CategoryByPrefix("GL")));
+                s.w.RestoreGlasses(s.w.layerOf(CategoryByPrefix("GL")));
             },
             [](Stage& s) { s.w.ImgBtEyeClick(); });
-        row("apply hair", hair,
-            [](Stage& s) { s.apply(s.w.ImgHair, MarkedPicture(30, 40), QStringLiteral("h")); });
-        row("apply glasses", hair,
-            [](Stage& s) { s.apply(s.w.ImgGlasses, MarkedPicture(50, 16), QStringLiteral("g")); });
-        row("apply ear drop", hair,
-            [](Stage& s) { s.apply(s.w.ImgEardrop, MarkedPicture(8, 20), QStringLiteral("e")); });
+        row("apply hair", hair, [](Stage& s) {
+            s.apply(s.w.layerOf(CategoryByPrefix("HS")), MarkedPicture(30, 40),
+                    QStringLiteral("h"));
+        });
+        row("apply glasses", hair, [](Stage& s) {
+            s.apply(s.w.layerOf(CategoryByPrefix("GL")), MarkedPicture(50, 16),
+                    QStringLiteral("g"));
+        });
+        row("apply ear drop", hair, [](Stage& s) {
+            s.apply(s.w.layerOf(CategoryByPrefix("ED")), MarkedPicture(8, 20), QStringLiteral("e"));
+        });
         row("apply photo", hair, [](Stage& s) {
             s.apply(s.w.ImgPhoto, MarkedPicture(90, 100), QStringLiteral("bob.jpg"));
         });
@@ -188,7 +193,7 @@ private Q_SLOTS:
         QCOMPARE(s.w.History->count(), 1);
         QVERIFY(!Differences(before, after).isEmpty());
         // The edit target and the angle change after the step: both come back too.
-        s.edit(s.w.ImgNecktie);
+        s.edit(s.w.layerOf(CategoryByPrefix("NT")));
         s.angle(3);
 
         s.w.ImgBtUndoClick();
@@ -219,31 +224,32 @@ private Q_SLOTS:
 
     void whatChangesNothingIsNoStep() {
         Stage s;
-        s.w.ImgHair->setLeft(600); // at the right arrow's bound
+        s.w.layerOf(CategoryByPrefix("HS"))->setLeft(600); // at the right arrow's bound
         s.w.ImgBtNarrowRClick();
         s.w.ImgBtZoomOutClick();
         s.w.ImgHairStartDrag();
         s.w.ImgHairEndDrag(); // no travel
         s.w.ImgBtTurnClick(); // angle 0
         s.w.StepAngle(false); // setting the angle
-        s.w.MItemGlassesClick();
+        s.w.MItemCategoryClick(CategoryByPrefix("GL"));
         QCOMPARE(s.w.History->count(), 1); // only the zoom out
     }
 
     // A drag is one step whatever the pointer did on its way; a new step drops the redo side.
     void aDragIsOneStep() {
         Stage s;
-        const QRect start = s.w.ImgHair->geometry();
-        QTest::mousePress(s.w.ImgHair, Qt::LeftButton, {}, QPoint(5, 5));
+        const QRect start = s.w.layerOf(CategoryByPrefix("HS"))->geometry();
+        QTest::mousePress(s.w.layerOf(CategoryByPrefix("HS")), Qt::LeftButton, {}, QPoint(5, 5));
         for (int i = 1; i <= 20; ++i) {
             s.f.fake.cursor += QPoint(3, 1);
-            QTest::mouseMove(s.w.ImgHair, QPoint(5 + 3 * i, 5 + i));
+            QTest::mouseMove(s.w.layerOf(CategoryByPrefix("HS")), QPoint(5 + 3 * i, 5 + i));
         }
-        QTest::mouseRelease(s.w.ImgHair, Qt::LeftButton, {}, QPoint(65, 25));
+        QTest::mouseRelease(s.w.layerOf(CategoryByPrefix("HS")), Qt::LeftButton, {},
+                            QPoint(65, 25));
         QCOMPARE(s.w.History->count(), 1);
-        QCOMPARE(s.w.ImgHair->geometry(), start.translated(60, 20));
+        QCOMPARE(s.w.layerOf(CategoryByPrefix("HS"))->geometry(), start.translated(60, 20));
         s.w.ImgBtUndoClick();
-        QCOMPARE(s.w.ImgHair->geometry(), start);
+        QCOMPARE(s.w.layerOf(CategoryByPrefix("HS"))->geometry(), start);
         s.w.ImgBtNarrowDClick();
         QVERIFY(!s.w.History->canRedo());
     }
@@ -251,15 +257,15 @@ private Q_SLOTS:
     // The buttons and the keys reach the same history; the count limit holds.
     void theButtonsAndTheLimitOfFifty() {
         Stage s;
-        const int left = s.w.ImgHair->Left();
+        const int left = s.w.layerOf(CategoryByPrefix("HS"))->Left();
         for (int i = 0; i < 60; ++i)
             s.w.ImgBtNarrowDClick();
         QCOMPARE(s.w.History->count(), EditHistory::kStepLimit);
         QTest::mouseClick(s.w.ImgBtRedo, Qt::LeftButton);
         for (int i = 0; i < 60; ++i)
             QTest::mouseClick(s.w.ImgBtUndo, Qt::LeftButton);
-        QCOMPARE(s.w.ImgHair->Top(), 40 + 10 * 2);
-        QCOMPARE(s.w.ImgHair->Left(), left);
+        QCOMPARE(s.w.layerOf(CategoryByPrefix("HS"))->Top(), 40 + 10 * 2);
+        QCOMPARE(s.w.layerOf(CategoryByPrefix("HS"))->Left(), left);
     }
 
     // Over 500 actions on a 12-megapixel photo the history never holds more than its byte limit,
@@ -301,7 +307,7 @@ private Q_SLOTS:
         Stage light;
         light.w.ImgPhoto->setPicture(MarkedPicture(4000, 3000));
         light.edit(light.w.ImgPhoto);
-        light.w.RestoreGlasses(light.w.ImgGlasses);
+        light.w.RestoreGlasses(light.w.layerOf(CategoryByPrefix("GL")));
         light.w.History->stack().clear();
         for (int i = 0; i < 60; ++i)
             i % 3 ? light.w.ImgBtOverClick() : light.w.ImgBtNarrowRClick();
@@ -314,9 +320,9 @@ private Q_SLOTS:
     // picture applied. And the byte count sees that picture where no layer holds it.
     void flipsKeepNoCopiesAndTheAppliedPictureIsCounted() {
         Stage s;
-        s.edit(s.w.ImgHair);
+        s.edit(s.w.layerOf(CategoryByPrefix("HS")));
         const QImage hair = MarkedPicture(4000, 3000);
-        s.apply(s.w.ImgHair, hair, QStringLiteral("h"));
+        s.apply(s.w.layerOf(CategoryByPrefix("HS")), hair, QStringLiteral("h"));
         for (int i = 0; i < 60; ++i)
             s.w.ImgBtOverClick();
         QVERIFY(s.w.History->ownBytes() <= EditHistory::kByteLimit);
@@ -341,17 +347,17 @@ private Q_SLOTS:
         // Applied and turned in one step: the step's layer holds only the turned picture, the
         // records the applied one, and both weigh.
         Stage t;
-        t.edit(t.w.ImgHair);
+        t.edit(t.w.layerOf(CategoryByPrefix("HS")));
         t.angle(5);
-        const QImage before = t.w.ImgHair->Picture();
+        const QImage before = t.w.layerOf(CategoryByPrefix("HS"))->Picture();
         const QImage applied = MarkedPicture(400, 300);
         t.w.History->stack().clear();
         t.w.History->Record([&] {
-            t.apply(t.w.ImgHair, applied, QStringLiteral("h"));
+            t.apply(t.w.layerOf(CategoryByPrefix("HS")), applied, QStringLiteral("h"));
             t.w.ImgBtTurnClick();
         });
         QCOMPARE(t.w.History->count(), 1);
-        QVERIFY(t.w.ImgHair->Picture().cacheKey() != applied.cacheKey());
+        QVERIFY(t.w.layerOf(CategoryByPrefix("HS"))->Picture().cacheKey() != applied.cacheKey());
         QCOMPARE(t.w.History->ownBytes(), before.sizeInBytes() + applied.sizeInBytes());
     }
 
@@ -361,14 +367,15 @@ private Q_SLOTS:
         s.w.History->setByteLimitForTests(3 * MarkedPicture(30, 40).sizeInBytes());
         QList<QImage> pictures;
         for (int i = 0; i < 6; ++i) {
-            pictures << s.w.ImgHair->Picture();
-            s.apply(s.w.ImgHair, MarkedPicture(30 + i, 40), QStringLiteral("h"));
+            pictures << s.w.layerOf(CategoryByPrefix("HS"))->Picture();
+            s.apply(s.w.layerOf(CategoryByPrefix("HS")), MarkedPicture(30 + i, 40),
+                    QStringLiteral("h"));
         }
         QVERIFY(s.w.History->count() < 6);
         const int kept = s.w.History->count();
         for (int i = 0; i < kept; ++i)
             s.w.ImgBtUndoClick();
-        QCOMPARE(s.w.ImgHair->Picture(), pictures.at(6 - kept));
+        QCOMPARE(s.w.layerOf(CategoryByPrefix("HS"))->Picture(), pictures.at(6 - kept));
         QVERIFY(!s.w.History->canUndo());
     }
 
@@ -376,18 +383,20 @@ private Q_SLOTS:
     // the steps after it are recorded as before.
     void anErrorWhileUndoingDoesNotStopTheRecording() {
         Stage s;
-        s.apply(s.w.ImgHair, MarkedPicture(30, 40), QStringLiteral("h"));
+        s.apply(s.w.layerOf(CategoryByPrefix("HS")), MarkedPicture(30, 40), QStringLiteral("h"));
         QCOMPARE(s.w.History->count(), 1);
-        s.w.ImgHair->OnPictureChanged = [] { throw ImageError("no memory for the picture"); };
+        s.w.layerOf(CategoryByPrefix("HS"))->OnPictureChanged = [] {
+            throw ImageError("no memory for the picture");
+        };
         QVERIFY_THROWS_EXCEPTION(ImageError, s.w.ImgBtUndoClick());
-        s.w.ImgHair->OnPictureChanged = nullptr;
+        s.w.layerOf(CategoryByPrefix("HS"))->OnPictureChanged = nullptr;
 
-        s.edit(s.w.ImgEardrop);
-        const QRect drop = s.w.ImgEardrop->geometry();
+        s.edit(s.w.layerOf(CategoryByPrefix("ED")));
+        const QRect drop = s.w.layerOf(CategoryByPrefix("ED"))->geometry();
         s.w.ImgBtNarrowRClick();
         QCOMPARE(s.w.History->count(), 2);
         s.w.ImgBtUndoClick();
-        QCOMPARE(s.w.ImgEardrop->geometry(), drop);
+        QCOMPARE(s.w.layerOf(CategoryByPrefix("ED"))->geometry(), drop);
     }
 
     // The entry point another feature uses: a recorded change of several layers is one step.
@@ -395,10 +404,10 @@ private Q_SLOTS:
         Stage s;
         const Seen before = Look(s.w);
         s.w.History->Record([&] {
-            s.w.ImgHair->move(10, 10);
-            s.w.State.EditLayer = s.w.ImgEardrop;
+            s.w.layerOf(CategoryByPrefix("HS"))->move(10, 10);
+            s.w.State.EditLayer = s.w.layerOf(CategoryByPrefix("ED"));
             s.w.ImgBtZoomInQClick(); // a handler inside folds into the same step
-            s.w.ImgGlasses->resize(90, 30);
+            s.w.layerOf(CategoryByPrefix("GL"))->resize(90, 30);
         });
         QCOMPARE(s.w.History->count(), 1);
         s.w.ImgBtUndoClick();
@@ -471,7 +480,7 @@ private Q_SLOTS:
         // Each twice: once by key, once by button, from the same start; an earlier step and its
         // undo give undo and redo something to do.
         const auto prepare = [](Stage& s) {
-            s.edit(s.w.ImgEardrop);
+            s.edit(s.w.layerOf(CategoryByPrefix("ED")));
             s.w.ImgBtNarrowLClick();
             s.w.ImgBtZoomInQClick();
             s.w.ImgBtUndoClick();
@@ -495,8 +504,7 @@ private Q_SLOTS:
     void theOtherKeys() {
         WindowsOnFakePlatform p;
         TFrmTavix& w = *p.windows.FrmTavix;
-        w.State.PageStart = 5;
-        w.State.PageSize = 4;
+        w.State.PageStart = 6;
         QTest::keyClick(w.TrackSizeN, Qt::Key_PageUp);
         QCOMPARE(w.State.PageStart, 2);
         QTest::keyClick(w.TrackSizeN, Qt::Key_F1);
@@ -507,13 +515,13 @@ private Q_SLOTS:
         QCOMPARE(p.fake.openDialogCount, 1);
 
         w.EdMembName->setText(QStringLiteral("ab"));
-        w.State.EditLayer = w.ImgHair;
-        const QRect hair = w.ImgHair->geometry();
+        w.State.EditLayer = w.layerOf(CategoryByPrefix("HS"));
+        const QRect hair = w.layerOf(CategoryByPrefix("HS"))->geometry();
         QTest::keyClick(w.EdMembName, Qt::Key_Left);
         QTest::keyClick(w.EdMembName, Qt::Key_Up); // the box lets it go on to the window
         QTest::keyClick(w.EdMembName, Qt::Key_Plus);
         QTest::keyClick(w.EdMembName, Qt::Key_Space);
-        QCOMPARE(w.ImgHair->geometry(), hair);
+        QCOMPARE(w.layerOf(CategoryByPrefix("HS"))->geometry(), hair);
         QCOMPARE(w.EdMembName->text().size(), 4);
     }
 

@@ -141,7 +141,7 @@ private Q_SLOTS:
         QCOMPARE(f.w().ImgBtZoomIn->Hint(), QStringLiteral("Zoom in"));
         QCOMPARE(f.w().ImgBtZoomIn->ToolTipText(), QStringLiteral("Zoom in (+)"));
         QCOMPARE(f.w().MItemPhoto->text(), QStringLiteral("Photo"));
-        QCOMPARE(f.w().ImgBtGlas->Hint(), QStringLiteral("Glasses"));
+        QCOMPARE(f.w().buttonOf(CategoryByPrefix("GL"))->Hint(), QStringLiteral("Glasses"));
     }
 
     // The captions of the detail and about windows size themselves to their text from a fixed
@@ -182,13 +182,14 @@ private Q_SLOTS:
     void theDirectionWordIsOnlyShown() {
         const auto turn = [](bool up) {
             EditFixture f;
-            f.w().ImgHair->setPicture(MarkedPicture(40, 30));
-            f.w().ImgHair->setGeometry(50, 50, 80, 60);
+            f.w().layerOf(CategoryByPrefix("HS"))->setPicture(MarkedPicture(40, 30));
+            f.w().layerOf(CategoryByPrefix("HS"))->setGeometry(50, 50, 80, 60);
             f.fake.cursor = QPoint(-5000, -5000);
             for (int i = 0; i < 5; ++i)
                 f.w().StepAngle(up);
             f.w().ImgBtTurnClick();
-            return std::make_pair(f.w().ImgHair->Picture(), f.w().LabAngle->toolTip());
+            return std::make_pair(f.w().layerOf(CategoryByPrefix("HS"))->Picture(),
+                                  f.w().LabAngle->toolTip());
         };
         const auto [zhUp, zhUpWord] = turn(true);
         const auto [zhDown, zhDownWord] = turn(false);

@@ -73,7 +73,7 @@ struct GlassesOnPhoto {
         dir.writePicture(QStringLiteral("photo/p.bmp"), TwoHalves());
         program = std::make_unique<StartedProgram>(dir.path());
         TFrmTavix& w = program->w();
-        ClickControl(w.ImgBtGlas);
+        ClickControl(w.buttonOf(CategoryByPrefix("GL")));
         ClickControl(w.ImgScobox[0]);
     }
 };
@@ -91,8 +91,9 @@ private Q_SLOTS:
         StartedProgram program(dir.path());
         TFrmTavix& w = program.w();
         w.move(100, 50);
-        ClickControl(w.ImgBtGlas); // the strip's choice, which the menu must not touch
-        QCOMPARE(w.State.BrowseLayer, w.ImgGlasses);
+        ClickControl(w.buttonOf(
+            CategoryByPrefix("GL"))); // the strip's choice, which the menu must not touch
+        QCOMPARE(w.State.BrowseLayer, w.layerOf(CategoryByPrefix("GL")));
 
         ClickControl(w.ImgBtSelLayer);
         QTRY_VERIFY(w.PopMeuSelLayer->isVisible());
@@ -100,16 +101,20 @@ private Q_SLOTS:
         w.PopMeuSelLayer->hide();
 
         const QList<QPair<QAction*, TImage*>> items{
-            {w.MItemHeaddress, w.ImgHeaddress}, {w.MItemHair, w.ImgHair},
-            {w.MItemGlasses, w.ImgGlasses},     {w.MItemEardrop, w.ImgEardrop},
-            {w.MItemNecklace, w.ImgNecklace},   {w.MItemBrooch, w.ImgBrooch},
-            {w.MItemNecktie, w.ImgNecktie},     {w.MItemSpare, w.ImgSpare},
+            {w.menuItemOf(CategoryByPrefix("HD")), w.layerOf(CategoryByPrefix("HD"))},
+            {w.menuItemOf(CategoryByPrefix("HS")), w.layerOf(CategoryByPrefix("HS"))},
+            {w.menuItemOf(CategoryByPrefix("GL")), w.layerOf(CategoryByPrefix("GL"))},
+            {w.menuItemOf(CategoryByPrefix("ED")), w.layerOf(CategoryByPrefix("ED"))},
+            {w.menuItemOf(CategoryByPrefix("NL")), w.layerOf(CategoryByPrefix("NL"))},
+            {w.menuItemOf(CategoryByPrefix("BC")), w.layerOf(CategoryByPrefix("BC"))},
+            {w.menuItemOf(CategoryByPrefix("NT")), w.layerOf(CategoryByPrefix("NT"))},
+            {w.menuItemOf(CategoryByPrefix("SP")), w.layerOf(CategoryByPrefix("SP"))},
             {w.MItemPhoto, w.ImgPhoto}};
         const QList<LayerState> before = Snapshot(w);
         for (const auto& [item, layer] : items) {
             ChooseLayer(w, item);
             QCOMPARE(w.State.EditLayer, layer);
-            QCOMPARE(w.State.BrowseLayer, w.ImgGlasses);
+            QCOMPARE(w.State.BrowseLayer, w.layerOf(CategoryByPrefix("GL")));
             QCOMPARE(w.ImgActLayer->Picture(), LayerItemIcon(item->objectName()));
             QCOMPARE(w.ImgActLayer->size(), QSize(32, 32));
             QVERIFY(Snapshot(w) == before);
@@ -122,17 +127,17 @@ private Q_SLOTS:
         GlassesOnPhoto f;
         TFrmTavix& w = f.program->w();
         // Over the blue half of the photo, which is shown 489 wide for 100 picture pixels.
-        w.ImgGlasses->move(w.ImgPhoto->Left() + 300, w.ImgPhoto->Top() + 100);
-        const QRect place = w.ImgGlasses->geometry();
-        const QImage plain = w.ImgGlasses->Picture();
-        ChooseLayer(w, w.MItemGlasses);
+        w.layerOf(CategoryByPrefix("GL"))->move(w.ImgPhoto->Left() + 300, w.ImgPhoto->Top() + 100);
+        const QRect place = w.layerOf(CategoryByPrefix("GL"))->geometry();
+        const QImage plain = w.layerOf(CategoryByPrefix("GL"))->Picture();
+        ChooseLayer(w, w.menuItemOf(CategoryByPrefix("GL")));
 
         ClickControl(w.ImgBtEye);
         QVERIFY(w.GlassesBlended());
-        QVERIFY(w.ImgGlasses->Visible());
-        const QImage blended = w.ImgGlasses->Picture();
+        QVERIFY(w.layerOf(CategoryByPrefix("GL"))->Visible());
+        const QImage blended = w.layerOf(CategoryByPrefix("GL"))->Picture();
         QCOMPARE(blended.size(), plain.size());
-        QCOMPARE(w.ImgGlasses->geometry(), place);
+        QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->geometry(), place);
         // Black at 220/255 over blue; the white frame column stays white.
         const QColor mixed = PixelAt(blended, 30, 10);
         QCOMPARE(mixed.red(), 0);
@@ -143,24 +148,24 @@ private Q_SLOTS:
         QCOMPARE(w.GlassesBackup->Picture(), plain);
 
         ClickControl(w.ImgBtEye);
-        QVERIFY(!w.ImgGlasses->Visible());
+        QVERIFY(!w.layerOf(CategoryByPrefix("GL"))->Visible());
         QVERIFY(w.GlassesBlended());
         ClickControl(w.ImgBtEye);
-        QVERIFY(w.ImgGlasses->Visible());
+        QVERIFY(w.layerOf(CategoryByPrefix("GL"))->Visible());
         QVERIFY(w.GlassesBlended());
-        QCOMPARE(w.ImgGlasses->Picture(), blended);
+        QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->Picture(), blended);
         ClickControl(w.ImgBtEye);
-        QVERIFY(!w.ImgGlasses->Visible());
+        QVERIFY(!w.layerOf(CategoryByPrefix("GL"))->Visible());
 
         // While the edit layer is hidden a new photo leaves the blend in place …
         ClickControl(w.ImgBtAlmb);
         ClickControl(w.ImgScobox[0]);
-        QCOMPARE(w.ImgGlasses->Picture(), blended);
+        QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->Picture(), blended);
         QVERIFY(w.GlassesBlended());
         // … and once it is visible the next photo puts the plain glasses back.
         ClickControl(w.ImgBtEye);
         ClickControl(w.ImgScobox[0]);
-        QCOMPARE(w.ImgGlasses->Picture(), plain);
+        QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->Picture(), plain);
         QVERIFY(!w.GlassesBlended());
         QCOMPARE(f.program->platform.errors, QStringList());
     }
@@ -171,12 +176,12 @@ private Q_SLOTS:
         TFrmTavix& w = f.program->w();
         ClickControl(w.ImgBtEye); // the edit layer is the photo
         QVERIFY(!w.ImgPhoto->Visible());
-        const QImage plain = w.ImgGlasses->Picture();
-        ChooseLayer(w, w.MItemGlasses);
+        const QImage plain = w.layerOf(CategoryByPrefix("GL"))->Picture();
+        ChooseLayer(w, w.menuItemOf(CategoryByPrefix("GL")));
         ClickControl(w.ImgBtEye);
-        QVERIFY(!w.ImgGlasses->Visible());
+        QVERIFY(!w.layerOf(CategoryByPrefix("GL"))->Visible());
         QVERIFY(!w.GlassesBlended());
-        QCOMPARE(w.ImgGlasses->Picture(), plain);
+        QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->Picture(), plain);
     }
 
     // The ear drop's twin follows the ear drop, and only the ear drop; a layer without a
@@ -184,34 +189,34 @@ private Q_SLOTS:
     void eyeOnOtherLayers() {
         GlassesOnPhoto f;
         TFrmTavix& w = f.program->w();
-        ClickControl(w.ImgBtEardrop);
+        ClickControl(w.buttonOf(CategoryByPrefix("ED")));
         ClickControl(w.ImgScobox[0]);
 
-        ChooseLayer(w, w.MItemNecklace); // no picture
+        ChooseLayer(w, w.menuItemOf(CategoryByPrefix("NL"))); // no picture
         ClickControl(w.ImgBtEye);
-        QVERIFY(w.ImgNecklace->Visible());
+        QVERIFY(w.layerOf(CategoryByPrefix("NL"))->Visible());
 
-        ChooseLayer(w, w.MItemEardrop);
+        ChooseLayer(w, w.menuItemOf(CategoryByPrefix("ED")));
         ClickControl(w.ImgBtEye);
-        QVERIFY(!w.ImgEardrop->Visible());
-        QVERIFY(!w.ImgEardrop2->Visible());
+        QVERIFY(!w.layerOf(CategoryByPrefix("ED"))->Visible());
+        QVERIFY(!w.twinOf(CategoryByPrefix("ED"))->Visible());
         ClickControl(w.ImgBtEye);
-        QVERIFY(w.ImgEardrop->Visible());
-        QVERIFY(w.ImgEardrop2->Visible());
+        QVERIFY(w.layerOf(CategoryByPrefix("ED"))->Visible());
+        QVERIFY(w.twinOf(CategoryByPrefix("ED"))->Visible());
 
-        ClickControl(w.ImgBtHairStyle);
+        ClickControl(w.buttonOf(CategoryByPrefix("HS")));
         ClickControl(w.ImgScobox[0]);
-        ChooseLayer(w, w.MItemHair);
+        ChooseLayer(w, w.menuItemOf(CategoryByPrefix("HS")));
         ClickControl(w.ImgBtEye);
-        QVERIFY(!w.ImgHair->Visible());
-        QVERIFY(w.ImgEardrop2->Visible());
-        QVERIFY(w.ImgEardrop->Visible());
+        QVERIFY(!w.layerOf(CategoryByPrefix("HS"))->Visible());
+        QVERIFY(w.twinOf(CategoryByPrefix("ED"))->Visible());
+        QVERIFY(w.layerOf(CategoryByPrefix("ED"))->Visible());
         // A thumbnail click fills the browse layer, whatever the edit layer.
-        QCOMPARE(w.State.BrowseLayer, w.ImgHair);
-        ClickControl(w.ImgBtEardrop);
+        QCOMPARE(w.State.BrowseLayer, w.layerOf(CategoryByPrefix("HS")));
+        ClickControl(w.buttonOf(CategoryByPrefix("ED")));
         ClickControl(w.ImgBtEye);
-        QVERIFY(w.ImgHair->Visible());
-        QVERIFY(w.ImgEardrop2->Visible());
+        QVERIFY(w.layerOf(CategoryByPrefix("HS"))->Visible());
+        QVERIFY(w.twinOf(CategoryByPrefix("ED"))->Visible());
     }
 };
 

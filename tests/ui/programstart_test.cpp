@@ -85,14 +85,15 @@ private Q_SLOTS:
                  QStringLiteral("tile.bmp"));
 
         // The shipped package fills the strip; the folder items are the user's and the shipped.
-        w.ImgBtHairStyleClick();
+        w.CategoryClick(CategoryByPrefix("HS"));
         QCOMPARE(SlotHints(w).first(), QStringLiteral("item 1"));
-        QCOMPARE(*w.State.SpareFiles, (QStringList{"mine.bmp", "shipped.bmp"}));
-        w.ImgBtSpareClick();
+        QCOMPARE(*w.State.CategoryFiles[QStringLiteral("Spare")],
+                 (QStringList{"mine.bmp", "shipped.bmp"}));
+        w.CategoryClick(CategoryByPrefix("SP"));
         QCOMPARE(SlotHints(w),
                  (QStringList{"mine.bmp", "shipped.bmp", kNoImage, kNoImage, kNoImage}));
         ClickControl(w.ImgScobox[1]);
-        QVERIFY(AllPixelsNear(w.ImgSpare->Picture(), Qt::blue));
+        QVERIFY(AllPixelsNear(w.layerOf(CategoryByPrefix("SP"))->Picture(), Qt::blue));
 
         // A save lands in the user's folder; the shipped data stays as it was.
         ClickControl(w.ImgBtSavePhoto);

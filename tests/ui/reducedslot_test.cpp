@@ -81,7 +81,7 @@ private Q_SLOTS:
         StartedProgram program(dir.path());
         TFrmTavix& w = program.w();
         QVERIFY(!w.SlotItemImage[0]->sourceFile().isEmpty());
-        QTest::mouseClick(w.ImgBtHairStyle, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(w.buttonOf(CategoryByPrefix("HS")), Qt::LeftButton, {}, QPoint(5, 5));
         for (int i = 1; i <= kSlotCount; ++i)
             QVERIFY(w.SlotItemImage.at(i - 1)->sourceFile().isEmpty());
     }

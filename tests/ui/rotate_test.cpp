@@ -138,7 +138,6 @@ private Q_SLOTS:
         QCOMPARE(w.LabAngle->toolTip(), hint);
         QCOMPARE(LabelColour(w), colour);
         QCOMPARE(w.LabAngle->pos(), QPoint(362, 48));
-        QCOMPARE(w.State.TimerMode, 1);
         QCOMPARE(w.State.AngleStepUp, up);
     }
 
@@ -191,7 +190,6 @@ private Q_SLOTS:
         QTest::qWait(300);
         QCOMPARE(w.LabAngle->text(), QStringLiteral("3"));
         QCOMPARE(w.LabAngle->toolTip(), kCounterClockwise);
-        QCOMPARE(w.State.TimerMode, 1); // stays after the release
     }
 
     void aPressShorterThanAnIntervalDoesNotStep() {
@@ -222,14 +220,16 @@ private Q_SLOTS:
         EditFixture f;
         TFrmTavix& w = f.w();
         w.move(120, 70); // the zone is measured on screen
-        w.ImgHair->setPicture(ShapePicture(100, 50));
-        w.ImgHair->setGeometry(200, 100, 100, 50);
-        w.State.EditLayer = w.ImgHair;
+        w.layerOf(CategoryByPrefix("HS"))->setPicture(ShapePicture(100, 50));
+        w.layerOf(CategoryByPrefix("HS"))->setGeometry(200, 100, 100, 50);
+        w.State.EditLayer = w.layerOf(CategoryByPrefix("HS"));
         HoldArrow(w, false, 90);
         MovePointer(w.ImgBtTurn, QPoint(x, 10));
         ClickTurn(f, x);
-        QCOMPARE(Geometry(w.ImgHair), rotates ? QRect(225, 75, 50, 100) : QRect(200, 100, 100, 50));
-        QCOMPARE(w.ImgHair->Picture().size(), rotates ? QSize(50, 100) : QSize(100, 50));
+        QCOMPARE(Geometry(w.layerOf(CategoryByPrefix("HS"))),
+                 rotates ? QRect(225, 75, 50, 100) : QRect(200, 100, 100, 50));
+        QCOMPARE(w.layerOf(CategoryByPrefix("HS"))->Picture().size(),
+                 rotates ? QSize(50, 100) : QSize(100, 50));
         QCOMPARE(w.ImgBtTurn->pos(), QPoint(325, 38));
     }
 
@@ -268,40 +268,40 @@ private Q_SLOTS:
         TFrmTavix& w = f.w();
         const QImage pic = ShapePicture(60, 40);
         const QRect shown(30, 40, 90, 60);
-        w.ImgNecklace->setPicture(pic);
-        w.ImgNecklace->setGeometry(shown);
-        w.State.EditLayer = w.ImgNecklace;
+        w.layerOf(CategoryByPrefix("NL"))->setPicture(pic);
+        w.layerOf(CategoryByPrefix("NL"))->setGeometry(shown);
+        w.State.EditLayer = w.layerOf(CategoryByPrefix("NL"));
         HoldArrow(w, up, ticks);
         ClickTurn(f, 10);
         const Rotated once = Turned(pic, angle, shown);
-        QCOMPARE(w.ImgNecklace->Picture(), once.picture);
-        QCOMPARE(Geometry(w.ImgNecklace), once.geometry);
+        QCOMPARE(w.layerOf(CategoryByPrefix("NL"))->Picture(), once.picture);
+        QCOMPARE(Geometry(w.layerOf(CategoryByPrefix("NL"))), once.geometry);
         // The label keeps its value and a second click turns the turned picture again.
         ClickTurn(f, 10);
         const Rotated twice = Turned(once.picture, angle, once.geometry);
-        QCOMPARE(w.ImgNecklace->Picture(), twice.picture);
-        QCOMPARE(Geometry(w.ImgNecklace), twice.geometry);
+        QCOMPARE(w.layerOf(CategoryByPrefix("NL"))->Picture(), twice.picture);
+        QCOMPARE(Geometry(w.layerOf(CategoryByPrefix("NL"))), twice.geometry);
     }
 
     void clickDoesNothingAtZeroOrOnAHiddenLayer() {
         EditFixture f;
         TFrmTavix& w = f.w();
         const QImage pic = ShapePicture(60, 40);
-        w.ImgBrooch->setPicture(pic);
-        w.State.EditLayer = w.ImgBrooch;
-        const QRect before = Geometry(w.ImgBrooch);
+        w.layerOf(CategoryByPrefix("BC"))->setPicture(pic);
+        w.State.EditLayer = w.layerOf(CategoryByPrefix("BC"));
+        const QRect before = Geometry(w.layerOf(CategoryByPrefix("BC")));
         ClickTurn(f, 10); // caption "0"
-        QCOMPARE(w.ImgBrooch->Picture(), pic);
-        QCOMPARE(Geometry(w.ImgBrooch), before);
+        QCOMPARE(w.layerOf(CategoryByPrefix("BC"))->Picture(), pic);
+        QCOMPARE(Geometry(w.layerOf(CategoryByPrefix("BC"))), before);
         HoldArrow(w, true, 1);
         HoldArrow(w, false, 1); // "0" reached by stepping, green
         ClickTurn(f, 10);
-        QCOMPARE(w.ImgBrooch->Picture(), pic);
+        QCOMPARE(w.layerOf(CategoryByPrefix("BC"))->Picture(), pic);
         HoldArrow(w, false, 30);
-        w.ImgBrooch->setVisibleFlag(false);
+        w.layerOf(CategoryByPrefix("BC"))->setVisibleFlag(false);
         ClickTurn(f, 10);
-        QCOMPARE(w.ImgBrooch->Picture(), pic);
-        QCOMPARE(Geometry(w.ImgBrooch), before);
+        QCOMPARE(w.layerOf(CategoryByPrefix("BC"))->Picture(), pic);
+        QCOMPARE(Geometry(w.layerOf(CategoryByPrefix("BC"))), before);
     }
 
     // --- RotateLayer ---
@@ -329,7 +329,7 @@ private Q_SLOTS:
         QFETCH(QSize, newPicture);
         QFETCH(QRect, newShown);
         EditFixture f;
-        TImage* layer = f.w().ImgHair;
+        TImage* layer = f.w().layerOf(CategoryByPrefix("HS"));
         QImage pic = SolidPicture(picture.width(), picture.height(), qRgb(0, 0, 200));
         pic.setPixel(5, 5, qRgb(255, 0, 0));
         layer->setPicture(pic);
@@ -348,25 +348,25 @@ private Q_SLOTS:
     void rotateLeavesAnEmptyLayerAlone() {
         EditFixture f;
         TFrmTavix& w = f.w();
-        w.State.EditLayer = w.ImgSpare;
+        w.State.EditLayer = w.layerOf(CategoryByPrefix("SP"));
         HoldArrow(w, false, 30);
         ClickTurn(f, 10);
-        QVERIFY(w.ImgSpare->PictureEmpty());
-        QCOMPARE(Geometry(w.ImgSpare), QRect(0, 330, 71, 73));
+        QVERIFY(w.layerOf(CategoryByPrefix("SP"))->PictureEmpty());
+        QCOMPARE(Geometry(w.layerOf(CategoryByPrefix("SP"))), QRect(0, 330, 71, 73));
     }
 
     void rotatingTheEardropLeavesItsTwin() {
         EditFixture f;
         TFrmTavix& w = f.w();
         const QImage pic = ShapePicture(22, 72);
-        w.ImgEardrop->setPicture(pic);
-        w.ImgEardrop2->setPicture(pic);
-        w.State.EditLayer = w.ImgEardrop;
+        w.layerOf(CategoryByPrefix("ED"))->setPicture(pic);
+        w.twinOf(CategoryByPrefix("ED"))->setPicture(pic);
+        w.State.EditLayer = w.layerOf(CategoryByPrefix("ED"));
         HoldArrow(w, true, 20);
         ClickTurn(f, 10);
-        QVERIFY(w.ImgEardrop->Picture() != pic);
-        QCOMPARE(w.ImgEardrop2->Picture(), pic);
-        QCOMPARE(Geometry(w.ImgEardrop2), QRect(0, 101, 22, 72));
+        QVERIFY(w.layerOf(CategoryByPrefix("ED"))->Picture() != pic);
+        QCOMPARE(w.twinOf(CategoryByPrefix("ED"))->Picture(), pic);
+        QCOMPARE(Geometry(w.twinOf(CategoryByPrefix("ED"))), QRect(0, 101, 22, 72));
     }
 
     void glassesRotateThroughTheirBackup() {
@@ -374,18 +374,18 @@ private Q_SLOTS:
         TFrmTavix& w = f.w();
         const QImage unblended = ShapePicture(40, 30);
         w.GlassesBackup->setPicture(unblended);
-        w.ImgGlasses->setPicture(SolidPicture(40, 30, qRgb(90, 90, 90)));
+        w.layerOf(CategoryByPrefix("GL"))->setPicture(SolidPicture(40, 30, qRgb(90, 90, 90)));
         w.setGlassesBlended(true);
         const QRect shown(10, 20, 80, 60);
-        w.ImgGlasses->setGeometry(shown);
-        w.State.EditLayer = w.ImgGlasses;
+        w.layerOf(CategoryByPrefix("GL"))->setGeometry(shown);
+        w.State.EditLayer = w.layerOf(CategoryByPrefix("GL"));
         HoldArrow(w, false, 90);
         ClickTurn(f, 10);
         const Rotated r = Turned(unblended, 90, shown);
-        QCOMPARE(Geometry(w.ImgGlasses), r.geometry);
+        QCOMPARE(Geometry(w.layerOf(CategoryByPrefix("GL"))), r.geometry);
         QCOMPARE(Geometry(w.GlassesBackup.get()), r.geometry);
         QCOMPARE(w.GlassesBackup->Picture(), r.picture);
-        QCOMPARE(w.ImgGlasses->Picture(), r.picture);
+        QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->Picture(), r.picture);
         QVERIFY(!w.GlassesBlended());
     }
 
@@ -393,7 +393,7 @@ private Q_SLOTS:
         EditFixture f;
         TFrmTavix& w = f.w();
         f.blendGlasses();
-        const QImage blended = w.ImgGlasses->Picture();
+        const QImage blended = w.layerOf(CategoryByPrefix("GL"))->Picture();
         w.ImgPhoto->setPicture(ShapePicture(80, 90));
         w.State.EditLayer = w.ImgPhoto;
         HoldArrow(w, true, 10);
@@ -401,7 +401,7 @@ private Q_SLOTS:
         QCOMPARE(w.ImgPhoto->Picture().size(),
                  Turned(ShapePicture(80, 90), -10, QRect(88, 7, 489, 506)).picture.size());
         QVERIFY(w.GlassesBlended());
-        QCOMPARE(w.ImgGlasses->Picture(), blended);
+        QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->Picture(), blended);
     }
 };
 

@@ -189,14 +189,14 @@ private Q_SLOTS:
         for (int y = 10; y < 90; ++y)
             for (int x = 10; x < 90; ++x)
                 hair.setPixel(x, y, kRed);
-        f.w.ImgHair->setPicture(hair);
-        f.w.ImgHair->setGeometry(188, 107, 100, 100);
+        f.w.layerOf(CategoryByPrefix("HS"))->setPicture(hair);
+        f.w.layerOf(CategoryByPrefix("HS"))->setGeometry(188, 107, 100, 100);
         QImage headdress = SolidPicture(60, 60, kWhite);
         for (int y = 10; y < 50; ++y)
             for (int x = 10; x < 50; ++x)
                 headdress.setPixel(x, y, kBlue);
-        f.w.ImgHeaddress->setPicture(headdress);
-        f.w.ImgHeaddress->setGeometry(228, 147, 60, 60);
+        f.w.layerOf(CategoryByPrefix("HD"))->setPicture(headdress);
+        f.w.layerOf(CategoryByPrefix("HD"))->setGeometry(228, 147, 60, 60);
         f.w.State.SaveScale = scale;
         f.save();
         const QImage out = f.savedPicture(QStringLiteral("Vorsel_1.jpg"));
@@ -213,9 +213,9 @@ private Q_SLOTS:
 
     void hiddenNecklaceIsLeftOutAndHiddenLogoIsStamped() {
         SaveFixture f;
-        f.w.ImgNecklace->setPicture(SolidPicture(40, 40, kBlack));
-        f.w.ImgNecklace->setGeometry(288, 307, 40, 40);
-        f.w.ImgNecklace->setVisibleFlag(false);
+        f.w.layerOf(CategoryByPrefix("NL"))->setPicture(SolidPicture(40, 40, kBlack));
+        f.w.layerOf(CategoryByPrefix("NL"))->setGeometry(288, 307, 40, 40);
+        f.w.layerOf(CategoryByPrefix("NL"))->setVisibleFlag(false);
         f.w.ImgLogo->setPicture(SolidPicture(100, 30, kNavy));
         QVERIFY(!f.w.ImgLogo->Visible());
         QCOMPARE(f.w.ImgLogo->size(), QSize(100, 30));
@@ -246,8 +246,8 @@ private Q_SLOTS:
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 16; ++x)
                 spare.setPixel(x, y, kRed);
-        f.w.ImgSpare->setPicture(spare);
-        f.w.ImgSpare->setGeometry(188, 107, 64, 64);
+        f.w.layerOf(CategoryByPrefix("SP"))->setPicture(spare);
+        f.w.layerOf(CategoryByPrefix("SP"))->setGeometry(188, 107, 64, 64);
         f.w.State.SaveScale = 1;
         f.save();
         const QImage out = f.savedPicture(QStringLiteral("Vorsel_1.jpg"));
@@ -261,8 +261,12 @@ private Q_SLOTS:
         QImage jewel = SolidPicture(40, 40, kWhite);
         jewel.setPixel(5, 5, kBlue);
         const auto mix = [](int shade, int base) { return (shade * 90 + base * 165) / 255; };
-        for (TImage* layer : {f.w.ImgNecklace, f.w.ImgBrooch, f.w.ImgHair, f.w.ImgSpare}) {
-            for (TImage* other : {f.w.ImgNecklace, f.w.ImgBrooch, f.w.ImgHair, f.w.ImgSpare})
+        for (TImage* layer :
+             {f.w.layerOf(CategoryByPrefix("NL")), f.w.layerOf(CategoryByPrefix("BC")),
+              f.w.layerOf(CategoryByPrefix("HS")), f.w.layerOf(CategoryByPrefix("SP"))}) {
+            for (TImage* other :
+                 {f.w.layerOf(CategoryByPrefix("NL")), f.w.layerOf(CategoryByPrefix("BC")),
+                  f.w.layerOf(CategoryByPrefix("HS")), f.w.layerOf(CategoryByPrefix("SP"))})
                 other->clearPicture();
             layer->setPicture(jewel);
             layer->setGeometry(188, 107, 40, 40);
@@ -270,7 +274,8 @@ private Q_SLOTS:
             const QImage c = f.w.SaveComposite(1);
             QCOMPARE(c.size(), QSize(489, 506));
             QCOMPARE(QColor(c.pixel(105, 105)), QColor(kBlue));
-            const bool shadowed = layer == f.w.ImgNecklace || layer == f.w.ImgBrooch;
+            const bool shadowed = layer == f.w.layerOf(CategoryByPrefix("NL")) ||
+                                  layer == f.w.layerOf(CategoryByPrefix("BC"));
             for (int k = 1; k <= 15; ++k) {
                 const int s = 8 * (k - 1);
                 const QRgb expected = shadowed ? qRgb(mix(s, qRed(kGreen)), mix(s, qGreen(kGreen)),
@@ -288,8 +293,8 @@ private Q_SLOTS:
         SaveFixture f;
         QImage jewel = SolidPicture(40, 40, kWhite);
         jewel.setPixel(5, 5, kBlue);
-        f.w.ImgNecklace->setPicture(jewel);
-        f.w.ImgGlasses->setPicture(SolidPicture(73, 22, kBlack));
+        f.w.layerOf(CategoryByPrefix("NL"))->setPicture(jewel);
+        f.w.layerOf(CategoryByPrefix("GL"))->setPicture(SolidPicture(73, 22, kBlack));
         f.w.ImgLogo->setPicture(SolidPicture(100, 30, kNavy));
         QList<QImage> pictures;
         QList<QRect> places;

@@ -43,7 +43,6 @@ private Q_SLOTS:
         QCOMPARE(w.State.BrowseLayer, w.ImgPhoto);
         QCOMPARE(w.ImgActLayer->Picture(), LayerItemIcon(QStringLiteral("MItemPhoto")));
         QCOMPARE(w.State.PageStart, 1);
-        QCOMPARE(w.State.PageSize, 5);
         QCOMPARE(w.State.SaveScale, 2);
         QVERIFY(w.GlassesBackup);
         QVERIFY(!w.GlassesBlended());
@@ -117,10 +116,14 @@ private Q_SLOTS:
         QCOMPARE(program.platform.errors, QStringList());
         QVERIFY(!w.State.AppDir.isEmpty());
         for (const auto* list :
-             {&w.State.PhotoFiles, &w.State.HeaddressFiles, &w.State.HairstyleFiles,
-              &w.State.GlassesFiles, &w.State.EardropFiles, &w.State.NecklaceFiles,
-              &w.State.BroochFiles, &w.State.NecktieFiles, &w.State.SpareFiles,
-              &w.State.BackgroundFiles}) {
+             {&w.State.PhotoFiles, &w.State.CategoryFiles[QStringLiteral("Headdress")],
+              &w.State.CategoryFiles[QStringLiteral("HairStyle")],
+              &w.State.CategoryFiles[QStringLiteral("Glasses")],
+              &w.State.CategoryFiles[QStringLiteral("Eardrop")],
+              &w.State.CategoryFiles[QStringLiteral("Necklace")],
+              &w.State.CategoryFiles[QStringLiteral("Brooch")],
+              &w.State.CategoryFiles[QStringLiteral("Necktie")],
+              &w.State.CategoryFiles[QStringLiteral("Spare")], &w.State.BackgroundFiles}) {
             QVERIFY(list->has_value());
             QVERIFY((*list)->isEmpty());
         }
@@ -162,7 +165,8 @@ private Q_SLOTS:
         TFrmTavix& w = program.w();
         QCOMPARE(program.platform.errors, QStringList());
         QCOMPARE(*w.State.PhotoFiles, (QStringList{"z.bmp", "b.jpg", "a.jpeg", "c.jpeg"}));
-        QCOMPARE(*w.State.SpareFiles, (QStringList{"pin.jpg", "ring.jpeg"}));
+        QCOMPARE(*w.State.CategoryFiles[QStringLiteral("Spare")],
+                 (QStringList{"pin.jpg", "ring.jpeg"}));
         QCOMPARE(SlotHints(w), (QStringList{"z.bmp", "b.jpg", "a.jpeg", "c.jpeg", kNoImage}));
         QVERIFY(AllPixelsNear(w.SlotItemImage[3]->Picture(), Qt::blue, 8));
         // Applying a .jpeg photo names the customer without the extension.

@@ -132,8 +132,8 @@ private Q_SLOTS:
         StartedProgram program(dir.path());
         TFrmTavix& w = program.w();
 
-        ClickControl(w.ImgBtHairStyle);
-        QCOMPARE(w.State.BrowseLayer, w.ImgHair);
+        ClickControl(w.buttonOf(CategoryByPrefix("HS")));
+        QCOMPARE(w.State.BrowseLayer, w.layerOf(CategoryByPrefix("HS")));
         QCOMPARE(w.State.CatalogPrefix, QStringLiteral("HS"));
         QCOMPARE(SlotHints(w), Items(1, 5));
         QCOMPARE(w.SlotItemImage[2]->Hint(), QStringLiteral("HS3_1"));
@@ -185,12 +185,14 @@ private Q_SLOTS:
         StartedProgram program(dir.path());
         TFrmTavix& w = program.w();
 
-        const QHash<QString, TImage*> buttons{{"GL", w.ImgBtGlas},
-                                              {"HS", w.ImgBtHairStyle},
-                                              {"ED", w.ImgBtEardrop},
-                                              {"NT", w.ImgBtNecktie}};
-        const QHash<QString, TImage*> layers{
-            {"GL", w.ImgGlasses}, {"HS", w.ImgHair}, {"ED", w.ImgEardrop}, {"NT", w.ImgNecktie}};
+        const QHash<QString, TImage*> buttons{{"GL", w.buttonOf(CategoryByPrefix("GL"))},
+                                              {"HS", w.buttonOf(CategoryByPrefix("HS"))},
+                                              {"ED", w.buttonOf(CategoryByPrefix("ED"))},
+                                              {"NT", w.buttonOf(CategoryByPrefix("NT"))}};
+        const QHash<QString, TImage*> layers{{"GL", w.layerOf(CategoryByPrefix("GL"))},
+                                             {"HS", w.layerOf(CategoryByPrefix("HS"))},
+                                             {"ED", w.layerOf(CategoryByPrefix("ED"))},
+                                             {"NT", w.layerOf(CategoryByPrefix("NT"))}};
         ClickControl(buttons[prefix]);
         QCOMPARE(SlotHints(w), (QStringList{"a.bmp", "b.jpg", kNoImage, kNoImage, kNoImage}));
         QVERIFY(AllPixelsNear(w.SlotItemImage[0]->Picture(), Qt::red));
@@ -218,10 +220,14 @@ private Q_SLOTS:
         StartedProgram program(dir.path());
         TFrmTavix& w = program.w();
         const QList<QPair<TImage*, TImage*>> rows{
-            {w.ImgBtHairStyle, w.ImgHair},  {w.ImgBtHeaddress, w.ImgHeaddress},
-            {w.ImgBtGlas, w.ImgGlasses},    {w.ImgBtEardrop, w.ImgEardrop},
-            {w.ImgBtNeck, w.ImgNecklace},   {w.ImgBtBrooch, w.ImgBrooch},
-            {w.ImgBtNecktie, w.ImgNecktie}, {w.ImgBtSpare, w.ImgSpare}};
+            {w.buttonOf(CategoryByPrefix("HS")), w.layerOf(CategoryByPrefix("HS"))},
+            {w.buttonOf(CategoryByPrefix("HD")), w.layerOf(CategoryByPrefix("HD"))},
+            {w.buttonOf(CategoryByPrefix("GL")), w.layerOf(CategoryByPrefix("GL"))},
+            {w.buttonOf(CategoryByPrefix("ED")), w.layerOf(CategoryByPrefix("ED"))},
+            {w.buttonOf(CategoryByPrefix("NL")), w.layerOf(CategoryByPrefix("NL"))},
+            {w.buttonOf(CategoryByPrefix("BC")), w.layerOf(CategoryByPrefix("BC"))},
+            {w.buttonOf(CategoryByPrefix("NT")), w.layerOf(CategoryByPrefix("NT"))},
+            {w.buttonOf(CategoryByPrefix("SP")), w.layerOf(CategoryByPrefix("SP"))}};
         for (int i = 0; i < rows.size(); ++i) {
             ClickControl(rows[i].first);
             QCOMPARE(SlotHints(w), WithNoImage({prefixes[i]}));
@@ -262,9 +268,9 @@ private Q_SLOTS:
         StartedProgram program(dir.path());
         TFrmTavix& w = program.w();
 
-        ClickControl(w.ImgBtHairStyle);
+        ClickControl(w.buttonOf(CategoryByPrefix("HS")));
         QCOMPARE(SlotHints(w), Photos(1, 5));
-        QCOMPARE(w.State.BrowseLayer, w.ImgHair);
+        QCOMPARE(w.State.BrowseLayer, w.layerOf(CategoryByPrefix("HS")));
         ClickControl(w.ImgBtAlmb);
         ClickControl(w.ImgBtMovDn);
         QCOMPARE(SlotHints(w), Photos(2, 6));
@@ -284,7 +290,7 @@ private Q_SLOTS:
         StartedProgram program(dir.path());
         TFrmTavix& w = program.w();
 
-        ClickControl(w.ImgBtHairStyle);
+        ClickControl(w.buttonOf(CategoryByPrefix("HS")));
         QCOMPARE(program.platform.errors.size(), 1);
         QVERIFY(program.platform.errors[0].contains(QStringLiteral("goodsinfo")));
         QCOMPARE(w.ImgScobox[0]->Hint(), QStringLiteral("bob.bmp"));
@@ -306,7 +312,7 @@ private Q_SLOTS:
         QVERIFY(!w.ImgAD->Visible());
         const QImage banner = w.ImgAD->Picture();
 
-        ClickControl(w.ImgBtNeck);
+        ClickControl(w.buttonOf(CategoryByPrefix("NL")));
         QVERIFY(w.ImgAD->Visible());
         QVERIFY(w.ImgAD->isVisible());
         QCOMPARE(w.ImgAD->Picture(), banner); // keeps its own picture

@@ -55,9 +55,9 @@ class ViewTest : public QObject {
 
     // The edit layer holds the item `hint` and is visible.
     void editLayerWith(const QString& hint) {
-        w_->State.EditLayer = w_->ImgHair;
-        w_->ImgHair->setVisibleFlag(true);
-        w_->ImgHair->setHint(hint);
+        w_->State.EditLayer = w_->layerOf(CategoryByPrefix("HS"));
+        w_->layerOf(CategoryByPrefix("HS"))->setVisibleFlag(true);
+        w_->layerOf(CategoryByPrefix("HS"))->setHint(hint);
     }
 
 private Q_SLOTS:
@@ -156,7 +156,7 @@ private Q_SLOTS:
         QFETCH(bool, layerVisible);
         QFETCH(bool, packagePresent);
         editLayerWith(hint);
-        w_->ImgHair->setVisibleFlag(layerVisible);
+        w_->layerOf(CategoryByPrefix("HS"))->setVisibleFlag(layerVisible);
         if (!packagePresent) {
             // The package cache keeps what it opened, so a fresh folder stands for a lost file.
             QTemporaryDir empty;

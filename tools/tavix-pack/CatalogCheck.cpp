@@ -21,15 +21,27 @@ namespace tavix::pack {
 
 namespace {
 
-// The categories whose two anchor points are a left and a right one (a frame's lenses, a hair
-// style's or headdress's temples, a necklace's ends); the others' are a hook, a knot or a pin
-// first.
-const QStringList kLeftRightPairs = {QStringLiteral("GL"), QStringLiteral("HS"),
-                                     QStringLiteral("HD"), QStringLiteral("NL")};
+// The program's categories: their prefixes, and whether their two anchor points are a left and
+// a right one (a frame's lenses, a hair style's or headdress's temples, a necklace's ends) or a
+// hook, a knot or a pin first.
+struct CategoryPrefix {
+    const char* prefix;
+    bool leftRightPair;
+};
+const CategoryPrefix kCategories[] = {
+#include "CategoryPrefixes.inc"
+};
 
-const QStringList kCategoryPrefixes = {
-    QStringLiteral("HS"), QStringLiteral("HD"), QStringLiteral("GL"), QStringLiteral("ED"),
-    QStringLiteral("NL"), QStringLiteral("BC"), QStringLiteral("NT"), QStringLiteral("SP")};
+QStringList CategoryPrefixes(bool leftRightPairsOnly) {
+    QStringList out;
+    for (const CategoryPrefix& c : kCategories)
+        if (!leftRightPairsOnly || c.leftRightPair)
+            out.append(QString::fromLatin1(c.prefix));
+    return out;
+}
+
+const QStringList kLeftRightPairs = CategoryPrefixes(true);
+const QStringList kCategoryPrefixes = CategoryPrefixes(false);
 
 // A catalog as check sees it, from a folder or from a package.
 struct CatalogView {

@@ -9,7 +9,7 @@ EditFixture::EditFixture() {
     window = std::make_unique<TFrmTavix>();
     if (!window->GlassesBackup)
         window->GlassesBackup = std::make_unique<TImage>();
-    window->State.EditLayer = window->ImgHair;
+    window->State.EditLayer = window->layerOf(CategoryByPrefix("HS"));
 }
 
 EditFixture::~EditFixture() {
@@ -20,7 +20,7 @@ EditFixture::~EditFixture() {
 void EditFixture::blendGlasses() {
     TFrmTavix& f = *window;
     f.GlassesBackup->setPicture(MarkedPicture(40, 20));
-    f.ImgGlasses->setPicture(SolidPicture(40, 20, qRgb(90, 90, 90)));
+    f.layerOf(CategoryByPrefix("GL"))->setPicture(SolidPicture(40, 20, qRgb(90, 90, 90)));
     f.setGlassesBlended(true);
 }
 
