@@ -3,6 +3,7 @@
 #include "catalog/GoodsInfo.h"
 #include "catalog/Paths.h"
 #include "catalog/ResourceModule.h"
+#include "imaging/Alpha.h"
 #include "imaging/Bmp.h"
 #include "imaging/Error.h"
 #include "imaging/Jpeg.h"
@@ -151,7 +152,7 @@ bool LoadPackagePage(SlotPage& page, PackagePageExtras& extras, const QString& p
         QImage thumbnail;
         if (item && !item->isNull()) {
             try {
-                thumbnail = LetterboxThumbnail(*item);
+                thumbnail = LetterboxThumbnail(KeyedItemPicture(*item));
             } catch (const std::exception&) {
                 // Too large to letterbox: treated like a damaged bitmap.
             }
@@ -169,7 +170,7 @@ bool LoadPackagePage(SlotPage& page, PackagePageExtras& extras, const QString& p
         slot.itemSource.clear();
         const std::optional<QImage> layer = package->bitmap(layerKey);
         if (layer && !layer->isNull()) {
-            slot.itemPicture = *layer;
+            slot.itemPicture = KeyedItemPicture(*layer);
         } else {
             slot.itemPicture = slot.picture;
             slot.itemHint = QStringLiteral("0");
