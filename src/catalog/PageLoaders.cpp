@@ -137,7 +137,7 @@ bool LoadPackagePage(SlotPage& page, PackagePageExtras& extras, const QString& p
     // A bitmap that is listed but cannot be decoded counts as missing, like every other damage.
     if (std::optional<QImage> logo = package->bitmap(QStringLiteral("logo"));
         logo && !logo->isNull())
-        extras.logo = std::move(*logo);
+        extras.logo = FlattenOntoWhite(*logo); // shown as it is, on white
     if (package->hasBitmap(QStringLiteral("AD")))
         extras.showAd = true;
 

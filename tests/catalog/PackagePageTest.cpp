@@ -348,7 +348,7 @@ TEST_F(PackagePageTest, APackageCutShortWhileOpenGivesMissingItems) {
 } // namespace
 
 // Until the stage draws alpha, an item with transparency reaches the page keyed: on white, in
-// the format of every other item.
+// the format of every other item; so does a logo with transparency.
 TEST_F(PackagePageTest, AnItemWithTransparencyArrivesFlattenedOntoWhite) {
     PackageBuilder builder;
     builder.addItems("GL", 1);
@@ -361,6 +361,7 @@ TEST_F(PackagePageTest, AnItemWithTransparencyArrivesFlattenedOntoWhite) {
     const QImage premultiplied = straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     builder.rawBitmaps["GL1"] = tavix::EncodeDibV5Alpha(premultiplied);
     builder.rawBitmaps["GL1_1"] = tavix::EncodeDibV5Alpha(premultiplied);
+    builder.rawBitmaps["logo"] = tavix::EncodeDibV5Alpha(premultiplied);
     const QString package = builder.write(file("pic.dat"));
 
     SlotPage page = PreviousPage();
@@ -379,4 +380,8 @@ TEST_F(PackagePageTest, AnItemWithTransparencyArrivesFlattenedOntoWhite) {
     ASSERT_EQ(slot.picture.size(), QSize(4, 4));
     EXPECT_EQ(slot.picture.pixel(0, 1), qRgb(255, 255, 255));
     EXPECT_EQ(slot.picture.pixel(2, 1), qRgb(10, 20, 30));
+    // The logo is shown as it is, on white too.
+    ASSERT_TRUE(extras.logo.has_value());
+    EXPECT_EQ(extras.logo->format(), QImage::Format_RGB32);
+    EXPECT_EQ(extras.logo->pixel(1, 0), qRgb(127, 127, 127));
 }

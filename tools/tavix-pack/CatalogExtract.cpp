@@ -97,6 +97,16 @@ QByteArray pngFile(const QImage& picture) {
     return bytes;
 }
 
+// The picture of a bitmap with transparency; nothing for a keyed one, or for one that does not
+// decode, which is written out as it is, as before.
+std::optional<QImage> transparentOrNothing(const QByteArray& dib) {
+    try {
+        return TransparentPicture(dib);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
@@ -186,7 +196,7 @@ void ExtractPackage(const QString& file, const QString& folderArgument) {
                     throw Error("cannot be read");
                 // A bitmap with transparency goes back to the PNG it was built from; build
                 // turns it into the same bitmap again.
-                if (const std::optional<QImage> picture = TransparentPicture(*dib))
+                if (const std::optional<QImage> picture = transparentOrNothing(*dib))
                     writeFile(out.filePath(entry.name + QStringLiteral(".png")), pngFile(*picture));
                 else
                     writeFile(out.filePath(entry.name + QStringLiteral(".bmp")),
