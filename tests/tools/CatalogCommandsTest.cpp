@@ -8,6 +8,7 @@
 #include "imaging/Jpeg.h"
 #include "support/TestPictures.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -383,6 +384,28 @@ TEST_F(CatalogCommands, RefusalsNameTheFileAndLeaveNothingHalfWritten) {
 
 } // namespace
 
+// A PNG of one flat row whose header claims `width` x `height` pixels.
+QByteArray PngClaiming(quint32 width, quint32 height) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    Solid(1, 1, qRgb(0, 0, 0)).save(&buffer, "PNG");
+    const auto put32 = [&png](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            png[at + i] = char(v >> (24 - 8 * i));
+    };
+    put32(16, width); // IHDR data starts at 16: width, height
+    put32(20, height);
+    quint32 crc = 0xffffffffu; // over the chunk type and data, bytes 12 .. 28
+    for (int i = 12; i < 29; ++i) {
+        crc ^= quint8(png[i]);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    put32(29, ~crc);
+    return png;
+}
+
 // The packed DIB's header fields that say how the picture is stored.
 struct DibForm {
     quint32 headerSize = 0;
@@ -478,7 +501,7 @@ TEST_F(CatalogCommands, TransparentItemsKeepTheirAlphaThroughBuildAndExtract) {
         EXPECT_EQ(second->bitmapData(name), module->bitmapData(name)) << name;
 }
 
-TEST_F(CatalogCommands, PacksAPictureQtsDefaultReaderLimitWouldRefuse) {
+TEST_F(CatalogCommands, TheReaderLimitIsOurPixelLimit) {
     // 6000 x 6000 = 36 megapixels: over Qt's own default of 128 MB at 4 bytes a pixel, well
     // under our limit. One flat colour compresses to a small file.
     const QString folder = path("large");
@@ -488,6 +511,13 @@ TEST_F(CatalogCommands, PacksAPictureQtsDefaultReaderLimitWouldRefuse) {
     ASSERT_TRUE(flat.save(folder + "/logo.png", "PNG", 0));
     const PackRun built = Pack({"build", path("large.dat"), folder});
     ASSERT_EQ(built.exitCode, 0) << built.err.toStdString();
+    // One pixel over our limit is refused, with our message, before Qt allocates anything.
+    Write(folder + "/logo.png", PngClaiming(10000, 10001));
+    const PackRun refused = Pack({"build", path("over.dat"), folder});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains("logo.png: 10000 x 10001 pixels is over the limit of "
+                                     "100000000 pixels"))
+        << refused.err.toStdString();
     quint32 width = 0;
     const QByteArray dib =
         ResourceModule::open(path("large.dat"))->bitmapData("logo").value_or(QByteArray());
