@@ -125,6 +125,32 @@ def bmp_v5(width, height):
     return file_header(header, pixels) + header + pixels
 
 
+def bmp_alpha(width, height, header_size, bits=32, compression=0):
+    """Straight alpha: a V3/V4 header's alpha mask with no compression, a 16-bit 1-5-5-5 V5 one,
+    or BI_ALPHABITFIELDS with its four masks after a 40-byte header."""
+    if bits == 16:
+        masks = (0x7c00, 0x03e0, 0x001f, 0x8000)
+    else:
+        masks = (0xff0000, 0xff00, 0xff, 0xff000000)
+    if header_size == 40:
+        header = info40(width, height, bits, compression) + struct.pack("<IIII", *masks)
+    else:
+        header = struct.pack("<IiiHHIIiiII", header_size, width, height, 1, bits, compression, 0,
+                             2835, 2835, 0, 0)
+        header += struct.pack("<IIII", *(masks if compression == 3 else (0, 0, 0, masks[3])))
+        header += b"\0" * (header_size - len(header))
+    stride = ((width * bits + 31) // 32) * 4
+    pixels = b""
+    for y in range(height):
+        if bits == 16:
+            line = b"".join(struct.pack("<H", (x * 2113 + y * 977) & 0xffff) for x in range(width))
+        else:
+            line = b"".join(struct.pack("<I", ((x * 85 + y * 40) & 0xff) << 24 | x * 0x30201)
+                            for x in range(width))
+        pixels += line + b"\0" * (stride - len(line))
+    return file_header(header, pixels) + header + pixels
+
+
 def bitmaps():
     out = {
         "1bit-9x3.bmp": bmp_indexed(9, 3, 1),
@@ -142,6 +168,10 @@ def bitmaps():
         "core-8bit-4x3.bmp": bmp_core(4, 3, 8),
         "core-1bit-9x2.bmp": bmp_core(9, 2, 1),
         "v5-32bit-4x2.bmp": bmp_v5(4, 2),
+        "v3-alpha-4x3.bmp": bmp_alpha(4, 3, 56),
+        "v4-alpha-4x3.bmp": bmp_alpha(4, 3, 108),
+        "v5-alpha-1555-5x3.bmp": bmp_alpha(5, 3, 124, bits=16, compression=3),
+        "alphabitfields-4x3.bmp": bmp_alpha(4, 3, 40, compression=6),
     }
     return out
 

@@ -1,4 +1,5 @@
 #include "forms/ErrorReport.h"
+#include "imaging/Alpha.h"
 #include "ui/Fonts.h"
 #include "ui/FrmTavix.h"
 #include "ui/Language.h"
@@ -9,6 +10,7 @@
 
 int main(int argc, char** argv) {
     tavix::TApplication app(argc, argv);
+    tavix::MatchReaderAllocationLimit();
     tavix::InstallFontSubstitutes();
     tavix::InstallLanguage(app, tavix::ChooseLanguage(app.arguments(),
                                                       tavix::TFrmTavix::applicationDirectory(),

@@ -3,6 +3,7 @@
 #include "catalog/GoodsInfo.h"
 #include "catalog/Paths.h"
 #include "catalog/ResourceModule.h"
+#include "imaging/Alpha.h"
 #include "imaging/Bmp.h"
 #include "imaging/Error.h"
 #include "imaging/Jpeg.h"
@@ -171,7 +172,7 @@ bool LoadPackagePage(SlotPage& page, PackagePageExtras& extras, const QString& p
     // A bitmap that is listed but cannot be decoded counts as missing, like every other damage.
     if (std::optional<QImage> logo = package->bitmap(QStringLiteral("logo"));
         logo && !logo->isNull())
-        extras.logo = std::move(*logo);
+        extras.logo = FlattenOntoWhite(*logo); // shown as it is, on white
     if (package->hasBitmap(QStringLiteral("AD")))
         extras.showAd = true;
 
@@ -186,7 +187,7 @@ bool LoadPackagePage(SlotPage& page, PackagePageExtras& extras, const QString& p
         QImage thumbnail;
         if (!item.isNull()) {
             try {
-                thumbnail = LetterboxThumbnail(item);
+                thumbnail = LetterboxThumbnail(KeyedItemPicture(item));
             } catch (const std::exception&) {
                 // Too large to letterbox: treated like a damaged bitmap.
             }
@@ -204,7 +205,7 @@ bool LoadPackagePage(SlotPage& page, PackagePageExtras& extras, const QString& p
         slot.itemSource.clear();
         const std::optional<QImage> layer = package->bitmap(layerKey);
         if (layer && !layer->isNull()) {
-            slot.itemPicture = *layer;
+            slot.itemPicture = KeyedItemPicture(*layer);
         } else {
             slot.itemPicture = slot.picture;
             slot.itemHint = QStringLiteral("0");

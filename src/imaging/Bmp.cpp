@@ -29,6 +29,9 @@ constexpr std::uint32_t kBiAlphaBitfields = 6;
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kCoreHeaderSize = 12;
 constexpr std::size_t kInfoHeaderSize = 40;
+constexpr std::uint32_t kV5HeaderSize = 124;
+constexpr std::uint32_t kColourSpaceSrgb = 0x73524742u; // 'sRGB'
+constexpr std::uint32_t kIntentImages = 4;              // perceptual rendering
 constexpr std::uint32_t kBlack = 0xff000000u;
 
 // A fault in the data; the public functions add what was being read.
@@ -92,12 +95,15 @@ struct DibLayout {
     std::uint32_t compression = kBiRgb;
     std::array<std::uint32_t, 256> palette{}; // RGB32; entries beyond the table are black
     Channel red, green, blue;
+    Channel alpha;               // straight alpha; a zero mask means opaque
     bool defaultMasks32 = false; // 32-bit 0x00RRGGBB: a plain copy
     std::size_t pixelOffset = 0;
     std::int64_t stride = 0;
 };
 
-DibLayout ParseLayout(const std::uint8_t* data, std::size_t size, bool withFileHeader) {
+// The header of a packed DIB may give an alpha mask (`withAlpha`); bitmap files stay opaque.
+DibLayout ParseLayout(const std::uint8_t* data, std::size_t size, bool withFileHeader,
+                      bool withAlpha) {
     DibLayout layout;
     std::size_t base = 0;
     std::int64_t fileOffBits = 0;
@@ -196,6 +202,7 @@ DibLayout ParseLayout(const std::uint8_t* data, std::size_t size, bool withFileH
 
     // Colour masks: inside a V2+ header, or after a plain 40-byte header.
     std::size_t tableStart = base + headerSize;
+    std::uint32_t alphaMask = headerSize >= 56 ? U32(h + 52) : 0;
     if (comp == kBiBitfields || comp == kBiAlphaBitfields) {
         std::array<std::uint32_t, 3> masks{};
         if (headerSize >= 52) {
@@ -210,6 +217,9 @@ DibLayout ParseLayout(const std::uint8_t* data, std::size_t size, bool withFileH
             for (int i = 0; i < 3; ++i) {
                 masks[static_cast<std::size_t>(i)] = U32(data + tableStart + 4 * i);
             }
+            if (comp == kBiAlphaBitfields) {
+                alphaMask = U32(data + tableStart + 12);
+            }
             tableStart += maskBytes;
         }
         layout.red = Channel::FromMask(masks[0]);
@@ -223,6 +233,26 @@ DibLayout ParseLayout(const std::uint8_t* data, std::size_t size, bool withFileH
         layout.blue = Channel::FromMask(0x001f);
     } else if (bpp == 32) {
         layout.defaultMasks32 = true;
+    }
+    // Only 16- and 32-bit pixels have room for alpha; other depths keep ignoring the mask.
+    if (withAlpha && alphaMask != 0 && (bpp == 16 || bpp == 32)) {
+        if (((alphaMask >> std::countr_zero(alphaMask)) &
+             ((alphaMask >> std::countr_zero(alphaMask)) + 1)) != 0) {
+            Fault("the alpha mask is not one run of bits");
+        }
+        if (bpp == 16 && alphaMask > 0xffffu) {
+            Fault("the alpha mask lies outside the 16-bit pixel");
+        }
+        if (layout.defaultMasks32) {
+            layout.red = Channel::FromMask(0xff0000u);
+            layout.green = Channel::FromMask(0xff00u);
+            layout.blue = Channel::FromMask(0xffu);
+            layout.defaultMasks32 = false;
+        }
+        if ((alphaMask & (layout.red.mask | layout.green.mask | layout.blue.mask)) != 0) {
+            Fault("the alpha mask overlaps a colour mask");
+        }
+        layout.alpha = Channel::FromMask(alphaMask);
     }
 
     // Colour table: biClrUsed entries (all 2^depth when zero) for palette depths; deeper
@@ -335,7 +365,39 @@ void DecodeRle(const DibLayout& layout, const std::uint8_t* d, std::size_t n, QI
     }
 }
 
+// Straight alpha in, premultiplied out, rounded to the nearest value.
+std::uint32_t Premultiplied(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
+    const auto times = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+    return (a << 24) | (times(r) << 16) | (times(g) << 8) | times(b);
+}
+
+QImage DecodeAlpha(const DibLayout& layout, const std::uint8_t* data) {
+    // The size is within the pixel limit: ParseLayout checked it.
+    QImage out(layout.width, layout.height, QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull()) {
+        throw ImageError("Not enough memory for a picture of " + std::to_string(layout.width) +
+                         " x " + std::to_string(layout.height) + " pixels");
+    }
+    const std::uint8_t* pixels = data + layout.pixelOffset;
+    const int w = layout.width;
+    const bool wide = layout.bitCount == 32;
+    for (int fileRow = 0; fileRow < layout.height; ++fileRow) {
+        const std::uint8_t* s = pixels + layout.stride * fileRow;
+        const int y = layout.topDown ? fileRow : layout.height - 1 - fileRow;
+        auto* d = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t p = wide ? U32(s + 4 * x) : U16(s + 2 * x);
+            d[x] = Premultiplied(layout.red.To8(p), layout.green.To8(p), layout.blue.To8(p),
+                                 layout.alpha.To8(p));
+        }
+    }
+    return out;
+}
+
 QImage DecodeLayout(const DibLayout& layout, const std::uint8_t* data, std::size_t size) {
+    if (layout.alpha.mask != 0) {
+        return DecodeAlpha(layout, data);
+    }
     QImage out = AllocateRgb32(layout.width, layout.height);
     const std::uint8_t* pixels = data + layout.pixelOffset;
     if (layout.compression == kBiRle8 || layout.compression == kBiRle4) {
@@ -402,7 +464,7 @@ QImage DecodeBytes(const QByteArray& bytes, bool withFileHeader, const QString& 
     try {
         const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
         const auto size = static_cast<std::size_t>(bytes.size());
-        const DibLayout layout = ParseLayout(data, size, withFileHeader);
+        const DibLayout layout = ParseLayout(data, size, withFileHeader, !withFileHeader);
         return DecodeLayout(layout, data, size);
     } catch (const BmpFault& fault) {
         throw ImageError(QStringLiteral("Cannot decode %1: %2")
@@ -467,7 +529,56 @@ QByteArray Encode24(const QImage& image, bool withFileHeader) {
     return out;
 }
 
+QByteArray EncodeV5Alpha(const QImage& image) {
+    if (image.isNull()) {
+        throw ImageError("Cannot store an empty picture as a bitmap");
+    }
+    // Stored straight, as the format wants; Qt's conversion undoes the premultiplication.
+    const QImage src = image.convertToFormat(QImage::Format_ARGB32);
+    const std::int64_t w = src.width();
+    const std::int64_t h = src.height();
+    const std::int64_t pixelBytes = w * 4 * h;
+    const std::int64_t total = static_cast<std::int64_t>(kV5HeaderSize) + pixelBytes;
+    if (total > INT32_MAX) {
+        throw ImageError("The picture is too large to store as a bitmap");
+    }
+    QByteArray out(static_cast<qsizetype>(total), '\0');
+    PutU32(out, 0, kV5HeaderSize);
+    PutU32(out, 4, static_cast<std::uint32_t>(w));
+    PutU32(out, 8, static_cast<std::uint32_t>(h));
+    PutU16(out, 12, 1);
+    PutU16(out, 14, 32);
+    PutU32(out, 16, kBiBitfields);
+    PutU32(out, 20, static_cast<std::uint32_t>(pixelBytes));
+    PutU32(out, 24, 2835); // 72 dpi
+    PutU32(out, 28, 2835);
+    PutU32(out, 40, 0x00ff0000u); // red, green, blue and alpha masks
+    PutU32(out, 44, 0x0000ff00u);
+    PutU32(out, 48, 0x000000ffu);
+    PutU32(out, 52, 0xff000000u);
+    PutU32(out, 56, kColourSpaceSrgb);
+    PutU32(out, 108, kIntentImages);
+    auto* dst = reinterpret_cast<std::uint8_t*>(out.data()) + kV5HeaderSize;
+    for (std::int64_t y = 0; y < h; ++y) {
+        // 0xAARRGGBB written little-endian is the B, G, R, A byte order of the masks above.
+        std::memcpy(dst + w * 4 * y, src.constScanLine(static_cast<int>(h - 1 - y)),
+                    static_cast<std::size_t>(w * 4));
+    }
+    if constexpr (std::endian::native != std::endian::little) {
+        for (std::int64_t i = 0; i < w * h; ++i) {
+            std::uint32_t p = 0;
+            std::memcpy(&p, dst + 4 * i, 4);
+            PutU32(out, static_cast<std::size_t>(kV5HeaderSize + 4 * i), p);
+        }
+    }
+    return out;
+}
+
 } // namespace
+
+QByteArray EncodeDibV5Alpha(const QImage& image) {
+    return EncodeV5Alpha(image);
+}
 
 QImage DecodeBmp(const QByteArray& fileData) {
     return DecodeBytes(fileData, true, QStringLiteral("bitmap"));

@@ -3,6 +3,7 @@
 #include "forms/Artwork.h"
 #include "forms/Platform.h"
 #include "forms/TImage.h"
+#include "imaging/Alpha.h"
 #include "ui/FrmAbout.h"
 #include "ui/FrmTavix.h"
 #include "ui/FrmView.h"
@@ -264,7 +265,7 @@ void TFrmTavix::ImgBtSelLayer2Click() {
     const std::optional<QImage> picture = package->bitmap(itemId);
     if (!picture || picture->isNull())
         return;
-    FrmView->ShowPicture(*picture, pos() + QPoint(70, 125));
+    FrmView->ShowPicture(KeyedItemPicture(*picture), pos() + QPoint(70, 125));
 }
 
 void TFrmTavix::ImgBtSelLayer2MouseMove(QPoint) {

@@ -8,6 +8,7 @@
 #include "catalog/SaveFiles.h"
 #include "forms/Platform.h"
 #include "forms/TImage.h"
+#include "imaging/Alpha.h"
 #include "imaging/Jpeg.h"
 #include "ui/EditHistory.h"
 #include "ui/FrmCamera.h"
@@ -52,7 +53,7 @@ SheetContent TFrmTavix::CollectSheet() {
     if (package) {
         if (std::optional<QImage> logo = package->bitmap(QStringLiteral("logo"));
             logo && !logo->isNull())
-            c.logo = *logo;
+            c.logo = FlattenOntoWhite(*logo); // as the page shows it
         if (std::optional<QByteArray> text =
                 package->customResource(QStringLiteral("TXT"), QStringLiteral("goodsinfo")))
             goodsInfo = SplitGoodsInfoLines(*text);

@@ -4,6 +4,7 @@
 #include "catalog/ResourceModule.h"
 #include "forms/ErrorReport.h"
 #include "forms/TImage.h"
+#include "imaging/Alpha.h"
 #include "ui/EditHistory.h"
 #include "ui/FrmAbout.h"
 #include "ui/FrmTavix.h"
@@ -109,7 +110,7 @@ void TFrmTavix::startAboutPicture(const StartupStep& step) {
             return;
         if (std::optional<QImage> about = package->bitmap(QStringLiteral("ABOUT"));
             about && !about->isNull())
-            FrmAbout->ImgAbout->setPicture(*about);
+            FrmAbout->ImgAbout->setPicture(FlattenOntoWhite(*about));
     });
 }
 

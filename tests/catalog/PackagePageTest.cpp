@@ -379,3 +379,42 @@ TEST_F(PackagePageTest, APackageCutShortWhileOpenGivesMissingItems) {
 }
 
 } // namespace
+
+// Until the stage draws alpha, an item with transparency reaches the page keyed: on white, in
+// the format of every other item; so does a logo with transparency.
+TEST_F(PackagePageTest, AnItemWithTransparencyArrivesFlattenedOntoWhite) {
+    PackageBuilder builder;
+    builder.addItems("GL", 1);
+    QImage straight(4, 2, QImage::Format_ARGB32);
+    straight.fill(qRgba(0, 0, 0, 0));
+    straight.setPixel(1, 0, qRgba(0, 0, 0, 128)); // half-transparent black
+    straight.setPixel(2, 0, qRgba(10, 20, 30, 255));
+    builder.bitmaps.erase("GL1");
+    builder.bitmaps.erase("GL1_1");
+    const QImage premultiplied = straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    builder.rawBitmaps["GL1"] = tavix::EncodeDibV5Alpha(premultiplied);
+    builder.rawBitmaps["GL1_1"] = tavix::EncodeDibV5Alpha(premultiplied);
+    builder.rawBitmaps["logo"] = tavix::EncodeDibV5Alpha(premultiplied);
+    const QString package = builder.write(file("pic.dat"));
+
+    SlotPage page = PreviousPage();
+    PackagePageExtras extras;
+    LoadPackagePage(page, extras, "GL", package, 1);
+    const auto& slot = page.slot[0];
+    EXPECT_EQ(slot.itemHint, QStringLiteral("GL1_1"));
+    for (const QImage* picture : {&slot.itemPicture, &slot.picture}) {
+        ASSERT_EQ(picture->format(), QImage::Format_RGB32);
+    }
+    EXPECT_EQ(slot.itemPicture.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(slot.itemPicture.pixel(1, 0), qRgb(127, 127, 127));
+    EXPECT_EQ(slot.itemPicture.pixel(2, 0), qRgb(10, 20, 30));
+    EXPECT_EQ(slot.itemPicture.pixel(3, 1), qRgb(255, 255, 255));
+    // The thumbnail: the same item letterboxed on white (4 x 2 is wide: centred down 4 * 11 / 9).
+    ASSERT_EQ(slot.picture.size(), QSize(4, 4));
+    EXPECT_EQ(slot.picture.pixel(0, 1), qRgb(255, 255, 255));
+    EXPECT_EQ(slot.picture.pixel(2, 1), qRgb(10, 20, 30));
+    // The logo is shown as it is, on white too.
+    ASSERT_TRUE(extras.logo.has_value());
+    EXPECT_EQ(extras.logo->format(), QImage::Format_RGB32);
+    EXPECT_EQ(extras.logo->pixel(1, 0), qRgb(127, 127, 127));
+}

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
@@ -144,6 +145,8 @@ struct DecodeCase {
     const char* name;
     DibLayout layout;
     Rows expected;
+    // A resource reads the alpha mask that a file ignores: its colours then, alpha 0 as black.
+    Rows resourceExpected = {};
 };
 
 std::vector<DecodeCase> DepthCases() {
@@ -210,7 +213,7 @@ std::vector<DecodeCase> DepthCases() {
         DibLayout s{40, 1, 1, 32, 6};
         s.masks = {0x000003ff, 0x000ffc00, 0x3ff00000, 0xc0000000}; // 10-10-10-2
         s.pixels = PackRows({Le32({0x3ff | (0x200u << 10) | (0u << 20)})});
-        cases.push_back({"32 bits alpha bit fields", s, {{0xff8000}}});
+        cases.push_back({"32 bits alpha bit fields", s, {{0xff8000}}, {{K}}});
     }
     {
         DibLayout s{108, 2, 1, 16, 3};
@@ -222,7 +225,8 @@ std::vector<DecodeCase> DepthCases() {
         DibLayout s{124, 2, -2, 32};
         s.masks = {0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000};
         s.pixels = PackRows({Le32({0x00010203, 0x00a0b0c0}), Le32({0xffffffff, 0})}, true);
-        cases.push_back({"V5 header top-down", s, {{0x010203, 0xa0b0c0}, {W, K}}});
+        cases.push_back(
+            {"V5 header top-down", s, {{0x010203, 0xa0b0c0}, {W, K}}, {{K, K}, {W, K}}});
     }
     {
         DibLayout s{12, 3, 2, 8};
@@ -247,7 +251,8 @@ TEST(Bmp, DecodesEveryDepthAndHeaderFormAsFileAndAsResource) {
         const QImage fromFile = DecodeBmp(BuildBmp(c.layout));
         EXPECT_EQ(fromFile.format(), QImage::Format_RGB32);
         EXPECT_EQ(ToRows(fromFile), c.expected);
-        EXPECT_EQ(ToRows(DecodeDib(BuildDib(c.layout))), c.expected);
+        EXPECT_EQ(ToRows(DecodeDib(BuildDib(c.layout))),
+                  c.resourceExpected.empty() ? c.expected : c.resourceExpected);
     }
 }
 
@@ -481,3 +486,174 @@ TEST(Bmp, FileLoadNamesTheFile) {
 }
 
 } // namespace
+
+namespace {
+
+// Every pixel as stored: 0xAARRGGBB, premultiplied for Format_ARGB32_Premultiplied.
+Rows RawRows(const QImage& image) {
+    Rows rows;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* s = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+        rows.emplace_back(s, s + image.width());
+    }
+    return rows;
+}
+
+// Straight (r, g, b) = (200, 100, 50) at alpha 0, 255 and 128 as 32-bit 0xAARRGGBB pixels, and
+// what they decode to premultiplied: 200 * 128 / 255 = 100.4 -> 100, 50.2 -> 50, 25.1 -> 25.
+const Bytes kStraightRow = Le32({0x00c86432, 0xffc86432, 0x80c86432});
+const Rows kPremultipliedRow = {{0x00000000, 0xffc86432, 0x80643219}};
+
+} // namespace
+
+TEST(Bmp, ResourceAlphaMaskGivesPremultipliedPixels) {
+    constexpr std::uint32_t kAlpha = 0xff000000u;
+    const std::vector<std::uint32_t> rgb = {0xff0000, 0xff00, 0xff};
+    const auto v = [&](std::uint32_t header, std::uint32_t compression,
+                       std::vector<std::uint32_t> masks) {
+        DibLayout s{header, 3, 1, 32, compression};
+        s.masks = std::move(masks);
+        s.pixels = kStraightRow;
+        return s;
+    };
+    struct AlphaCase {
+        const char* name;
+        DibLayout layout;
+        QImage::Format format;
+        Rows expected;
+    };
+    DibLayout sixteen{124, 2, 1, 16, 3};
+    sixteen.masks = {0x7c00, 0x03e0, 0x001f, 0x8000}; // 1-5-5-5: the top bit is alpha
+    sixteen.pixels = Le16({0x7fff, 0x801f});
+    DibLayout twentyFour{124, 1, 1, 24, 0};
+    twentyFour.masks = {0, 0, 0, kAlpha};
+    twentyFour.pixels = Bgr({0x123456});
+    const std::vector<AlphaCase> cases = {
+        {"V5, bit fields", v(124, 3, {rgb[0], rgb[1], rgb[2], kAlpha}),
+         QImage::Format_ARGB32_Premultiplied, kPremultipliedRow},
+        {"V4, no compression", v(108, 0, {0, 0, 0, kAlpha}), QImage::Format_ARGB32_Premultiplied,
+         kPremultipliedRow},
+        {"V3, no compression", v(56, 0, {0, 0, 0, kAlpha}), QImage::Format_ARGB32_Premultiplied,
+         kPremultipliedRow},
+        {"alpha bit fields after a 40-byte header", v(40, 6, {rgb[0], rgb[1], rgb[2], kAlpha}),
+         QImage::Format_ARGB32_Premultiplied, kPremultipliedRow},
+        {"16 bits, one alpha bit",
+         sixteen,
+         QImage::Format_ARGB32_Premultiplied,
+         {{0x00000000, 0xff0000ff}}},
+        // Without an alpha mask the fourth byte is ignored, exactly as before.
+        {"V5 with a zero alpha mask",
+         v(124, 3, {rgb[0], rgb[1], rgb[2], 0}),
+         QImage::Format_RGB32,
+         {{0xffc86432, 0xffc86432, 0xffc86432}}},
+        {"32 bits, 40-byte header",
+         v(40, 0, {}),
+         QImage::Format_RGB32,
+         {{0xffc86432, 0xffc86432, 0xffc86432}}},
+        {"alpha bit fields with a zero alpha mask",
+         v(40, 6, {rgb[0], rgb[1], rgb[2], 0}),
+         QImage::Format_RGB32,
+         {{0xffc86432, 0xffc86432, 0xffc86432}}},
+        // 24-bit pixels have no room for alpha: the mask is ignored.
+        {"24 bits with an alpha mask", twentyFour, QImage::Format_RGB32, {{0xff123456}}},
+    };
+    for (const AlphaCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage image = DecodeDib(BuildDib(c.layout));
+        EXPECT_EQ(image.format(), c.format);
+        EXPECT_EQ(RawRows(image), c.expected);
+    }
+    // A bitmap file keeps ignoring the alpha mask: folder pictures stay opaque.
+    const QImage file = DecodeBmp(BuildBmp(cases[0].layout));
+    EXPECT_EQ(file.format(), QImage::Format_RGB32);
+    EXPECT_EQ(RawRows(file), (Rows{{0xffc86432, 0xffc86432, 0xffc86432}}));
+}
+
+TEST(Bmp, PremultipliesEveryAlphaToTheNearestValue) {
+    // Colour x at alpha y, for every pair: held against the rounded exact product.
+    DibLayout s{124, 256, 256, 32, 3};
+    s.masks = {0xff0000, 0xff00, 0xff, 0xff000000u};
+    s.height = -256; // top-down: row y is alpha y
+    for (std::uint32_t a = 0; a < 256; ++a) {
+        for (std::uint32_t c = 0; c < 256; ++c) {
+            Put32(s.pixels, (a << 24) | (c << 16) | ((255 - c) << 8) | c);
+        }
+    }
+    const QImage image = DecodeDib(BuildDib(s));
+    ASSERT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
+    int wrong = 0;
+    for (std::uint32_t a = 0; a < 256; ++a) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(int(a)));
+        for (std::uint32_t c = 0; c < 256; ++c) {
+            const auto times = [a](std::uint32_t v) {
+                return static_cast<std::uint32_t>(std::lround(v * a / 255.0));
+            };
+            const std::uint32_t want =
+                (a << 24) | (times(c) << 16) | (times(255 - c) << 8) | times(c);
+            wrong += row[c] != want;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(Bmp, RefusesEachBadAlphaMaskWithItsOwnMessage) {
+    const auto with = [](std::uint16_t bits, std::uint32_t compression,
+                         std::vector<std::uint32_t> masks) {
+        DibLayout s{124, 1, 1, bits, compression};
+        s.masks = std::move(masks);
+        s.pixels = Bytes(4, 0);
+        return BuildDib(s);
+    };
+    DibLayout cut{40, 1, 1, 32, 6};
+    cut.masks = {0xff0000, 0xff00, 0xff}; // the fourth mask is missing
+    const std::vector<BadCase> cases = {
+        {"alpha not one run", with(32, 3, {0xff0000, 0xff00, 0xff, 0xa0000000u}),
+         "alpha mask is not one run"},
+        {"alpha over a colour", with(32, 3, {0xff0000, 0xff00, 0xff, 0xffff0000u}),
+         "alpha mask overlaps a colour mask"},
+        {"alpha over the implied colours", with(32, 0, {0, 0, 0, 0x0000ffffu}),
+         "alpha mask overlaps a colour mask"},
+        {"alpha outside 16 bits", with(16, 3, {0x7c00, 0x03e0, 0x001f, 0x10000}),
+         "outside the 16-bit pixel"},
+        {"alpha bit fields at 24 bits", with(24, 6, {0xff0000, 0xff00, 0xff, 0xff000000u}),
+         "bit field colours with 24"},
+        {"fourth mask cut short", BuildDib(cut), "colour masks are truncated"},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            DecodeDib(c.data);
+            ADD_FAILURE() << "decoded a bad header";
+        } catch (const ImageError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(Bmp, V5EncoderStoresStraightAlphaThatDecodesBack) {
+    QImage straight(3, 2, QImage::Format_ARGB32);
+    const std::uint32_t pixels[] = {0x00000000, 0xffc86432, 0x80c86432,
+                                    0x01ffffff, 0xfe102030, 0x40ff0000};
+    for (int i = 0; i < 6; ++i) {
+        straight.setPixel(i % 3, i / 3, pixels[i]);
+    }
+    const QImage premultiplied = straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QByteArray dib = EncodeDibV5Alpha(premultiplied);
+    ASSERT_EQ(dib.size(), 124 + 6 * 4);
+    const auto u32 = [&dib](int at) {
+        return std::uint32_t(std::uint8_t(dib[at])) |
+               std::uint32_t(std::uint8_t(dib[at + 1])) << 8 |
+               std::uint32_t(std::uint8_t(dib[at + 2])) << 16 |
+               std::uint32_t(std::uint8_t(dib[at + 3])) << 24;
+    };
+    EXPECT_EQ(u32(0), 124u);
+    EXPECT_EQ(u32(8), 2u) << "bottom-up";
+    EXPECT_EQ(u32(14) & 0xffff, 32u);
+    EXPECT_EQ(u32(52), 0xff000000u) << "alpha mask";
+    // The first stored row is the bottom one, straight: (255, 0, 0) at alpha 64 as B, G, R, A.
+    EXPECT_EQ(u32(124 + 8), 0x40ff0000u);
+    const QImage back = DecodeDib(dib);
+    ASSERT_EQ(back.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(RawRows(back), RawRows(premultiplied));
+    EXPECT_THROW(EncodeDibV5Alpha(QImage()), ImageError);
+}

@@ -8,12 +8,14 @@
 #include "imaging/Jpeg.h"
 #include "support/TestPictures.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -67,6 +69,18 @@ QImage Layer(int w, int h, QRect item) {
 
 void SavePng(const QString& path, const QImage& image) {
     ASSERT_TRUE(image.save(path, "PNG")) << path.toStdString();
+}
+
+// A layer picture with transparency: clear, with a half-transparent red block where the item is
+// and, where given, opaque corners.
+QImage ClearLayer(int w, int h, QRect item, int opaqueCorners = 0) {
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(qRgba(0, 0, 0, 0));
+    QPainter(&image).fillRect(item, QColor(200, 0, 0, 128));
+    const QPoint corners[] = {{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}};
+    for (int i = 0; i < opaqueCorners; ++i)
+        image.setPixel(corners[i], qRgba(0, 0, 90, 255));
+    return image;
 }
 
 // A complete small catalog: two hair styles and a pair of glasses, each picture a different
@@ -236,6 +250,20 @@ TEST_F(CatalogCommands, CheckFindsEachKindOfFault) {
         {"a hair style anchored straight down (turned by 90 degrees)",
          [](const QString& f) { Write(f + "/fit.txt", "hs1 10 2 10 20\n"); }, 1,
          "error: fit.txt line 1: hs1 gives its points right to left"},
+        {"a layer picture with transparency and clear corners (no finding)",
+         [](const QString& f) {
+             SavePng(f + "/GL1_1.png", ClearLayer(30, 12, {2, 2, 26, 8}));
+             QFile::remove(f + "/GL1_1.bmp");
+         },
+         0, "0 errors, 0 warnings"},
+        {"a layer picture with transparency and an opaque corner",
+         [](const QString& f) {
+             SavePng(f + "/GL1_1.png", ClearLayer(30, 12, {2, 2, 26, 8}, 1));
+             QFile::remove(f + "/GL1_1.bmp");
+         },
+         0,
+         "warning: GL1_1.png: the picture has transparency, but 1 of its 4 corners is not "
+         "transparent"},
         {"no cursor", [](const QString& f) { QFile::remove(f + "/CR0.cur"); }, 0,
          "warning: CR0.cur: missing: build puts in the standard marker cursor"},
     };
@@ -355,3 +383,144 @@ TEST_F(CatalogCommands, RefusalsNameTheFileAndLeaveNothingHalfWritten) {
 }
 
 } // namespace
+
+// A PNG of one flat row whose header claims `width` x `height` pixels.
+QByteArray PngClaiming(quint32 width, quint32 height) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    Solid(1, 1, qRgb(0, 0, 0)).save(&buffer, "PNG");
+    const auto put32 = [&png](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            png[at + i] = char(v >> (24 - 8 * i));
+    };
+    put32(16, width); // IHDR data starts at 16: width, height
+    put32(20, height);
+    quint32 crc = 0xffffffffu; // over the chunk type and data, bytes 12 .. 28
+    for (int i = 12; i < 29; ++i) {
+        crc ^= quint8(png[i]);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    put32(29, ~crc);
+    return png;
+}
+
+// The packed DIB's header fields that say how the picture is stored.
+struct DibForm {
+    quint32 headerSize = 0;
+    quint16 bits = 0;
+    quint32 alphaMask = 0;
+};
+
+DibForm FormOf(const QByteArray& dib) {
+    DibForm form;
+    tavix::pe::ReadU32(dib, 0, form.headerSize);
+    tavix::pe::ReadU16(dib, 14, form.bits);
+    if (form.headerSize >= 56)
+        tavix::pe::ReadU32(dib, 52, form.alphaMask);
+    return form;
+}
+
+TEST_F(CatalogCommands, TransparentItemsKeepTheirAlphaThroughBuildAndExtract) {
+    const QString folder = path("catalog");
+    WriteCatalog(folder);
+    // Straight colours at the alphas that matter: none, barely, half, nearly and fully opaque.
+    // The item: a half-transparent block, with the samples in its top row.
+    QImage layer = ClearLayer(40, 30, {});
+    QPainter(&layer).fillRect(QRect(10, 5, 20, 20), QColor(10, 250, 128, 128));
+    const QRgb samples[] = {qRgba(200, 100, 50, 0), qRgba(200, 100, 50, 3), qRgba(90, 60, 30, 254),
+                            qRgba(1, 2, 3, 255)};
+    for (int i = 0; i < 4; ++i)
+        layer.setPixel(11 + i, 5, samples[i]);
+    QFile::remove(folder + "/HS2.png"); // the thumbnail is made from the layer
+    SavePng(folder + "/HS2_1.png", layer);
+    // A PNG with an alpha channel that is opaque everywhere is keyed, as before.
+    QImage opaque(30, 12, QImage::Format_ARGB32);
+    opaque.fill(qRgba(255, 255, 255, 255));
+    opaque.setPixel(4, 4, qRgba(0, 0, 90, 255));
+    QFile::remove(folder + "/GL1_1.bmp");
+    SavePng(folder + "/GL1_1.png", opaque);
+
+    const PackRun built = Pack({"build", path("first.dat"), folder});
+    ASSERT_EQ(built.exitCode, 0) << built.err.toStdString();
+    EXPECT_EQ(built.out, "HS2_1: transparency kept\n");
+    const auto module = ResourceModule::open(path("first.dat"));
+    ASSERT_TRUE(module);
+    const QByteArray dib = module->bitmapData("HS2_1").value_or(QByteArray());
+    EXPECT_EQ(FormOf(dib).headerSize, 124u);
+    EXPECT_EQ(FormOf(dib).bits, 32);
+    EXPECT_EQ(FormOf(dib).alphaMask, 0xff000000u);
+    for (const char* keyed : {"GL1_1", "HS1_1", "HS2"}) {
+        SCOPED_TRACE(keyed);
+        const DibForm form = FormOf(module->bitmapData(keyed).value_or(QByteArray()));
+        EXPECT_EQ(form.headerSize, 40u);
+        EXPECT_EQ(form.bits, 24);
+    }
+
+    // The made thumbnail is the item drawn over white: half-transparent (10, 250, 128) is a
+    // blend with white, fully transparent is white.
+    const QImage thumbnail = module->bitmap("HS2").value();
+    ASSERT_EQ(thumbnail.size(), QSize(216, 264));
+    const auto near = [](QRgb got, QRgb want) {
+        return std::abs(qRed(got) - qRed(want)) <= 2 && std::abs(qGreen(got) - qGreen(want)) <= 2 &&
+               std::abs(qBlue(got) - qBlue(want)) <= 2;
+    };
+    EXPECT_TRUE(near(thumbnail.pixel(108, 132), qRgb(132, 252, 191)))
+        << std::hex << thumbnail.pixel(108, 132);
+    EXPECT_EQ(thumbnail.pixel(0, 0) | 0xff000000u, qRgb(255, 255, 255));
+
+    // Extract gives the PNG back: alpha equal, colours equal within premultiplication's rounding.
+    const PackRun extracted = Pack({"extract", path("first.dat"), path("received")});
+    ASSERT_EQ(extracted.exitCode, 0) << extracted.err.toStdString();
+    EXPECT_TRUE(QFile::exists(path("received/HS2_1.png")));
+    EXPECT_FALSE(QFile::exists(path("received/HS2_1.bmp")));
+    EXPECT_TRUE(QFile::exists(path("received/GL1_1.bmp")));
+    const QImage back = QImage(path("received/HS2_1.png")).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(back.size(), layer.size());
+    for (int y = 0; y < layer.height(); ++y) {
+        for (int x = 0; x < layer.width(); ++x) {
+            SCOPED_TRACE(testing::Message() << x << ", " << y);
+            const QRgb want = layer.pixel(x, y);
+            const QRgb got = back.pixel(x, y);
+            ASSERT_EQ(qAlpha(got), qAlpha(want));
+            if (qAlpha(want) == 0)
+                continue;
+            // A straight colour is known to half a step of the premultiplied one.
+            const int tolerance = 128 / qAlpha(want) + 1;
+            EXPECT_NEAR(qRed(got), qRed(want), tolerance);
+            EXPECT_NEAR(qGreen(got), qGreen(want), tolerance);
+            EXPECT_NEAR(qBlue(got), qBlue(want), tolerance);
+        }
+    }
+    // Built again, the extracted folder gives the same bitmaps.
+    ASSERT_EQ(Pack({"build", path("second.dat"), path("received")}).exitCode, 0);
+    const auto second = ResourceModule::open(path("second.dat"));
+    ASSERT_TRUE(second);
+    for (const char* name : {"HS2_1", "HS2", "GL1_1"})
+        EXPECT_EQ(second->bitmapData(name), module->bitmapData(name)) << name;
+}
+
+TEST_F(CatalogCommands, TheReaderLimitIsOurPixelLimit) {
+    // 6000 x 6000 = 36 megapixels: over Qt's own default of 128 MB at 4 bytes a pixel, well
+    // under our limit. One flat colour compresses to a small file.
+    const QString folder = path("large");
+    QDir().mkpath(folder);
+    QImage flat(6000, 6000, QImage::Format_Grayscale8);
+    flat.fill(0);
+    ASSERT_TRUE(flat.save(folder + "/logo.png", "PNG", 0));
+    const PackRun built = Pack({"build", path("large.dat"), folder});
+    ASSERT_EQ(built.exitCode, 0) << built.err.toStdString();
+    // One pixel over our limit is refused, with our message, before Qt allocates anything.
+    Write(folder + "/logo.png", PngClaiming(10000, 10001));
+    const PackRun refused = Pack({"build", path("over.dat"), folder});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains("logo.png: 10000 x 10001 pixels is over the limit of "
+                                     "100000000 pixels"))
+        << refused.err.toStdString();
+    quint32 width = 0;
+    const QByteArray dib =
+        ResourceModule::open(path("large.dat"))->bitmapData("logo").value_or(QByteArray());
+    ASSERT_TRUE(tavix::pe::ReadU32(dib, 4, width));
+    EXPECT_EQ(width, 6000u);
+}

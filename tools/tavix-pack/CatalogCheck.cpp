@@ -5,13 +5,16 @@
 #include "catalog/FitInfo.h"
 #include "catalog/GoodsInfo.h"
 #include "catalog/ResourceModule.h"
+#include "imaging/Alpha.h"
 #include "imaging/Error.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
+#include <QPoint>
 #include <QSet>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -103,6 +106,24 @@ public:
                 continue;
             const QString itemId = item->prefix + QString::number(item->number);
             layerSizes[tavix::FoldedResourceName(itemId)] = {itemId, image.size()};
+            if (HasTransparency(image)) {
+                // Drawn with its alpha, not keyed: what shows around the item is what its
+                // corners do not make transparent.
+                const int right = image.width() - 1;
+                const int bottom = image.height() - 1;
+                const QList<QPoint> corners = {{0, 0}, {right, 0}, {0, bottom}, {right, bottom}};
+                const qsizetype opaque =
+                    std::count_if(corners.begin(), corners.end(),
+                                  [&image](QPoint p) { return qAlpha(image.pixel(p)) != 0; });
+                if (opaque > 0)
+                    warning(picture.where,
+                            QStringLiteral("the picture has transparency, but %1 of its 4 "
+                                           "corners %2 not transparent: a background may show "
+                                           "around the item")
+                                .arg(opaque)
+                                .arg(opaque == 1 ? QStringLiteral("is") : QStringLiteral("are")));
+                continue;
+            }
             const QRgb corner = image.pixel(0, image.height() - 1);
             // A warning: the program still keys out that colour, but a JPEG's near-white
             // corner leaves the rest of its near-white background showing around the item.

@@ -1,5 +1,6 @@
 #include "CatalogExtract.h"
 
+#include "CatalogPictures.h"
 #include "PackCommon.h"
 #include "catalog/GoodsInfo.h"
 #include "catalog/PeFormat.h"
@@ -7,6 +8,7 @@
 #include "catalog/ResourceWriter.h"
 #include "imaging/Error.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <optional>
 
 namespace tavix::pack {
 
@@ -82,6 +85,26 @@ QByteArray cursorFile(const ResourceModule& module, const QString& group, qint64
         images.append(image);
     }
     return head + images;
+}
+
+QByteArray pngFile(const QImage& picture) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    // Straight alpha, as PNG stores it.
+    if (!picture.convertToFormat(QImage::Format_ARGB32).save(&buffer, "png"))
+        throw Error("cannot be written as a PNG picture");
+    return bytes;
+}
+
+// The picture of a bitmap with transparency; nothing for a keyed one, or for one that does not
+// decode, which is written out as it is, as before.
+std::optional<QImage> transparentOrNothing(const QByteArray& dib) {
+    try {
+        return TransparentPicture(dib);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -171,8 +194,13 @@ void ExtractPackage(const QString& file, const QString& folderArgument) {
                 const auto dib = module->bitmapData(entry.name);
                 if (!dib)
                     throw Error("cannot be read");
-                writeFile(out.filePath(entry.name + QStringLiteral(".bmp")),
-                          BmpFileFromPackedDib(*dib));
+                // A bitmap with transparency goes back to the PNG it was built from; build
+                // turns it into the same bitmap again.
+                if (const std::optional<QImage> picture = transparentOrNothing(*dib))
+                    writeFile(out.filePath(entry.name + QStringLiteral(".png")), pngFile(*picture));
+                else
+                    writeFile(out.filePath(entry.name + QStringLiteral(".bmp")),
+                              BmpFileFromPackedDib(*dib));
             } else if (entry.type == u"GROUP_CURSOR") {
                 if (const QString why = nameProblem(cursors, entry.name); !why.isEmpty()) {
                     leftOut(file, entry, why);

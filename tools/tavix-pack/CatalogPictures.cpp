@@ -2,6 +2,7 @@
 
 #include "catalog/PeFormat.h"
 #include "catalog/ResourceWriter.h"
+#include "imaging/Alpha.h"
 #include "imaging/Bmp.h"
 #include "imaging/Error.h"
 #include "imaging/FileBytes.h"
@@ -46,12 +47,28 @@ QImage decodePng(const QByteArray& bytes) {
                              .toStdString());
     if (!image.hasAlphaChannel())
         return AsRgb32(image).copy();
-    // Transparent pixels become white, half-transparent ones a blend with white.
-    QImage flat = MakeWhite(image.width(), image.height());
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, image);
-    painter.end();
-    return flat;
+    if (HasTransparency(image))
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return FlattenOntoWhite(image); // an alpha channel that is opaque everywhere: keyed
+}
+
+// Whether a packed DIB's header asks for alpha at all (the decoder decides the rest): read
+// before decoding a second time, so that plain bitmaps are decoded once.
+bool MayCarryAlpha(const QByteArray& dib) {
+    if (dib.size() < 20)
+        return false;
+    const auto* h = reinterpret_cast<const unsigned char*>(dib.constData());
+    const auto u32 = [h](int at) {
+        return std::uint32_t(h[at]) | std::uint32_t(h[at + 1]) << 8 |
+               std::uint32_t(h[at + 2]) << 16 | std::uint32_t(h[at + 3]) << 24;
+    };
+    const std::uint32_t headerSize = u32(0);
+    const int bitCount = h[14] | h[15] << 8;
+    if (bitCount != 16 && bitCount != 32)
+        return false;
+    constexpr std::uint32_t kAlphaBitfields = 6;
+    return u32(16) == kAlphaBitfields ||
+           (headerSize >= 56 && qsizetype(headerSize) <= dib.size() && u32(52) != 0);
 }
 
 } // namespace
@@ -71,12 +88,32 @@ QImage LoadCatalogPicture(const QString& path) {
         return decodePng(*bytes);
     if (suffix == u"jpg" || suffix == u"jpeg")
         return AsRgb32(JpegToBitmap(*bytes));
-    return AsRgb32(DecodeBmp(*bytes));
+    QImage picture = AsRgb32(DecodeBmp(*bytes));
+    // The package keeps a BMP's DIB as it is, and the program reads a DIB's alpha mask.
+    if (const QByteArray dib = PackedDibFromBmpFile(*bytes); MayCarryAlpha(dib)) {
+        if (QImage withAlpha = DecodeDib(dib); HasTransparency(withAlpha))
+            return withAlpha;
+    }
+    return picture;
 }
 
-QByteArray CatalogPictureDib(const QString& path) {
-    if (QFileInfo(path).suffix().toLower() != u"bmp")
-        return EncodeDib24(LoadCatalogPicture(path));
+std::optional<QImage> TransparentPicture(const QByteArray& dib) {
+    if (!MayCarryAlpha(dib))
+        return std::nullopt;
+    QImage picture = DecodeDib(dib);
+    if (!HasTransparency(picture))
+        return std::nullopt;
+    return picture;
+}
+
+QByteArray CatalogPictureDib(const QString& path, bool keepTransparency) {
+    if (QFileInfo(path).suffix().toLower() != u"bmp") {
+        const QImage picture = LoadCatalogPicture(path);
+        if (!HasTransparency(picture))
+            return EncodeDib24(picture);
+        return keepTransparency ? EncodeDibV5Alpha(picture)
+                                : EncodeDib24(FlattenOntoWhite(picture));
+    }
     QString problem;
     const std::optional<QByteArray> bytes = ReadRegularFile(path, kMaxPictureFileBytes, &problem);
     if (!bytes)
@@ -88,7 +125,8 @@ QByteArray CatalogPictureDib(const QString& path) {
 }
 
 QImage ThumbnailFromLayer(const QImage& layer) {
-    const QImage picture = AsRgb32(layer);
+    // The item as it looks over the strip's white; a keyed item is unchanged by it.
+    const QImage picture = FlattenOntoWhite(layer);
     // The item's extent: the rows and columns that hold a pixel other than white.
     int left = picture.width();
     int right = -1;
@@ -128,9 +166,11 @@ std::optional<ItemName> ParseItemName(const QString& name) {
     return ItemName{match.captured(1).toUpper(), match.captured(2).toInt(), match.hasCaptured(3)};
 }
 
-void AddPicture(ResourceWriter& writer, const QString& name, const QString& path,
+bool AddPicture(ResourceWriter& writer, const QString& name, const QString& path,
                 const std::function<QByteArray()>& make) {
-    const qsizetype size = make().size();
+    const QByteArray first = make();
+    const qsizetype size = first.size();
+    const bool transparent = TransparentPicture(first).has_value();
     writer.addDeferred(ResourceId::fromNumber(quint16(pe::kRtBitmap)), ResourceId::fromText(name),
                        0, quint32(size), [path, make] {
                            try {
@@ -141,6 +181,7 @@ void AddPicture(ResourceWriter& writer, const QString& name, const QString& path
                                                .toStdString());
                            }
                        });
+    return transparent;
 }
 
 QStringList AddMissingThumbnails(ResourceWriter& writer, const QMap<QString, QString>& pictures) {

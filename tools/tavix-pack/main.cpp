@@ -10,6 +10,7 @@
 #include "catalog/PeFormat.h"
 #include "catalog/ResourceModule.h"
 #include "catalog/ResourceWriter.h"
+#include "imaging/Alpha.h"
 #include "imaging/Bmp.h"
 #include "imaging/Error.h"
 
@@ -34,14 +35,16 @@ const char kUsage[] =
     "       tavix-pack list FILE\n"
     "\n"
     "build    packs every NAME.bmp, NAME.png, NAME.jpg or NAME.jpeg of FOLDER as the bitmap\n"
-    "         resource NAME (PNG and JPEG as 24-bit bitmaps, transparency on white), makes\n"
-    "         the thumbnail ItemId from ItemId_1 where it is missing, packs every NAME.cur as\n"
+    "         resource NAME (PNG and JPEG as 24-bit bitmaps; a picture with transparency as a\n"
+    "         32-bit bitmap with alpha, named on the output), makes the thumbnail ItemId from\n"
+    "         ItemId_1 (drawn over white) where it is missing, packs every NAME.cur as\n"
     "         the cursor group NAME and goodsinfo.txt (UTF-8) as the \"TXT\" resource\n"
     "         \"goodsinfo\" in GBK, and fit.txt (lines ItemId x1 y1 x2 y2) as the \"TXT\"\n"
     "         resource \"fitinfo\"\n"
     "check    reports what a catalog folder or a package would get wrong in the program, one\n"
     "         line each; exits 1 when there is an error, 0 with warnings only\n"
-    "extract  writes a package back out as a new folder that build takes\n"
+    "extract  writes a package back out as a new folder that build takes (bitmaps with\n"
+    "         transparency as PNG)\n"
     "list     prints every resource of a module: type, name, language, size\n";
 
 using tavix::pack::fail;
@@ -99,6 +102,7 @@ int build(const QString& outPath, const QString& folderPath) {
     QMap<QString, QString> pictures; // resource name (upper case) -> file
     tavix::pack::ResourceNames pictureNames;
     tavix::pack::ResourceNames cursorNames;
+    QStringList transparent; // resource names of the bitmaps that keep their alpha
     int packed = 0;
     const QString canonicalFolder = folderInfo.canonicalFilePath();
     // System: a link to a device or a pipe is listed too, and refused below by its name.
@@ -130,8 +134,12 @@ int build(const QString& outPath, const QString& folderPath) {
         }
         try {
             if (picture) {
-                tavix::pack::AddPicture(writer, name, path,
-                                        [path] { return tavix::pack::CatalogPictureDib(path); });
+                // Items keep their alpha; the logo and the like are shown as they are.
+                const bool item = tavix::pack::ParseItemName(name).has_value();
+                if (tavix::pack::AddPicture(writer, name, path, [path, item] {
+                        return tavix::pack::CatalogPictureDib(path, item);
+                    }))
+                    transparent << name;
                 pictures.insert(name.toUpper(), path);
             } else if (cursor) {
                 writer.addCursorFile(name, readFile(path));
@@ -171,7 +179,13 @@ int build(const QString& outPath, const QString& folderPath) {
                  .arg(folderPath));
     }
     writePackage(writer, outPath);
-    return 0;
+    // Which items the program will draw with their alpha rather than keyed on white.
+    for (const QString& name : transparent) {
+        const QByteArray line =
+            QStringLiteral("%1: transparency kept\n").arg(tavix::pack::Printable(name)).toUtf8();
+        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    }
+    return std::fflush(stdout) == 0 ? 0 : kExitFailure;
 }
 
 int list(const QString& path) {
@@ -197,6 +211,7 @@ int list(const QString& path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    tavix::MatchReaderAllocationLimit();
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
