@@ -41,10 +41,11 @@ struct FaceTrackSettings {
     // The long side of the reduced copy the detector looks at; a face too small there is looked
     // for again at twice the size (FaceModel::analyse).
     int detectLongSide = 320;
-    // Per coordinate, in pixels and seconds. A still face's points (sensor noise of a pixel or
-    // two) stay within a fraction of a pixel; a face moving a few hundred pixels a second is
-    // smoothed at a cut-off of tens of hertz, a lag of about a pixel.
-    OneEuroSettings smoothing{1.0, 0.1, 1.0};
+    // Per coordinate, in pixels and seconds. A still face's points (a pixel or two of sensor
+    // noise, a few pixels a second of apparent speed) are smoothed at a cut-off of a few hertz
+    // and stay within a fraction of a pixel; a face moving a hundred pixels a second or more is
+    // smoothed at fifty hertz and more, so its items do not trail behind it.
+    OneEuroSettings smoothing{1.0, 0.5, 1.0};
 };
 
 // One face followed through a sequence of frames, synchronously: detection on a reduced copy
