@@ -6,8 +6,10 @@
 //   tavix_bench --catalog-peak-rss DIR TREE     prints VmHWM after start-up and a hair-style page
 //   tavix_bench --face-peak-rss DIR             prints VmHWM with the face model read and a
 //                                               12-MP photo shown and analysed
+//   tavix_bench --tracker-figures               prints the live mirror's face-tracking figures
 //   TAVIX_BENCH_DATA=DIR tavix_bench [benchmark flags]
 #include "BenchInputs.h"
+#include "TrackerFigures.h"
 #include "catalog/PageLoaders.h"
 #include "catalog/Paths.h"
 #include "catalog/ResourceModule.h"
@@ -710,6 +712,10 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--face-peak-rss") == 0) {
         qputenv("TAVIX_BENCH_DATA", argv[2]);
         return tavix::bench::PrintFacePeakRss();
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--tracker-figures") == 0) {
+        qputenv("TAVIX_FACE_MODEL", tavix::bench::InstalledFaceModel().toLocal8Bit());
+        return tavix::bench::PrintTrackerFigures();
     }
     if (tavix::bench::DataDir().isEmpty()) {
         std::fprintf(stderr, "tavix_bench: set TAVIX_BENCH_DATA to the inputs' folder\n");

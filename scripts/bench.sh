@@ -151,3 +151,26 @@ print(f"\nmedians of {sys.argv[3]} randomly interleaved repetitions; tool launch
       f"cjpeg {wall['BM_CjpegLaunch']:.1f}/{cpu['BM_CjpegLaunch']:.1f} ms; "
       f"composite alone {wall['BM_CompositeScale4']:.1f}/{cpu['BM_CompositeScale4']:.1f} ms")
 PY
+
+# The live mirror's face tracking on the recorded sequence (300 frames of 640 x 480, the sample
+# portrait moved, turned by up to 20 degrees and scaled), in a process of its own.
+"$build/bench/tavix_bench" --tracker-figures | python3 -c '
+import sys
+got = dict(line.split() for line in sys.stdin if line.strip())
+got["tracker_peak_mb"] = float(got["tracker_peak_rss_kib"]) / 1024
+dropped = got["tracker_dropped_at_30fps"]
+rows = [
+    ("mirror frames tracked a second", "tracker_fps", ">=", 25, "/s"),
+    ("mirror arrival to result, median", "tracker_latency_median_ms", "<=", 40, "ms"),
+    ("mirror processor use, 30 fps in", "tracker_cores_at_30fps", "<=", 1.2, " cores"),
+    ("mirror glasses centre, p95 error", "tracker_glasses_error_p95_eye_distances", "<=", 0.1, " eye d"),
+    ("mirror still glasses centre, sd", "tracker_still_glasses_sd_px", "<=", 0.5, "px"),
+    ("mirror peak RSS, model+tracking", "tracker_peak_mb", "<=", 350, "MB"),
+]
+print()
+for label, key, op, target, unit in rows:
+    v = float(got[key])
+    ok = v >= target if op == ">=" else v <= target
+    print(f"{label:32} {v:10.3f}{unit:7} {op}{target:g}  " + ("PASS" if ok else "MISS"))
+print(f"{'   frames dropped at 30 fps in':32} {dropped:>10}")
+'
