@@ -297,7 +297,7 @@ bool TFrmTavix::fitLayerToFace(const Category& category, const FaceLandmarks& st
     const auto found = faceFit_->applied.find(layer);
     const AppliedItem item = found != faceFit_->applied.end()
                                  ? found->second
-                                 : AppliedItem{layer->Picture(), layer->Hint(), false};
+                                 : AppliedItem{layer->Picture(), LayerItemKey.value(layer), false};
     const QImage picture = item.mirrored ? mirroredPicture(layer, item.picture) : item.picture;
     const FitItem described =
         DescribeItem(picture, category.fit, CatalogAnchors(State.packagePath(), item, category));

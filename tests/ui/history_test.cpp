@@ -84,8 +84,8 @@ QString Differences(const Seen& a, const Seen& b) {
                            const CompositionState::Layer& y) {
         if (x.picture != y.picture)
             out << name + QStringLiteral(" picture");
-        if (x.geometry != y.geometry || x.visible != y.visible || x.hint != y.hint)
-            out << name + QStringLiteral(" geometry/visible/hint");
+        if (x.geometry != y.geometry || x.visible != y.visible || x.itemKey != y.itemKey)
+            out << name + QStringLiteral(" geometry/visible/item key");
     };
     for (std::size_t i = 0; i < a.state.layers.size(); ++i)
         layer(QString::number(i), a.state.layers[i], b.state.layers[i]);
