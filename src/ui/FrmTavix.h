@@ -244,8 +244,8 @@ public:
     void ImgBtZoomInClick();
     void ImgBtZoomInQClick();
     void ZoomLayer(TImage* image, int direction, int divisor);
-    void ImgHairStartDrag();
-    void ImgHairEndDrag();
+    void StageLayerStartDrag();
+    void StageLayerEndDrag();
     void RememberDragStart();
     void MoveByDragDelta(TImage* image);
     void ImgBtOverClick();

@@ -140,9 +140,9 @@ private Q_SLOTS:
             "zoom in hair", [](Stage& s) { s.w.layerOf(CategoryByPrefix("HS"))->resize(40, 30); },
             [](Stage& s) { s.w.ImgBtZoomInQClick(); });
         row("drag", hair, [](Stage& s) {
-            s.w.ImgHairStartDrag();
+            s.w.StageLayerStartDrag();
             s.f.fake.cursor += QPoint(37, -12);
-            s.w.ImgHairEndDrag();
+            s.w.StageLayerEndDrag();
         });
         row("flip hair", hair, [](Stage& s) { s.w.ImgBtOverClick(); });
         row("flip blended glasses", glasses, [](Stage& s) { s.w.ImgBtOverClick(); });
@@ -227,10 +227,10 @@ private Q_SLOTS:
         s.w.layerOf(CategoryByPrefix("HS"))->setLeft(600); // at the right arrow's bound
         s.w.ImgBtNarrowRClick();
         s.w.ImgBtZoomOutClick();
-        s.w.ImgHairStartDrag();
-        s.w.ImgHairEndDrag(); // no travel
-        s.w.ImgBtTurnClick(); // angle 0
-        s.w.StepAngle(false); // setting the angle
+        s.w.StageLayerStartDrag();
+        s.w.StageLayerEndDrag(); // no travel
+        s.w.ImgBtTurnClick();    // angle 0
+        s.w.StepAngle(false);    // setting the angle
         s.w.MItemCategoryClick(CategoryByPrefix("GL"));
         QCOMPARE(s.w.History->count(), 1); // only the zoom out
     }
