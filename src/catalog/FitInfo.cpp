@@ -3,7 +3,10 @@
 #include "catalog/ResourceModule.h"
 
 #include <QList>
+#include <atomic>
 #include <cmath>
+#include <mutex>
+#include <vector>
 
 namespace tavix {
 
@@ -68,6 +71,55 @@ FitInfo ParseFitInfo(const QByteArray& text) {
         info.anchors.insert(id, values);
     }
     return info;
+}
+
+namespace {
+
+struct AnchorCache {
+    struct Entry {
+        // Weak, so the cache never keeps a package open; an entry whose package has gone is
+        // dropped on the next request.
+        std::weak_ptr<const ResourceModule> package;
+        std::shared_ptr<const FitAnchors> anchors;
+    };
+    std::mutex mutex;
+    std::vector<Entry> entries;
+    std::atomic<int> parsed{0};
+};
+
+AnchorCache& Anchors() {
+    static AnchorCache cache;
+    return cache;
+}
+
+} // namespace
+
+std::shared_ptr<const FitAnchors>
+PackageFitAnchors(const std::shared_ptr<const ResourceModule>& package) {
+    if (!package)
+        return std::make_shared<const FitAnchors>();
+    AnchorCache& cache = Anchors();
+    const std::lock_guard lock(cache.mutex);
+    std::erase_if(cache.entries, [](const AnchorCache::Entry& e) { return e.package.expired(); });
+    for (const AnchorCache::Entry& e : cache.entries) {
+        if (e.package.lock() == package)
+            return e.anchors;
+    }
+    std::shared_ptr<const FitAnchors> anchors;
+    const std::optional<QByteArray> text =
+        package->customResource(QStringLiteral("TXT"), QStringLiteral("fitinfo"));
+    if (text) {
+        anchors = std::make_shared<const FitAnchors>(ParseFitInfo(*text).anchors);
+        ++cache.parsed;
+    } else {
+        anchors = std::make_shared<const FitAnchors>();
+    }
+    cache.entries.push_back({package, anchors});
+    return anchors;
+}
+
+int PackageFitAnchorsParsedForTests() {
+    return Anchors().parsed.load();
 }
 
 } // namespace tavix

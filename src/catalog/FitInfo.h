@@ -5,8 +5,11 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <memory>
 
 namespace tavix {
+
+class ResourceModule;
 
 // The catalog's anchor points: the text resource "fitinfo", one item a line,
 //   ItemId x1 y1 x2 y2
@@ -45,5 +48,14 @@ struct FitInfo {
 // the same ItemId (without case) is a bad line, and so is one whose points are less than a
 // pixel apart (they give the item no size or direction).
 FitInfo ParseFitInfo(const QByteArray& text);
+
+// The anchors of an opened package (its "fitinfo" text, bad lines left out), parsed on the first
+// request and kept as long as that package stays open: every fit asks again, and the text only
+// changes with the package. A package opened afresh (rewritten and opened again) is parsed
+// afresh. Empty when the package has no anchors or is null.
+std::shared_ptr<const FitAnchors>
+PackageFitAnchors(const std::shared_ptr<const ResourceModule>& package);
+// How many times PackageFitAnchors has parsed a package's text so far (for tests).
+int PackageFitAnchorsParsedForTests();
 
 } // namespace tavix

@@ -16,14 +16,14 @@ namespace tavix {
 
 namespace {
 
-CompositionState::Layer CaptureLayer(const TImage* image) {
-    return {image->Picture(), image->geometry(), image->Visible(), image->Hint(),
+CompositionState::Layer CaptureLayer(const TFrmTavix& w, const TImage* image) {
+    return {image->Picture(), image->geometry(), image->Visible(), w.LayerItemKey.value(image),
             CompositionState::Layer::Source::Stored};
 }
 
 bool LayerDiffers(const CompositionState::Layer& a, const CompositionState::Layer& b) {
     return a.picture.cacheKey() != b.picture.cacheKey() || a.geometry != b.geometry ||
-           a.visible != b.visible || a.hint != b.hint;
+           a.visible != b.visible || a.itemKey != b.itemKey;
 }
 
 // A layer's picture as the state wants it, read before anything is written back.
@@ -40,10 +40,14 @@ QImage WantedPicture(const CompositionState::Layer& wanted, const TImage* curren
     return wanted.picture;
 }
 
-void ApplyLayer(TImage* image, const CompositionState::Layer& wanted, const QImage& picture) {
+void ApplyLayer(TFrmTavix& w, TImage* image, const CompositionState::Layer& wanted,
+                const QImage& picture) {
     if (picture.cacheKey() != image->Picture().cacheKey())
         image->setPicture(picture);
-    image->setHint(wanted.hint);
+    if (wanted.itemKey.isEmpty())
+        w.LayerItemKey.remove(image);
+    else
+        w.LayerItemKey[image] = wanted.itemKey;
     image->setGeometry(wanted.geometry);
     if (image->Visible() != wanted.visible)
         image->setVisibleFlag(wanted.visible);
@@ -56,13 +60,13 @@ CompositionState CompositionState::Capture(const TFrmTavix& w) {
     const QList<TImage*> stage = w.stageLayers();
     s.layers.resize(static_cast<std::size_t>(stage.size()));
     for (std::size_t i = 0; i < s.layers.size(); ++i) {
-        s.layers[i] = CaptureLayer(stage[static_cast<qsizetype>(i)]);
+        s.layers[i] = CaptureLayer(w, stage[static_cast<qsizetype>(i)]);
         if (stage[static_cast<qsizetype>(i)] == w.State.EditLayer)
             s.editLayer = static_cast<int>(i);
     }
     s.hasBackup = w.GlassesBackup != nullptr;
     if (s.hasBackup)
-        s.backup = CaptureLayer(w.GlassesBackup.get());
+        s.backup = CaptureLayer(w, w.GlassesBackup.get());
     s.glassesBlended = w.GlassesBlended();
     s.editIcon = w.ImgActLayer->Picture();
     s.angleText = w.LabAngle->text();
@@ -247,9 +251,9 @@ void EditHistory::apply(const CompositionState& state, const CompositionState& f
         backupPicture = WantedPicture(state.backup, w.GlassesBackup.get());
 
     for (std::size_t i = 0; i < pictures.size(); ++i)
-        ApplyLayer(stage[static_cast<qsizetype>(i)], state.layers[i], pictures[i]);
+        ApplyLayer(w, stage[static_cast<qsizetype>(i)], state.layers[i], pictures[i]);
     if (state.hasBackup && w.GlassesBackup)
-        ApplyLayer(w.GlassesBackup.get(), state.backup, backupPicture);
+        ApplyLayer(w, w.GlassesBackup.get(), state.backup, backupPicture);
     w.setGlassesBlended(state.glassesBlended);
     if (state.itemRecords)
         w.RestoreItemRecords(*state.itemRecords);

@@ -25,7 +25,7 @@ struct CompositionState {
         QImage picture;
         QRect geometry;
         bool visible = true;
-        QString hint;
+        QString itemKey; // the applied item's key
         // Where the picture comes from. A recorded step leaves out every picture it did not
         // change (the layer keeps the one it shows) and a flipped one (the mirror of the one it
         // shows): a nudge or a flip is stored as what it did, never as a copy.

@@ -322,16 +322,23 @@ void TFrmTavix::makeWindowedControls() {
 void TFrmTavix::makeStage() {
     QWidget* s = ScoBxShow;
     constexpr unsigned layer = Stretch | Drag;
-    ImgPhoto = MakeImage(s, "ImgPhoto", 88, 7, 489, 506, layer);
-    stageLayers_ = {ImgPhoto};
-    const auto makeLogo = [this, s] {
-        ImgLogo = MakeImage(s, "ImgLogo", 8, 472, 100, 30, layer | Auto | Hidden);
-        stageLayers_.append(ImgLogo);
+    // Every layer is dragged the same way: one pair of stage-wide handlers serves them all.
+    const auto addLayer = [this](TImage* image) {
+        stageLayers_.append(image);
+        image->OnStartDrag = [this] { StageLayerStartDrag(); };
+        image->OnEndDrag = [this] { StageLayerEndDrag(); };
     };
-    const auto makeLayer = [this, s](const QString& name, const QRect& place) {
+    stageLayers_.clear();
+    ImgPhoto = MakeImage(s, "ImgPhoto", 88, 7, 489, 506, layer);
+    addLayer(ImgPhoto);
+    const auto makeLogo = [this, s, &addLayer] {
+        ImgLogo = MakeImage(s, "ImgLogo", 8, 472, 100, 30, layer | Auto | Hidden);
+        addLayer(ImgLogo);
+    };
+    const auto makeLayer = [s, &addLayer](const QString& name, const QRect& place) {
         TImage* image = MakeImage(s, name, place.x(), place.y(), place.width(), place.height(),
                                   layer | Transparent);
-        stageLayers_.append(image);
+        addLayer(image);
         return image;
     };
     // The categories in the table's stacking order, a twin just under its layer, and the logo at
@@ -461,10 +468,6 @@ void TFrmTavix::wireEditing() {
     ImgBtZoomIn->OnClick = [this] { ImgBtZoomInClick(); };
     ImgBtZoomInQ->OnClick = [this] { ImgBtZoomInQClick(); };
     ImgBtOver->OnClick = [this] { ImgBtOverClick(); };
-    for (TImage* l : stageLayers()) {
-        l->OnStartDrag = [this] { ImgHairStartDrag(); };
-        l->OnEndDrag = [this] { ImgHairEndDrag(); };
-    }
 }
 
 void TFrmTavix::wireRotation() {

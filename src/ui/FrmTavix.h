@@ -155,6 +155,9 @@ public:
     // when an item is applied, kept through every edit), for the sheet's list.
     std::array<ItemOrigin, kSlotCount> SlotItemOrigin{};
     QHash<const TImage*, ItemOrigin> LayerOrigin;
+    // The key of the item each layer shows (as the slot's item image carries it): the detail
+    // window and the fit look the item up by it. Layers show no hint, so it is kept here.
+    QHash<const TImage*, QString> LayerItemKey;
     // Those records and the face fit's (what each layer took as applied), as one value: every
     // undo step keeps them beside the layers, so a step back never leaves a stale record.
     std::shared_ptr<const LayerItemRecords> CaptureItemRecords() const;
@@ -227,6 +230,9 @@ public:
     void ImgBtEyeClick();
     bool GlassesBlended() const;
     void setGlassesBlended(bool on);
+    // Whether the glasses' layer now shows the blend made by the eye button (GlassesBackup
+    // keeps the unblended picture).
+    bool glassesBlended_ = false;
 
     // --- editing (FrmTavixEdit.cpp) ---
     void ImgBtNarrowRClick();
@@ -238,8 +244,8 @@ public:
     void ImgBtZoomInClick();
     void ImgBtZoomInQClick();
     void ZoomLayer(TImage* image, int direction, int divisor);
-    void ImgHairStartDrag();
-    void ImgHairEndDrag();
+    void StageLayerStartDrag();
+    void StageLayerEndDrag();
     void RememberDragStart();
     void MoveByDragDelta(TImage* image);
     void ImgBtOverClick();

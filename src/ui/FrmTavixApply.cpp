@@ -57,7 +57,7 @@ void TFrmTavix::ImgScoboxClick(TImage* slot, TImage* itemImage) {
     const int height = static_cast<int>(rounded);
 
     layer->setPicture(picture);
-    layer->setHint(itemImage->Hint());
+    LayerItemKey[layer] = itemImage->Hint();
     layer->resize(width, height);
     for (std::size_t i = 0; i < SlotItemImage.size(); ++i) {
         if (SlotItemImage[i].get() == itemImage)

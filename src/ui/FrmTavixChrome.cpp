@@ -254,7 +254,7 @@ void TFrmTavix::ImgBtSelLayer2Click() {
     TImage* layer = State.EditLayer;
     if (layer == nullptr || !layer->Visible() || FrmView == nullptr || FrmView->isVisible())
         return;
-    const QString hint = layer->Hint();
+    const QString hint = LayerItemKey.value(layer);
     const qsizetype cut = hint.indexOf(QLatin1Char('_'));
     const QString itemId = cut < 0 ? QString() : hint.left(cut);
     if (itemId.isEmpty())

@@ -169,12 +169,12 @@ void TFrmTavix::MoveByDragDelta(TImage* image) {
     image->setTop(top);
 }
 
-void TFrmTavix::ImgHairStartDrag() {
+void TFrmTavix::StageLayerStartDrag() {
     RememberDragStart();
 }
 
 // The whole drag is one step: nothing changes before its end.
-void TFrmTavix::ImgHairEndDrag() {
+void TFrmTavix::StageLayerEndDrag() {
     const EditHistory::Scope step(*History);
     TImage* layer = State.EditLayer;
     if (layer == nullptr)

@@ -255,14 +255,10 @@ std::optional<ItemAnchors> CatalogAnchors(const QString& packagePath, const Appl
     const auto package = OpenPackage(packagePath);
     if (!package)
         return std::nullopt;
-    const std::optional<QByteArray> text =
-        package->customResource(QStringLiteral("TXT"), QStringLiteral("fitinfo"));
-    if (!text)
-        return std::nullopt;
-    // Bad lines are left out; the rest is used.
-    const FitInfo info = ParseFitInfo(*text);
-    const auto it = info.anchors.constFind(item.key.chopped(2));
-    if (it == info.anchors.cend())
+    // Parsed once per opened package; bad lines are left out, the rest is used.
+    const std::shared_ptr<const FitAnchors> anchors = PackageFitAnchors(package);
+    const auto it = anchors->constFind(item.key.chopped(2));
+    if (it == anchors->cend())
         return std::nullopt;
     const auto& v = *it;
     ItemAnchors a{QPointF(v[0], v[1]), QPointF(v[2], v[3])};
@@ -297,7 +293,7 @@ bool TFrmTavix::fitLayerToFace(const Category& category, const FaceLandmarks& st
     const auto found = faceFit_->applied.find(layer);
     const AppliedItem item = found != faceFit_->applied.end()
                                  ? found->second
-                                 : AppliedItem{layer->Picture(), layer->Hint(), false};
+                                 : AppliedItem{layer->Picture(), LayerItemKey.value(layer), false};
     const QImage picture = item.mirrored ? mirroredPicture(layer, item.picture) : item.picture;
     const FitItem described =
         DescribeItem(picture, category.fit, CatalogAnchors(State.packagePath(), item, category));

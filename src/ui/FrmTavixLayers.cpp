@@ -74,15 +74,14 @@ void TFrmTavix::ImgBtEyeClick() {
         twin->setVisibleFlag(edit->Visible());
 }
 
-// The flag lives in GlassesBackup's hint switch; before start-up there is no backup and so no
-// blend.
+// Before start-up there is no backup and so no blend.
 bool TFrmTavix::GlassesBlended() const {
-    return GlassesBackup && GlassesBackup->ShowHint();
+    return GlassesBackup && glassesBlended_;
 }
 
 void TFrmTavix::setGlassesBlended(bool on) {
     if (GlassesBackup)
-        GlassesBackup->setShowHint(on);
+        glassesBlended_ = on;
 }
 
 } // namespace tavix

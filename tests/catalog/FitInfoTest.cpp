@@ -1,5 +1,9 @@
 #include "catalog/FitInfo.h"
 
+#include "TestFiles.h"
+#include "catalog/ResourceModule.h"
+#include "catalog/ResourceWriter.h"
+
 #include <gtest/gtest.h>
 
 namespace tavix {
@@ -51,6 +55,54 @@ TEST(FitInfo, ItemIdsAreMatchedAsResourceNamesAre) {
     EXPECT_EQ(info.bad[0].reason, QStringLiteral("HS1 is given twice"));
     EXPECT_EQ(info.bad[1].number, 4);
     EXPECT_TRUE(info.bad[1].reason.contains(QStringLiteral("less than a pixel apart")));
+}
+
+// A package holding only a fit text (none when the text is null).
+void WriteFitPackage(const QString& path, const QByteArray& fitText) {
+    ResourceWriter writer;
+    writer.add(ResourceId::fromText(QStringLiteral("TXT")),
+               ResourceId::fromText(QStringLiteral("goodsinfo")), 0, QByteArray("GL1=a\r\n"));
+    if (!fitText.isNull())
+        writer.add(ResourceId::fromText(QStringLiteral("TXT")),
+                   ResourceId::fromText(QStringLiteral("fitinfo")), 0, fitText);
+    test::WriteFile(path, writer.buildModule());
+}
+
+TEST(FitInfo, APackagesAnchorsAreParsedOnceAndAgainWhenItIsOpenedAfresh) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pic.dat"));
+    WriteFitPackage(path, "GL1 55 36 145 36\nbroken line\n");
+    ForgetOpenedPackagesForTests();
+    const int before = PackageFitAnchorsParsedForTests();
+
+    const auto first = PackageFitAnchors(OpenPackage(path));
+    ASSERT_EQ(first->size(), 1);
+    EXPECT_EQ(first->value(QStringLiteral("gl1")), (std::array<double, 4>{55, 36, 145, 36}));
+    // Every later fit of the same opened package takes the same anchors without reading again.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(PackageFitAnchors(OpenPackage(path)), first);
+    EXPECT_EQ(PackageFitAnchorsParsedForTests(), before + 1);
+
+    // Rewritten and opened again: the new anchors, read once more.
+    WriteFitPackage(path, "GL1 10 20 90 20\nGL2 1 1 9 9\n");
+    ForgetOpenedPackagesForTests();
+    const auto second = PackageFitAnchors(OpenPackage(path));
+    EXPECT_EQ(PackageFitAnchorsParsedForTests(), before + 2);
+    ASSERT_EQ(second->size(), 2);
+    EXPECT_EQ(second->value(QStringLiteral("GL1")), (std::array<double, 4>{10, 20, 90, 20}));
+    EXPECT_EQ(PackageFitAnchors(OpenPackage(path)), second);
+    EXPECT_EQ(PackageFitAnchorsParsedForTests(), before + 2);
+    ForgetOpenedPackagesForTests();
+}
+
+TEST(FitInfo, APackageWithoutAnchorsOrNoPackageGivesNone) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plain.dat"));
+    WriteFitPackage(path, QByteArray());
+    ForgetOpenedPackagesForTests();
+    EXPECT_TRUE(PackageFitAnchors(OpenPackage(path))->isEmpty());
+    EXPECT_TRUE(PackageFitAnchors(nullptr)->isEmpty());
+    ForgetOpenedPackagesForTests();
 }
 
 } // namespace

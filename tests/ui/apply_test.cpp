@@ -69,7 +69,7 @@ private Q_SLOTS:
         QCOMPARE(w.layerOf(CategoryByPrefix("HS"))->size(), layer);
         QCOMPARE(w.layerOf(CategoryByPrefix("HS"))->Picture().size(), item);
         QCOMPARE(w.layerOf(CategoryByPrefix("HS"))->pos(), place);
-        QCOMPARE(w.layerOf(CategoryByPrefix("HS"))->Hint(), QStringLiteral("HS1_1"));
+        QCOMPARE(w.LayerItemKey.value(w.layerOf(CategoryByPrefix("HS"))), QStringLiteral("HS1_1"));
         // The layer holds a copy: editing it leaves the item image alone.
         w.layerOf(CategoryByPrefix("HS"))->picturePixels().fill(Qt::white);
         QVERIFY(AllPixelsNear(w.SlotItemImage[0]->Picture(), Qt::black));
@@ -205,7 +205,7 @@ private Q_SLOTS:
         TFrmTavix& w = program.w();
         ClickControl(w.buttonOf(CategoryByPrefix("BC")));
         ClickControl(w.ImgScobox[0]);
-        QCOMPARE(w.layerOf(CategoryByPrefix("BC"))->Hint(), QStringLiteral("0"));
+        QCOMPARE(w.LayerItemKey.value(w.layerOf(CategoryByPrefix("BC"))), QStringLiteral("0"));
         QCOMPARE(w.layerOf(CategoryByPrefix("BC"))->Picture().size(), QSize(20, 24));
         QCOMPARE(w.layerOf(CategoryByPrefix("BC"))->size(), QSize(20, 24));
         QCOMPARE(PixelAt(w.layerOf(CategoryByPrefix("BC"))->Picture(), 0, 0), QColor(Qt::white));

@@ -122,7 +122,7 @@ private slots:
         f.apply(w.buttonOf(CategoryByPrefix("GL")));
         f.apply(w.buttonOf(CategoryByPrefix("ED")));
         f.apply(w.buttonOf(CategoryByPrefix("NL"))); // the folder's rose.bmp, not the package's NL1
-        QCOMPARE(w.layerOf(CategoryByPrefix("NL"))->Hint(),
+        QCOMPARE(w.LayerItemKey.value(w.layerOf(CategoryByPrefix("NL"))),
                  QStringLiteral("NL1_1")); // the stale hint
         w.MItemCategoryClick(CategoryByPrefix("ED"));
         ClickControl(w.ImgBtEye); // hides both ear drops

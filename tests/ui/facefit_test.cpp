@@ -2,6 +2,7 @@
 // returns a known face (or none), so the window's part is tested alone: what happens without a
 // model, without a face, when the photo changes while it is analysed, and where items land.
 
+#include "catalog/FitInfo.h"
 #include "catalog/IniFile.h"
 #include "face/Fitting.h"
 #include "forms/TImage.h"
@@ -143,7 +144,10 @@ private Q_SLOTS:
         w.MItemCategoryClick(CategoryByPrefix("GL"));
         ClickControl(w.ImgBtOver);
 
+        const int parsedBefore = PackageFitAnchorsParsedForTests();
         ClickControl(w.ImgBtFaceFit);
+        // The package's anchors are read once for both items.
+        QCOMPARE(PackageFitAnchorsParsedForTests(), parsedBefore + 1);
         const auto first = FindMark(w.layerOf(CategoryByPrefix("GL")), kFirstMark);
         const auto second = FindMark(w.layerOf(CategoryByPrefix("GL")), kSecondMark);
         QVERIFY(first && second);
@@ -166,6 +170,7 @@ private Q_SLOTS:
         const QImage picture = w.layerOf(CategoryByPrefix("GL"))->Picture();
         const QRect drop = w.layerOf(CategoryByPrefix("ED"))->geometry();
         ClickControl(w.ImgBtFaceFit);
+        QCOMPARE(PackageFitAnchorsParsedForTests(), parsedBefore + 1); // not again
         QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->geometry(), glasses);
         // The flipped glasses' very picture again, not a fresh mirror of it.
         QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->Picture().cacheKey(), picture.cacheKey());

@@ -84,8 +84,8 @@ QString Differences(const Seen& a, const Seen& b) {
                            const CompositionState::Layer& y) {
         if (x.picture != y.picture)
             out << name + QStringLiteral(" picture");
-        if (x.geometry != y.geometry || x.visible != y.visible || x.hint != y.hint)
-            out << name + QStringLiteral(" geometry/visible/hint");
+        if (x.geometry != y.geometry || x.visible != y.visible || x.itemKey != y.itemKey)
+            out << name + QStringLiteral(" geometry/visible/item key");
     };
     for (std::size_t i = 0; i < a.state.layers.size(); ++i)
         layer(QString::number(i), a.state.layers[i], b.state.layers[i]);
@@ -140,9 +140,9 @@ private Q_SLOTS:
             "zoom in hair", [](Stage& s) { s.w.layerOf(CategoryByPrefix("HS"))->resize(40, 30); },
             [](Stage& s) { s.w.ImgBtZoomInQClick(); });
         row("drag", hair, [](Stage& s) {
-            s.w.ImgHairStartDrag();
+            s.w.StageLayerStartDrag();
             s.f.fake.cursor += QPoint(37, -12);
-            s.w.ImgHairEndDrag();
+            s.w.StageLayerEndDrag();
         });
         row("flip hair", hair, [](Stage& s) { s.w.ImgBtOverClick(); });
         row("flip blended glasses", glasses, [](Stage& s) { s.w.ImgBtOverClick(); });
@@ -227,10 +227,10 @@ private Q_SLOTS:
         s.w.layerOf(CategoryByPrefix("HS"))->setLeft(600); // at the right arrow's bound
         s.w.ImgBtNarrowRClick();
         s.w.ImgBtZoomOutClick();
-        s.w.ImgHairStartDrag();
-        s.w.ImgHairEndDrag(); // no travel
-        s.w.ImgBtTurnClick(); // angle 0
-        s.w.StepAngle(false); // setting the angle
+        s.w.StageLayerStartDrag();
+        s.w.StageLayerEndDrag(); // no travel
+        s.w.ImgBtTurnClick();    // angle 0
+        s.w.StepAngle(false);    // setting the angle
         s.w.MItemCategoryClick(CategoryByPrefix("GL"));
         QCOMPARE(s.w.History->count(), 1); // only the zoom out
     }

@@ -35,7 +35,7 @@ private Q_SLOTS:
         QVERIFY(AllPixelsNear(w.ImgPhoto->Picture(), Qt::red));
         QCOMPARE(w.ImgPhoto->Picture().size(), QSize(320, 240));
         QCOMPARE(w.ImgPhoto->size(), QSize(489, 367));
-        QCOMPARE(w.ImgPhoto->Hint(), w.SlotItemImage[0]->Hint());
+        QCOMPARE(w.LayerItemKey.value(w.ImgPhoto), w.SlotItemImage[0]->Hint());
         QCOMPARE(w.EdMembName->text(), QStringLiteral("bob"));
         QCOMPARE(w.EdMembName->toolTip(), QStringLiteral("bob.bmp"));
 

@@ -57,7 +57,7 @@ class ViewTest : public QObject {
     void editLayerWith(const QString& hint) {
         w_->State.EditLayer = w_->layerOf(CategoryByPrefix("HS"));
         w_->layerOf(CategoryByPrefix("HS"))->setVisibleFlag(true);
-        w_->layerOf(CategoryByPrefix("HS"))->setHint(hint);
+        w_->LayerItemKey[w_->layerOf(CategoryByPrefix("HS"))] = hint;
     }
 
 private Q_SLOTS:
