@@ -172,5 +172,6 @@ for label, key, op, target, unit in rows:
     v = float(got[key])
     ok = v >= target if op == ">=" else v <= target
     print(f"{label:32} {v:10.3f}{unit:7} {op}{target:g}  " + ("PASS" if ok else "MISS"))
-print(f"{'   frames dropped at 30 fps in':32} {dropped:>10}")
+dropped_label = "   frames dropped at 30 fps in"
+print(f"{dropped_label:32} {dropped:>10}")
 '
