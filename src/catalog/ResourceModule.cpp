@@ -18,7 +18,6 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
-#include <unordered_map>
 #include <vector>
 
 namespace tavix {
@@ -325,6 +324,7 @@ struct NameTable {
         quint32 length = 0;
         bool found = false; // whether ref leads to data
         DataRef ref;
+        quint32 order = 0; // place among the directory's named entries
     };
     QHash<quint32, std::optional<DataRef>> ids;
     std::u16string pool;
@@ -425,35 +425,39 @@ private:
         // Each distinct folded name lies in the pool once, however many entries point at it (a
         // hostile file points thousands at one long name): by where it lies in the file, and by
         // its folded form. Distinct names are bounded by the bytes the directory holds.
-        std::unordered_map<quint32, std::optional<Pooled>> byField;
-        std::unordered_multimap<quint32, Pooled> byHash;
+        QHash<quint32, std::optional<Pooled>> byField;
+        QMultiHash<quint32, Pooled> byHash;
         forEachEntry(typeDir, [&](bool named, quint32 nameField, quint32 dataField) {
             if (named) {
                 if (!reserved) {
                     // Room for every name at once, rather than growing (and copying) many times.
                     table->names.reserve(size_t(reserved_));
+                    byField.reserve(qsizetype(reserved_));
+                    byHash.reserve(qsizetype(reserved_));
                     table->pool.reserve(
                         size_t(std::min<quint64>(reserved_ * 8, view_.size() / 2 + 1)));
                     reserved = true;
                 }
-                auto known = byField.find(nameField);
-                if (known == byField.end())
-                    known = byField.emplace(nameField, poolName(*table, nameField, byHash)).first;
-                if (!known->second)
+                auto known = byField.constFind(nameField);
+                if (known == byField.cend())
+                    known = byField.insert(nameField, poolName(*table, nameField, byHash));
+                if (!*known)
                     return;
-                const Pooled name = *known->second;
+                const Pooled name = **known;
                 const std::optional<DataRef> ref = firstLanguage(typeDir, dataField);
                 table->names.push_back(NameTable::Named{name.hash, name.at, name.length,
-                                                        ref.has_value(), ref.value_or(DataRef())});
+                                                        ref.has_value(), ref.value_or(DataRef()),
+                                                        quint32(table->names.size())});
             } else if (!table->ids.contains(nameField)) {
                 table->ids.insert(nameField, firstLanguage(typeDir, dataField));
             }
         });
-        // By hash, and by place in the directory among equal hashes (a stable sort: entries that
-        // share a pooled name keep the directory's order).
-        std::stable_sort(
-            table->names.begin(), table->names.end(),
-            [](const NameTable::Named& a, const NameTable::Named& b) { return a.hash < b.hash; });
+        // By hash, and by place in the directory among equal hashes (entries that share a pooled
+        // name keep the directory's order); a plain sort, with no buffer to allocate.
+        std::sort(table->names.begin(), table->names.end(),
+                  [](const NameTable::Named& a, const NameTable::Named& b) {
+                      return a.hash != b.hash ? a.hash < b.hash : a.order < b.order;
+                  });
         return table;
     }
 
@@ -468,7 +472,7 @@ private:
     // already; nullopt when it does not lie in the view or the distinct names would exceed what
     // the directory can hold.
     std::optional<Pooled> poolName(NameTable& table, quint32 nameField,
-                                   std::unordered_multimap<quint32, Pooled>& byHash) {
+                                   QMultiHash<quint32, Pooled>& byHash) {
         const size_t at = table.pool.size();
         if (!view_.appendFoldedName(nameField, table.pool))
             return std::nullopt;
@@ -479,9 +483,8 @@ private:
             return std::nullopt;
         }
         const quint32 hash = NameHash(table.pool.data() + at, length);
-        const auto [first, last] = byHash.equal_range(hash);
-        for (auto it = first; it != last; ++it) {
-            const Pooled& other = it->second;
+        for (auto it = byHash.constFind(hash); it != byHash.cend() && it.key() == hash; ++it) {
+            const Pooled& other = it.value();
             if (other.length == length &&
                 table.pool.compare(other.at, other.length, table.pool.data() + at, length) == 0) {
                 table.pool.resize(at);
@@ -489,7 +492,7 @@ private:
             }
         }
         const Pooled placed{quint32(at), quint32(length), hash};
-        byHash.emplace(hash, placed);
+        byHash.insert(hash, placed);
         return placed;
     }
 
