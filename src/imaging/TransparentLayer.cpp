@@ -20,6 +20,18 @@ inline std::uint32_t Div255(std::uint32_t x) {
     return (x + 128u + ((x + 128u) >> 8)) >> 8;
 }
 
+// round(c * a / 255) for the two bytes of `pair` at bits 0 and 16 (pair & 0x00ff00ff), a <= 255;
+// the same rounding as Div255, two channels at a time.
+inline std::uint32_t MulPair(std::uint32_t pair, std::uint32_t a) {
+    const std::uint32_t t = pair * a + 0x00800080u;
+    return ((t + ((t >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+}
+
+// Every channel of a pixel times a / 255, rounded.
+inline std::uint32_t MulPixel(std::uint32_t p, std::uint32_t a) {
+    return MulPair(p & 0x00ff00ffu, a) | (MulPair((p >> 8) & 0x00ff00ffu, a) << 8);
+}
+
 inline float Clamp01(float v) {
     return v < 0.f ? 0.f : (v > 1.f ? 1.f : v);
 }
@@ -218,62 +230,175 @@ private:
     double toSourceY_;
 };
 
-// The item turned over `region` of the frame, one pixel centre at a time.
-QImage RenderTurned(const TurnedSampler& sampler, const Span& region) {
+// The pixels i of a row (0 <= i < n) where lo < p0 + i * step < hi, as a half-open range widened
+// by `grow` on each side (negative to narrow it), clamped to [0, n).
+void RowRange(double p0, double step, double lo, double hi, int n, int grow, int& from, int& to) {
+    double a = -1e18;
+    double b = 1e18;
+    if (step == 0) {
+        if (!(lo < p0 && p0 < hi)) {
+            from = to = 0;
+            return;
+        }
+    } else {
+        a = (lo - p0) / step;
+        b = (hi - p0) / step;
+        if (a > b)
+            std::swap(a, b);
+    }
+    const double f = std::clamp(std::floor(a) + 1 - grow, 0.0, static_cast<double>(n));
+    const double t = std::clamp(std::ceil(b) + grow, 0.0, static_cast<double>(n));
+    from = static_cast<int>(f);
+    to = std::max(from, static_cast<int>(t));
+}
+
+// The item turned over `region` of the frame. Each row is only worked on where the turned
+// rectangle reaches; where it covers whole pixels they are sampled in fixed point, the edges
+// through the sampler with their coverage.
+QImage RenderTurned(const TurnedSampler& sampler, const QImage& source, bool mirrored,
+                    const Span& region) {
     const int w = static_cast<int>(region.x1 - region.x0);
     const int h = static_cast<int>(region.y1 - region.y0);
     QImage out = NewImage(w, h, QImage::Format_ARGB32_Premultiplied);
     const Frame& f = sampler.frame();
+    const int sw = source.width();
+    const int sh = source.height();
+    const double toSourceX = sw / f.width;
+    const double toSourceY = sh / f.height;
+    const uchar* sbits = source.constBits();
+    const qsizetype sstride = source.bytesPerLine();
     for (int j = 0; j < h; ++j) {
         auto* d = reinterpret_cast<std::uint32_t*>(out.scanLine(j));
-        // The unturned position of the row's first pixel centre, then its step along the row.
-        double px = 0;
-        double py = 0;
+        // The unturned position of the row's first pixel centre; each pixel steps it by
+        // (cos, -sin).
+        double px0 = 0;
+        double py0 = 0;
         sampler.unturn(static_cast<double>(region.x0) + 0.5,
-                       static_cast<double>(region.y0 + j) + 0.5, px, py);
-        for (int i = 0; i < w; ++i, px += f.cosA, py -= f.sinA)
-            d[i] = sampler.pixel(px, py);
+                       static_cast<double>(region.y0 + j) + 0.5, px0, py0);
+        int from = 0, to = 0, inFrom = 0, inTo = 0, yFrom = 0, yTo = 0;
+        RowRange(px0, f.cosA, -0.5, f.width + 0.5, w, 1, from, to);
+        RowRange(py0, -f.sinA, -0.5, f.height + 0.5, w, 1, yFrom, yTo);
+        from = std::max(from, yFrom);
+        to = std::max(from, std::min(to, yTo));
+        RowRange(px0, f.cosA, 0.5, f.width - 0.5, w, -1, inFrom, inTo);
+        RowRange(py0, -f.sinA, 0.5, f.height - 0.5, w, -1, yFrom, yTo);
+        inFrom = std::clamp(std::max(inFrom, yFrom), from, to);
+        inTo = std::clamp(std::min(inTo, yTo), inFrom, to);
+        std::fill(d, d + from, 0u);
+        std::fill(d + to, d + w, 0u);
+        for (int i = from; i < inFrom; ++i)
+            d[i] = sampler.pixel(px0 + i * f.cosA, py0 - i * f.sinA);
+        for (int i = inTo; i < to; ++i)
+            d[i] = sampler.pixel(px0 + i * f.cosA, py0 - i * f.sinA);
+        // Whole pixels: the source position in 1/256 of a pixel, 8-bit weights summing to 65536.
+        const double fx0 = (mirrored ? sw - px0 * toSourceX : px0 * toSourceX) - 0.5;
+        const double dfx = (mirrored ? -f.cosA : f.cosA) * toSourceX;
+        const double fy0 = py0 * toSourceY - 0.5;
+        const double dfy = -f.sinA * toSourceY;
+        for (int i = inFrom; i < inTo; ++i) {
+            // Inside the rectangle the position is above -1 pixel: the offset floors it.
+            const auto X = static_cast<std::int64_t>((fx0 + i * dfx) * 256 + 1024.0) - 1024;
+            const auto Y = static_cast<std::int64_t>((fy0 + i * dfy) * 256 + 1024.0) - 1024;
+            const int ix = static_cast<int>(X >> 8);
+            const int iy = static_cast<int>(Y >> 8);
+            const auto tx = static_cast<std::uint32_t>(X & 255);
+            const auto ty = static_cast<std::uint32_t>(Y & 255);
+            const int xa = std::clamp(ix, 0, sw - 1);
+            const int xb = std::clamp(ix + 1, 0, sw - 1);
+            const auto* ra =
+                reinterpret_cast<const std::uint32_t*>(sbits + sstride * std::clamp(iy, 0, sh - 1));
+            const auto* rb = reinterpret_cast<const std::uint32_t*>(
+                sbits + sstride * std::clamp(iy + 1, 0, sh - 1));
+            const std::uint32_t p00 = ra[xa], p01 = ra[xb], p10 = rb[xa], p11 = rb[xb];
+            const std::uint32_t w00 = (256 - tx) * (256 - ty), w01 = tx * (256 - ty);
+            const std::uint32_t w10 = (256 - tx) * ty, w11 = tx * ty;
+            std::uint32_t result = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const std::uint32_t v =
+                    ((p00 >> shift) & 0xffu) * w00 + ((p01 >> shift) & 0xffu) * w01 +
+                    ((p10 >> shift) & 0xffu) * w10 + ((p11 >> shift) & 0xffu) * w11;
+                result |= ((v + 32768u) >> 16) << shift;
+            }
+            d[i] = result;
+        }
     }
     return out;
 }
 
-// The unturned, unmirrored fast case: the source already has the rectangle's size, so the
-// turned picture is the region of it.
-QImage CopyRegion(const QImage& source, const Span& region) {
-    return source.copy(static_cast<int>(region.x0), static_cast<int>(region.y0),
-                       static_cast<int>(region.x1 - region.x0),
-                       static_cast<int>(region.y1 - region.y0));
+// The shadow's steps: k = 1..kShadowCount picture pixels down and right, in whole target
+// pixels, each with its weight (of 255): the strength, less the fade of each step.
+struct ShadowSteps {
+    std::int64_t x[kShadowCount];
+    std::int64_t y[kShadowCount];
+    std::uint32_t weight[kShadowCount];
+};
+
+ShadowSteps MakeShadowSteps(double dx, double dy) {
+    ShadowSteps s{};
+    for (int k = 1; k <= kShadowCount; ++k) {
+        s.x[k - 1] = std::llround(std::min(k * dx, 1e12));
+        s.y[k - 1] = std::llround(std::min(k * dy, 1e12));
+        s.weight[k - 1] = static_cast<std::uint32_t>(
+            std::lround((255.0 - kShadowFade * (k - 1)) * kShadowStrength / 255.0));
+    }
+    return s;
 }
 
-// The shadow's alpha over `region` of the frame: for k = 1..kShadowCount, the item's alpha seen
-// k picture pixels up and left (dx, dy target pixels a step), weakened by the fade of step k and
-// the strength; the strongest step wins.
-QImage RenderShade(const TurnedSampler& sampler, const Span& region, double dx, double dy) {
+// The shadow's alpha over `region` of the frame, read from the turned picture, which covers
+// everything the steps reach back to (its top left at (atX, atY)): for every step, the item's
+// alpha that many pixels up and left times the step's weight; the strongest step wins.
+QImage ShadeFromTurned(const QImage& turned, std::int64_t atX, std::int64_t atY, const Span& region,
+                       const ShadowSteps& steps) {
     const int w = static_cast<int>(region.x1 - region.x0);
     const int h = static_cast<int>(region.y1 - region.y0);
     QImage out = NewImage(w, h, QImage::Format_Alpha8);
-    const Frame& f = sampler.frame();
-    float weight[kShadowCount];
-    for (int k = 1; k <= kShadowCount; ++k)
-        weight[k - 1] = static_cast<float>(255 - kShadowFade * (k - 1)) / 255.f *
-                        static_cast<float>(kShadowStrength) / 255.f;
+    out.fill(0);
+    const QImage alpha = turned.convertToFormat(QImage::Format_Alpha8);
+    if (alpha.isNull())
+        throw ImageError("Not enough memory to draw a shadow");
+    const std::int64_t tw = alpha.width();
+    const std::int64_t th = alpha.height();
+    for (int j = 0; j < h; ++j) {
+        uchar* d = out.scanLine(j);
+        for (int k = 0; k < kShadowCount; ++k) {
+            const std::int64_t ys = region.y0 + j - steps.y[k] - atY;
+            if (ys < 0 || ys >= th)
+                continue;
+            // Output i reads turned column i + off.
+            const std::int64_t off = region.x0 - steps.x[k] - atX;
+            const int i0 = static_cast<int>(std::clamp<std::int64_t>(-off, 0, w));
+            const int i1 = static_cast<int>(std::clamp<std::int64_t>(tw - off, 0, w));
+            const auto weight = static_cast<std::uint16_t>(steps.weight[k]);
+            const uchar* s = alpha.constScanLine(static_cast<int>(ys)) + off;
+            for (int i = i0; i < i1; ++i) {
+                const auto t = static_cast<std::uint16_t>(s[i] * weight + 128);
+                const auto v = static_cast<uchar>((t + (t >> 8)) >> 8);
+                d[i] = d[i] > v ? d[i] : v;
+            }
+        }
+    }
+    return out;
+}
+
+// The same, sampling the item wherever a step lands: for a layer zoomed so far that turning the
+// part its shadow reaches back to would cost more than the target itself.
+QImage ShadeSampled(const TurnedSampler& sampler, const Span& region, const ShadowSteps& steps) {
+    const int w = static_cast<int>(region.x1 - region.x0);
+    const int h = static_cast<int>(region.y1 - region.y0);
+    QImage out = NewImage(w, h, QImage::Format_Alpha8);
     for (int j = 0; j < h; ++j) {
         uchar* d = out.scanLine(j);
         const double Y = static_cast<double>(region.y0 + j) + 0.5;
         for (int i = 0; i < w; ++i) {
             const double X = static_cast<double>(region.x0 + i) + 0.5;
-            float best = 0.f;
-            for (int k = 1; k <= kShadowCount; ++k) {
-                const double sx = X - k * dx;
-                const double sy = Y - k * dy;
-                // Further steps lie further up and left: past the box, nothing more to see.
-                if (sx < static_cast<double>(f.x0) - 1 || sy < static_cast<double>(f.y0) - 1)
-                    break;
-                if (sx > static_cast<double>(f.x1) + 1 || sy > static_cast<double>(f.y1) + 1)
-                    continue;
-                best = std::max(best, sampler.alphaAt(sx, sy) * weight[k - 1]);
+            std::uint32_t best = 0;
+            for (int k = 0; k < kShadowCount; ++k) {
+                const float a = sampler.alphaAt(X - static_cast<double>(steps.x[k]),
+                                                Y - static_cast<double>(steps.y[k]));
+                const auto a8 = static_cast<std::uint32_t>(std::min(255.f, a + 0.5f));
+                best = std::max(best, Div255(a8 * steps.weight[k]));
             }
-            d[i] = static_cast<uchar>(std::min(255.f, best + 0.5f));
+            d[i] = static_cast<uchar>(best);
         }
     }
     return out;
@@ -303,11 +428,8 @@ void Over(QImage& target, const QImage& layer, std::int64_t x, std::int64_t y, i
                     d[i] = p;
                     continue;
                 }
-                const std::uint32_t q = d[i];
-                d[i] = ((((p >> 24) & 0xffu) + Div255(((q >> 24) & 0xffu) * keep)) << 24) |
-                       ((((p >> 16) & 0xffu) + Div255(((q >> 16) & 0xffu) * keep)) << 16) |
-                       ((((p >> 8) & 0xffu) + Div255(((q >> 8) & 0xffu) * keep)) << 8) |
-                       ((p & 0xffu) + Div255((q & 0xffu) * keep));
+                // No channel of a premultiplied pixel is above its alpha: the sum never carries.
+                d[i] = p + MulPixel(d[i], keep);
             }
             continue;
         }
@@ -344,11 +466,7 @@ void ShadeOver(QImage& target, const QImage& shade, std::int64_t x, std::int64_t
             const std::uint32_t sa = op == 255u ? a[i] : Div255(a[i] * op);
             if (sa == 0)
                 continue;
-            const std::uint32_t keep = 255u - sa;
-            const std::uint32_t q = d[i];
-            d[i] = ((sa + Div255(((q >> 24) & 0xffu) * keep)) << 24) |
-                   (Div255(((q >> 16) & 0xffu) * keep) << 16) |
-                   (Div255(((q >> 8) & 0xffu) * keep) << 8) | Div255((q & 0xffu) * keep);
+            d[i] = (sa << 24) + MulPixel(d[i], 255u - sa);
         }
     }
 }
@@ -417,30 +535,42 @@ void TransparentLayerPainter::draw(QImage& target, const TransparentItem& item,
     const Span box{f.x0, f.y0, f.x1, f.y1};
     const Span inTarget{-left, -top, target.width() - left, target.height() - top};
 
-    // Target pixels per picture pixel: the shadow's steps.
-    const double dx = static_cast<double>(wt) / picture.width();
-    const double dy = static_cast<double>(ht) / picture.height();
+    // The shadow's steps: one picture pixel is dx x dy target pixels.
+    const ShadowSteps steps = MakeShadowSteps(static_cast<double>(wt) / picture.width(),
+                                              static_cast<double>(ht) / picture.height());
+    const std::int64_t reachX = steps.x[kShadowCount - 1];
+    const std::int64_t reachY = steps.y[kShadowCount - 1];
     Span shadeRegion;
+    Span turnedRegion = Intersect(box, inTarget);
+    bool shadeSampled = false;
     if (item.dropShadow) {
-        const double reachX = std::min(kShadowCount * dx, 1e12);
-        const double reachY = std::min(kShadowCount * dy, 1e12);
-        shadeRegion = Intersect({box.x0, box.y0, box.x1 + static_cast<std::int64_t>(reachX) + 1,
-                                 box.y1 + static_cast<std::int64_t>(reachY) + 1},
-                                inTarget);
+        shadeRegion = Intersect({box.x0, box.y0, box.x1 + reachX, box.y1 + reachY}, inTarget);
+        // The turned picture also covers what the shadow's steps reach back to, unless that is
+        // far more than the target (a layer zoomed beyond all measure).
+        const Span reached = Intersect(box, {std::min(inTarget.x0, shadeRegion.x0 - reachX),
+                                             std::min(inTarget.y0, shadeRegion.y0 - reachY),
+                                             inTarget.x1, inTarget.y1});
+        const double area = static_cast<double>(reached.x1 - reached.x0) *
+                            static_cast<double>(reached.y1 - reached.y0);
+        if (!shadeRegion.empty() && area > 4.0 * target.width() * target.height() + 65536.0)
+            shadeSampled = true;
+        else if (!shadeRegion.empty())
+            turnedRegion = reached;
     }
-    const Span turnedRegion = Intersect(box, inTarget);
     if (turnedRegion.empty() && shadeRegion.empty())
         return;
 
     TransparentLayerCache local;
     TransparentLayerCache& c = cache ? *cache : local;
-    const Span clip = item.dropShadow ? Intersect({box.x0, box.y0, std::max(box.x1, shadeRegion.x1),
-                                                   std::max(box.y1, shadeRegion.y1)},
-                                                  inTarget)
-                                      : turnedRegion;
     const TransparentLayerCache::Drawn key{
-        picture.cacheKey(), wt,      ht,      item.angle, item.mirrored,
-        item.dropShadow,    clip.x0, clip.y0, clip.x1,    clip.y1};
+        picture.cacheKey(),
+        wt,
+        ht,
+        item.angle,
+        item.mirrored,
+        item.dropShadow,
+        {turnedRegion.x0, turnedRegion.y0, turnedRegion.x1, turnedRegion.y1},
+        {shadeRegion.x0, shadeRegion.y0, shadeRegion.x1, shadeRegion.y1}};
     if (!c.hasDrawn_ || !(c.drawnFor_ == key)) {
         // Shrunk more than 2x on an axis: area-averaged to the display size on that axis first,
         // so that bilinear sampling never skips source pixels.
@@ -463,21 +593,28 @@ void TransparentLayerPainter::draw(QImage& target, const TransparentItem& item,
         c.turned_ = QImage();
         c.shade_ = QImage();
         const TurnedSampler sampler(source, f, item.mirrored);
-        if (turnedRegion.empty())
-            c.turned_ = QImage();
-        else if (item.angle == 0 && !item.mirrored && source.width() == wt && source.height() == ht)
-            c.turned_ = CopyRegion(source, turnedRegion);
-        else
-            c.turned_ = RenderTurned(sampler, turnedRegion);
-        if (!shadeRegion.empty())
-            c.shade_ = RenderShade(sampler, shadeRegion, dx, dy);
+        if (item.angle == 0 && !item.mirrored && source.width() == wt && source.height() == ht) {
+            // Unturned at the source's own size: the source itself, shared, not copied.
+            c.turned_ = source;
+            c.turnedX_ = 0;
+            c.turnedY_ = 0;
+        } else if (!turnedRegion.empty()) {
+            c.turned_ = RenderTurned(sampler, source, item.mirrored, turnedRegion);
+            c.turnedX_ = turnedRegion.x0;
+            c.turnedY_ = turnedRegion.y0;
+        }
+        if (!shadeRegion.empty()) {
+            c.shade_ = shadeSampled
+                           ? ShadeSampled(sampler, shadeRegion, steps)
+                           : ShadeFromTurned(c.turned_, c.turnedX_, c.turnedY_, shadeRegion, steps);
+        }
         c.drawnFor_ = key;
         c.hasDrawn_ = true;
     }
     if (!c.shade_.isNull())
         ShadeOver(target, c.shade_, left + shadeRegion.x0, top + shadeRegion.y0, opacity);
     if (!c.turned_.isNull())
-        Over(target, c.turned_, left + turnedRegion.x0, top + turnedRegion.y0, opacity);
+        Over(target, c.turned_, left + c.turnedX_, top + c.turnedY_, opacity);
 }
 
 void DrawTransparentLayer(QImage& target, const TransparentItem& item,
@@ -493,35 +630,48 @@ QImage AreaAverage(const QImage& picture, int width, int height) {
     const int sh = src.height();
     const AxisWeights wx = AreaWeights(sw, width);
     const AxisWeights wy = AreaWeights(sh, height);
+    // Fixed-point weights: rows in 1/65536, columns in 1/4096, so that the sums stay in 32 bits.
+    std::vector<std::uint32_t> rowWeight(wy.weight.size());
+    for (std::size_t i = 0; i < rowWeight.size(); ++i)
+        rowWeight[i] = static_cast<std::uint32_t>(std::lround(wy.weight[i] * 65536.0));
+    std::vector<std::uint32_t> columnWeight(wx.weight.size());
+    for (std::size_t i = 0; i < columnWeight.size(); ++i)
+        columnWeight[i] = static_cast<std::uint32_t>(std::lround(wx.weight[i] * 4096.0));
     QImage out = NewImage(width, height, QImage::Format_ARGB32_Premultiplied);
-    // Rows first: the output row's source rows summed into one row of floats (four channels
-    // a pixel, in memory order), then its columns.
-    std::vector<float> row(static_cast<std::size_t>(sw) * 4);
+    // Rows first: the output row's source rows summed into one row (four channels a pixel, in
+    // memory order), then its columns.
+    const std::size_t n = static_cast<std::size_t>(sw) * 4;
+    std::vector<std::uint32_t> sum(n);
+    std::vector<std::uint16_t> row(n);
     for (int oy = 0; oy < height; ++oy) {
-        std::fill(row.begin(), row.end(), 0.f);
+        std::fill(sum.begin(), sum.end(), 0u);
         const auto uy = static_cast<std::size_t>(oy);
         for (int k = 0; k < wy.count[uy]; ++k) {
-            const float w = wy.weight[static_cast<std::size_t>(wy.offset[uy] + k)];
+            const std::uint32_t w = rowWeight[static_cast<std::size_t>(wy.offset[uy] + k)];
             const uchar* s = src.constScanLine(wy.first[uy] + k);
-            float* r = row.data();
-            const int n = sw * 4;
-            for (int i = 0; i < n; ++i)
-                r[i] += w * static_cast<float>(s[i]);
+            std::uint32_t* r = sum.data();
+            for (std::size_t i = 0; i < n; ++i)
+                r[i] += w * s[i];
         }
+        // In 1/256 of a step: at most 65280.
+        for (std::size_t i = 0; i < n; ++i)
+            row[i] =
+                static_cast<std::uint16_t>(std::min<std::uint32_t>((sum[i] + 128u) >> 8, 65280u));
         auto* d = reinterpret_cast<std::uint32_t*>(out.scanLine(oy));
         for (int ox = 0; ox < width; ++ox) {
             const auto ux = static_cast<std::size_t>(ox);
-            float acc[4] = {0, 0, 0, 0};
-            const float* r = row.data() + static_cast<std::size_t>(wx.first[ux]) * 4;
-            const float* w = wx.weight.data() + wx.offset[ux];
+            std::uint32_t acc[4] = {0, 0, 0, 0};
+            const std::uint16_t* r = row.data() + static_cast<std::size_t>(wx.first[ux]) * 4;
+            const std::uint32_t* w = columnWeight.data() + wx.offset[ux];
             for (int k = 0; k < wx.count[ux]; ++k) {
                 for (int ch = 0; ch < 4; ++ch)
                     acc[ch] += w[k] * r[k * 4 + ch];
             }
-            // The floats are in the pixel's memory order; the bytes make the pixel again.
+            // The sums are in the pixel's memory order; the bytes make the pixel again.
             uchar bytes[4];
             for (int ch = 0; ch < 4; ++ch)
-                bytes[ch] = static_cast<uchar>(std::clamp(acc[ch] + 0.5f, 0.f, 255.f));
+                bytes[ch] =
+                    static_cast<uchar>(std::min<std::uint32_t>((acc[ch] + (1u << 19)) >> 20, 255u));
             std::uint32_t pixel = 0;
             std::memcpy(&pixel, bytes, 4);
             // Premultiplied: no colour above its alpha after rounding.

@@ -80,14 +80,18 @@ private:
         double angle = 0;
         bool mirrored = false;
         bool shadow = false;
-        // The part drawn, relative to the rectangle's top left at the target's scale.
-        std::int64_t clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;
+        // The parts drawn, [x0, y0, x1, y1) relative to the rectangle's top left at the
+        // target's scale: of the turned picture and of the shadow.
+        std::int64_t turned[4] = {};
+        std::int64_t shade[4] = {};
         friend bool operator==(const Drawn&, const Drawn&) = default;
     };
     Drawn drawnFor_;
     bool hasDrawn_ = false;
-    QImage turned_; // premultiplied, covering `clip`
-    QImage shade_;  // Format_Alpha8, the shadow's alpha at full opacity, covering `clip`
+    QImage turned_; // premultiplied; its top left pixel at turnedX_, turnedY_ of the rectangle
+    std::int64_t turnedX_ = 0;
+    std::int64_t turnedY_ = 0;
+    QImage shade_; // Format_Alpha8, the shadow's alpha at full opacity, covering Drawn::shade
 };
 
 // Draws the layer into `target` (Format_ARGB32_Premultiplied, or Format_RGB32, which is opaque):
