@@ -22,19 +22,18 @@ namespace tavix {
 // Outside the unnamed namespace: GCC makes clones of external functions only.
 namespace detail {
 
-// sum[i] += weight * row[i] for i < n: one source row into the output row's sums. The weight
-// (at most 32768) and the bytes fit 16 bits, a multiply that every x86-64 has for whole vectors.
+// sum[i] += weight * row[i] for i < n: one source row into the output row's sums.
 TAVIX_WIDE_ROWS
-void AccumulateRow(std::uint32_t* sum, const uchar* row, std::size_t n, std::uint16_t weight) {
+void AccumulateRow(std::uint32_t* sum, const uchar* row, std::size_t n, std::uint32_t weight) {
     for (std::size_t i = 0; i < n; ++i)
-        sum[i] += static_cast<std::uint32_t>(static_cast<std::uint16_t>(row[i])) * weight;
+        sum[i] += weight * row[i];
 }
 
-// The sums (in 1/32768) in 1/256 of a step, at most 65280.
+// The sums (in 1/65536) in 1/256 of a step, at most 65280.
 TAVIX_WIDE_ROWS
 void NarrowSums(const std::uint32_t* sum, std::uint16_t* out, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
-        out[i] = static_cast<std::uint16_t>(std::min<std::uint32_t>((sum[i] + 64u) >> 7, 65280u));
+        out[i] = static_cast<std::uint16_t>(std::min<std::uint32_t>((sum[i] + 128u) >> 8, 65280u));
 }
 
 } // namespace detail
@@ -658,10 +657,10 @@ QImage AreaAverage(const QImage& picture, int width, int height) {
     const int sh = src.height();
     const AxisWeights wx = AreaWeights(sw, width);
     const AxisWeights wy = AreaWeights(sh, height);
-    // Fixed-point weights: rows in 1/32768, columns in 1/4096, so that the sums stay in 32 bits.
-    std::vector<std::uint16_t> rowWeight(wy.weight.size());
+    // Fixed-point weights: rows in 1/65536, columns in 1/4096, so that the sums stay in 32 bits.
+    std::vector<std::uint32_t> rowWeight(wy.weight.size());
     for (std::size_t i = 0; i < rowWeight.size(); ++i)
-        rowWeight[i] = static_cast<std::uint16_t>(std::lround(wy.weight[i] * 32768.0));
+        rowWeight[i] = static_cast<std::uint32_t>(std::lround(wy.weight[i] * 65536.0));
     std::vector<std::uint32_t> columnWeight(wx.weight.size());
     for (std::size_t i = 0; i < columnWeight.size(); ++i)
         columnWeight[i] = static_cast<std::uint32_t>(std::lround(wx.weight[i] * 4096.0));
@@ -675,7 +674,7 @@ QImage AreaAverage(const QImage& picture, int width, int height) {
         std::fill(sum.begin(), sum.end(), 0u);
         const auto uy = static_cast<std::size_t>(oy);
         for (int k = 0; k < wy.count[uy]; ++k) {
-            const std::uint16_t w = rowWeight[static_cast<std::size_t>(wy.offset[uy] + k)];
+            const std::uint32_t w = rowWeight[static_cast<std::size_t>(wy.offset[uy] + k)];
             const uchar* s = src.constScanLine(wy.first[uy] + k);
             std::uint32_t* r = sum.data();
             for (std::size_t i = 0; i < n; ++i)
