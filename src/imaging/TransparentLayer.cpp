@@ -396,9 +396,9 @@ QImage ShadeFromTurned(const QImage& turned, std::int64_t atX, std::int64_t atY,
             const int i0 = static_cast<int>(std::clamp<std::int64_t>(-off, 0, w));
             const int i1 = static_cast<int>(std::clamp<std::int64_t>(tw - off, 0, w));
             const auto weight = static_cast<std::uint16_t>(steps.weight[k]);
-            const uchar* s = alpha.constScanLine(static_cast<int>(ys)) + off;
+            const uchar* s = alpha.constScanLine(static_cast<int>(ys));
             for (int i = i0; i < i1; ++i) {
-                const auto t = static_cast<std::uint16_t>(s[i] * weight + 128);
+                const auto t = static_cast<std::uint16_t>(s[i + off] * weight + 128);
                 const auto v = static_cast<uchar>((t + (t >> 8)) >> 8);
                 d[i] = d[i] > v ? d[i] : v;
             }
