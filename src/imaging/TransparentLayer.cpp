@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-// The area average's row sums get an AVX2 copy beside the plain one, picked at load time: the
-// plain x86-64 instructions have no 32-bit multiply of whole vectors.
+// The area average's row sums get an AVX2 copy beside the plain one, picked at load time: plain
+// x86-64 has no multiply of whole vectors of 32-bit numbers.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define TAVIX_WIDE_ROWS __attribute__((target_clones("avx2", "default")))
 #else
@@ -19,8 +19,11 @@
 
 namespace tavix {
 
-// Outside the unnamed namespace: GCC makes clones of external functions only.
+// Outside the unnamed namespace: GCC makes such copies of external functions only.
 namespace detail {
+
+void AccumulateRow(std::uint32_t* sum, const uchar* row, std::size_t n, std::uint32_t weight);
+void NarrowSums(const std::uint32_t* sum, std::uint16_t* out, std::size_t n);
 
 // sum[i] += weight * row[i] for i < n: one source row into the output row's sums.
 TAVIX_WIDE_ROWS
@@ -675,15 +678,9 @@ QImage AreaAverage(const QImage& picture, int width, int height) {
         const auto uy = static_cast<std::size_t>(oy);
         for (int k = 0; k < wy.count[uy]; ++k) {
             const std::uint32_t w = rowWeight[static_cast<std::size_t>(wy.offset[uy] + k)];
-            const uchar* s = src.constScanLine(wy.first[uy] + k);
-            std::uint32_t* r = sum.data();
-            for (std::size_t i = 0; i < n; ++i)
-                r[i] += w * s[i];
+            detail::AccumulateRow(sum.data(), src.constScanLine(wy.first[uy] + k), n, w);
         }
-        // In 1/256 of a step: at most 65280.
-        for (std::size_t i = 0; i < n; ++i)
-            row[i] =
-                static_cast<std::uint16_t>(std::min<std::uint32_t>((sum[i] + 128u) >> 8, 65280u));
+        detail::NarrowSums(sum.data(), row.data(), n);
         auto* d = reinterpret_cast<std::uint32_t*>(out.scanLine(oy));
         for (int ox = 0; ox < width; ++ox) {
             const auto ux = static_cast<std::size_t>(ox);
