@@ -20,6 +20,7 @@
 #include "imaging/Jpeg.h"
 #include "imaging/Pixels.h"
 #include "imaging/Rotate.h"
+#include "imaging/TransparentLayer.h"
 #include "support/FakePlatform.h"
 #include "ui/FaceService.h"
 #include "ui/FrmTavix.h"
@@ -303,6 +304,74 @@ void BM_Shadow2000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Shadow2000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// A transparent item of 2000 x 2000 drawn over a photo, as a composite at scale 4 draws a layer
+// shown at 500 x 500: the ring of Necklace2000 with its white taken out (each pixel's lightest
+// share becomes transparency, so flattened onto white it is the keyed ring again).
+const QImage& TransparentNecklace2000() {
+    static const QImage item = [] {
+        const QImage& keyed = Necklace2000();
+        QImage out(keyed.size(), QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < keyed.height(); ++y) {
+            const auto* s = reinterpret_cast<const std::uint32_t*>(keyed.constScanLine(y));
+            auto* d = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+            for (int x = 0; x < keyed.width(); ++x) {
+                const std::uint32_t r = (s[x] >> 16) & 0xffu, g = (s[x] >> 8) & 0xffu,
+                                    b = s[x] & 0xffu;
+                const std::uint32_t m = std::min({r, g, b});
+                d[x] = ((255u - m) << 24) | ((r - m) << 16) | ((g - m) << 8) | (b - m);
+            }
+        }
+        return out;
+    }();
+    return item;
+}
+
+// The photo the item is drawn over: the scene's photo as a scale-4 composite holds it.
+const QImage& CompositeTarget4() {
+    static const QImage target =
+        StretchToSize(Scene().photo, Scene().photoShown.width * 4, Scene().photoShown.height * 4);
+    return target;
+}
+
+void DrawTransparent(benchmark::State& state, const LayerGeometry& shown, double angle, bool shadow,
+                     int scale) {
+    QImage target = CompositeTarget4().copy(); // drawn over again and again: the cost is alike
+    const LayerGeometry& photo = Scene().photoShown;
+    const TransparentItem item{TransparentNecklace2000(), shown, angle, false, 255, shadow};
+    for (auto _ : state) {
+        DrawTransparentLayer(target, item, {QPoint(photo.left, photo.top), scale, {}});
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+
+// The whole item at its own size, unturned: the layer's pixels laid "over" the photo's.
+void BM_Transparent2000(benchmark::State& state) {
+    const LayerGeometry& photo = Scene().photoShown;
+    DrawTransparent(state, {photo.left - 5, photo.top + 10, 500, 500}, 0, false, 4);
+}
+BENCHMARK(BM_Transparent2000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// The same turned by 30 degrees: every pixel sampled bilinearly.
+void BM_Transparent2000Turned(benchmark::State& state) {
+    const LayerGeometry& photo = Scene().photoShown;
+    DrawTransparent(state, {photo.left - 5, photo.top + 10, 500, 500}, 30, false, 4);
+}
+BENCHMARK(BM_Transparent2000Turned)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// Shown at 150 x 150 at scale 4 (600 x 600 pixels): area-averaged down first.
+void BM_Transparent2000Reduced(benchmark::State& state) {
+    const LayerGeometry& photo = Scene().photoShown;
+    DrawTransparent(state, {photo.left + 100, photo.top + 50, 150, 150}, 0, false, 4);
+}
+BENCHMARK(BM_Transparent2000Reduced)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// The whole item with the necklace's shadow under it.
+void BM_Transparent2000Shadow(benchmark::State& state) {
+    const LayerGeometry& photo = Scene().photoShown;
+    DrawTransparent(state, {photo.left - 5, photo.top + 10, 500, 500}, 0, true, 4);
+}
+BENCHMARK(BM_Transparent2000Shadow)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // --- (5) start-up to the first shown window ---
 

@@ -253,6 +253,10 @@ QStringList PictureMasks() {
     return {QStringLiteral("*.bmp"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")};
 }
 
+QStringList ItemPictureMasks() {
+    return PictureMasks() << QStringLiteral("*.png");
+}
+
 void InsertJpegName(QStringList& list, const QString& name) {
     qsizetype at = 0;
     while (at < list.size() && list[at].endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive))

@@ -34,6 +34,10 @@ void ListFilesInRoots(const QStringList& roots, const QString& folderTail, const
 // ".jpeg" names (a photo the open dialog reads must be listed and found by name too).
 QStringList PictureMasks();
 
+// The masks of a category's item folder: PictureMasks(), then ".png" names (items that may carry
+// transparency). The album and the backgrounds keep PictureMasks().
+QStringList ItemPictureMasks();
+
 // Inserts a new ".jpg" file `name` among the ".jpg" names of a list made by ListFiles with
 // PictureMasks(): after every BMP name, before the first ".jpg" name that sorts after it
 // (lower-cased, byte order) and before the ".jpeg" names, so the list reads as a fresh listing

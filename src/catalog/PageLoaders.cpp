@@ -34,6 +34,14 @@ void MarkNoImage(Slot& slot) {
     slot.hint = kNoImage;
 }
 
+// A folder file as a picture for a slot or a layer. PNG items may carry transparency, which the
+// program takes in flattened onto white for now, as it does a package item's.
+QImage LoadFolderFile(const QString& path) {
+    if (LowerExtension(path) == QLatin1String(".png"))
+        return KeyedItemPicture(LoadPngFile(path));
+    return LoadPictureByExtension(path);
+}
+
 // What one folder slot's file gave: the picture for the slot (reduced when large) and the file
 // it stands for when reduced; a null picture when the file could not be loaded.
 struct FolderPicture {
@@ -43,20 +51,21 @@ struct FolderPicture {
 };
 
 // Loads one folder file for a slot. JPEGs decode straight at a reduced scale (the decoder still
-// reads the whole stream, so damage shows here); bitmaps cannot be decoded reduced and are
-// loaded in full, then kept reduced by a whole factor when that factor is at least 2.
-FolderPicture LoadFolderPicture(const QString& path) {
+// reads the whole stream, so damage shows here); bitmaps and PNGs cannot be decoded reduced and
+// are loaded in full, then kept reduced by a whole factor when that factor is at least 2.
+FolderPicture LoadFolderPicture(const QString& path, FolderKind kind) {
     FolderPicture result;
     try {
         const QString ext = LowerExtension(path);
+        const bool png = kind == FolderKind::Items && ext == QLatin1String(".png");
         if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) {
             QSize full;
             result.picture =
                 LoadJpegFileScaled(path, kSlotPictureMinWidth, kSlotPictureMinHeight, &full);
             if (result.picture.size() != full)
                 result.source = path;
-        } else if (ext == QLatin1String(".bmp")) {
-            result.picture = LoadBmpFile(path);
+        } else if (ext == QLatin1String(".bmp") || png) {
+            result.picture = LoadFolderFile(path);
             const int factor = std::min(result.picture.width() / kSlotPictureMinWidth,
                                         result.picture.height() / kSlotPictureMinHeight);
             if (factor >= 2) {
@@ -80,13 +89,13 @@ FolderPicture LoadFolderPicture(const QString& path) {
 // each and none can be split: with fewer cores than pictures (five on two), threads per core
 // would leave one core decoding a whole picture more than the other, while a thread per picture
 // lets the system share the cores out evenly.
-std::vector<FolderPicture> LoadFolderPictures(const std::vector<QString>& paths) {
+std::vector<FolderPicture> LoadFolderPictures(const std::vector<QString>& paths, FolderKind kind) {
     std::vector<FolderPicture> results(paths.size());
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i = next++; i < paths.size(); i = next++) {
             if (!paths[i].isEmpty())
-                results[i] = LoadFolderPicture(paths[i]);
+                results[i] = LoadFolderPicture(paths[i], kind);
         }
     };
     constexpr std::size_t kMaxThreads = 8;
@@ -141,7 +150,7 @@ QImage FullItemPicture(const QImage& itemPicture, const QString& itemSource) {
     if (itemSource.isEmpty())
         return itemPicture;
     try {
-        QImage full = LoadPictureByExtension(itemSource);
+        QImage full = LoadFolderFile(itemSource);
         if (!full.isNull())
             return full;
     } catch (const std::exception&) {
@@ -216,12 +225,12 @@ bool LoadPackagePage(SlotPage& page, PackagePageExtras& extras, const QString& p
 }
 
 bool LoadFolderPage(SlotPage& page, const QString& appDir, const QString& folder,
-                    const QStringList& list, int start) {
-    return LoadFolderPage(page, QStringList{appDir}, folder, list, start);
+                    const QStringList& list, int start, FolderKind kind) {
+    return LoadFolderPage(page, QStringList{appDir}, folder, list, start, kind);
 }
 
 bool LoadFolderPage(SlotPage& page, const QStringList& roots, const QString& folder,
-                    const QStringList& list, int start) {
+                    const QStringList& list, int start, FolderKind kind) {
     if (list.size() < start)
         return false;
 
@@ -235,7 +244,7 @@ bool LoadFolderPage(SlotPage& page, const QStringList& roots, const QString& fol
             page.slot[static_cast<std::size_t>(n)].hint = entry;
         }
     }
-    std::vector<FolderPicture> loaded = LoadFolderPictures(paths);
+    std::vector<FolderPicture> loaded = LoadFolderPictures(paths, kind);
 
     bool complete = true;
     for (std::size_t n = 0; n < static_cast<std::size_t>(kSlotCount); ++n) {

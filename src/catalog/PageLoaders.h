@@ -64,11 +64,15 @@ bool LoadPackagePage(SlotPage& page, PackagePageExtras& extras, const QString& p
 // list holds fewer entries than `start`. Large pictures are kept reduced (at least
 // kSlotPictureMinWidth x kSlotPictureMinHeight) with itemSource naming the file; the whole file is
 // still read, so a damaged one gives "No Image" here. The five files are decoded side by side.
+//
+// What a folder holds: the album's (and any) pictures are BMP and JPEG files; a category's item
+// folder may also hold PNG items, which are taken in flattened onto white.
+enum class FolderKind { Pictures, Items };
 bool LoadFolderPage(SlotPage& page, const QString& appDir, const QString& folder,
-                    const QStringList& list, int start);
+                    const QStringList& list, int start, FolderKind kind = FolderKind::Pictures);
 // The same with each entry looked up below the first of `roots` that holds it (ResolveInRoots).
 bool LoadFolderPage(SlotPage& page, const QStringList& roots, const QString& folder,
-                    const QStringList& list, int start);
+                    const QStringList& list, int start, FolderKind kind = FolderKind::Pictures);
 
 // Tiles the picture `appDir` + `folder` + (fileName, or list[index] when fileName is empty) over
 // `target`, which is created white at `controlSize` when null. Silent on every failure; a

@@ -208,7 +208,8 @@ public:
     void ImgBtPagDnClick();
     void ImgBtPagUpClick();
     bool LoadPackagePage(const QString& prefix, const QString& packagePath, int start);
-    bool LoadFolderPage(const QString& folder, const std::optional<QStringList>& list, int start);
+    bool LoadFolderPage(const QString& folder, const std::optional<QStringList>& list, int start,
+                        FolderKind kind = FolderKind::Pictures);
     void TileBackground(TImage* image, const QString& folder, const QString& fileName,
                         const std::optional<QStringList>& list, int index);
     void ImgBtChgBgClick();

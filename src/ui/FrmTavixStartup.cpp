@@ -29,13 +29,17 @@ QString& ApplicationDirectoryOverride() {
 struct ListedFolder {
     QString folder;
     std::optional<QStringList>* list;
+    QStringList masks;
 };
 
+// Item folders also list PNG items; the album and the backgrounds keep the picture masks.
 std::vector<ListedFolder> ListedFolders(MainState& state) {
-    std::vector<ListedFolder> folders{{QStringLiteral("\\photo\\"), &state.PhotoFiles}};
+    std::vector<ListedFolder> folders{
+        {QStringLiteral("\\photo\\"), &state.PhotoFiles, PictureMasks()}};
     for (const Category& c : Categories())
-        folders.push_back({c.scanFolder, &state.CategoryFiles[c.key]});
-    folders.push_back({QStringLiteral("\\pic\\BackGround\\"), &state.BackgroundFiles});
+        folders.push_back({c.scanFolder, &state.CategoryFiles[c.key], ItemPictureMasks()});
+    folders.push_back(
+        {QStringLiteral("\\pic\\BackGround\\"), &state.BackgroundFiles, PictureMasks()});
     return folders;
 }
 
@@ -127,11 +131,11 @@ void TFrmTavix::startState() {
 }
 
 // 7. Every list exists afterwards, also for a missing folder; BMP names, then .jpg names, then
-// .jpeg names.
+// .jpeg names, then (item folders only) .png names.
 void TFrmTavix::startFolderLists(const StartupStep& step) {
     for (const ListedFolder& f : ListedFolders(State)) {
         std::optional<QStringList>& list = *f.list;
-        step([&] { ListFilesInRoots(State.rootsOf(f.folder), f.folder, PictureMasks(), list); });
+        step([&] { ListFilesInRoots(State.rootsOf(f.folder), f.folder, f.masks, list); });
         if (!list)
             list.emplace();
     }

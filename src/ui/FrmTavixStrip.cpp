@@ -30,7 +30,7 @@ void TFrmTavix::CategoryClick(const Category& category) {
     State.CatalogPrefix = category.prefix;
     State.CatalogPackagePath = State.packagePath();
     LoadPackagePage(State.CatalogPrefix, State.CatalogPackagePath, State.PageStart);
-    LoadFolderPage(category.clickFolder, State.CategoryFiles[category.key], 1);
+    LoadFolderPage(category.clickFolder, State.CategoryFiles[category.key], 1, FolderKind::Items);
     State.BrowseLayer = layerOf(category);
 }
 
@@ -79,12 +79,13 @@ bool TFrmTavix::LoadPackagePage(const QString& prefix, const QString& packagePat
 }
 
 bool TFrmTavix::LoadFolderPage(const QString& folder, const std::optional<QStringList>& list,
-                               int start) {
+                               int start, FolderKind kind) {
     // An absent list is an empty one: the gate keeps the previous page.
     if (!list)
         return false;
     SlotPage page = currentPage();
-    const bool complete = tavix::LoadFolderPage(page, State.rootsOf(folder), folder, *list, start);
+    const bool complete =
+        tavix::LoadFolderPage(page, State.rootsOf(folder), folder, *list, start, kind);
     showPage(page);
     return complete;
 }

@@ -95,6 +95,19 @@ TEST_F(ListFilesTest, SeveralMasksGiveWhatOneCallPerMaskGives) {
     EXPECT_TRUE(missing->isEmpty());
 }
 
+// Item folders list PNG names last, sorted among themselves like every mask's names; the
+// picture masks of the album and the backgrounds leave them out.
+TEST_F(ListFilesTest, ItemFoldersListPngNamesAfterTheOthers) {
+    for (const char* name : {"b.png", "A.PNG", "c.jpg", "z.bmp", "d.jpeg", "e.gif", "a.bmp"})
+        touch(QString::fromUtf8(name));
+    std::optional<QStringList> items;
+    EXPECT_TRUE(ListFiles(root() + u'/', tavix::ItemPictureMasks(), items));
+    EXPECT_EQ(*items, (QStringList{"a.bmp", "z.bmp", "c.jpg", "d.jpeg", "a.png", "b.png"}));
+    std::optional<QStringList> photos;
+    EXPECT_TRUE(ListFiles(root() + u'/', tavix::PictureMasks(), photos));
+    EXPECT_EQ(*photos, (QStringList{"a.bmp", "z.bmp", "c.jpg", "d.jpeg"}));
+}
+
 TEST_F(ListFilesTest, NamesAreLowerCasedAndSortedByTheirLowerCaseBytes) {
     // Upper case 'Z' (0x5a) sorts before '_' (0x5f) but lower case 'z' (0x7a) after it.
     touch("Photo.JPG");

@@ -11,6 +11,7 @@ using tavix::FullItemPicture;
 using tavix::kNoImage;
 using tavix::LoadFolderPage;
 using tavix::SlotPage;
+using tavix::test::ReadFile;
 using tavix::test::SavePicture;
 using tavix::test::SolidPicture;
 using tavix::test::WriteFile;
@@ -136,6 +137,51 @@ TEST_F(ReducedSlotTest, AWhiteSlotHasNoSource) {
     EXPECT_TRUE(page.slot[1].itemSource.isEmpty());
     EXPECT_EQ(FullItemPicture(page.slot[1].itemPicture, page.slot[1].itemSource),
               page.slot[1].picture);
+}
+
+// PNG items load like bitmaps, taken in flattened onto white: a half-transparent red pixel
+// becomes pink, clear pixels white, and the slot, the item and the full picture behind a reduced
+// slot all agree. A damaged PNG is a white slot, and so is any PNG on an album page.
+TEST_F(ReducedSlotTest, PngItemsAreFlattenedOntoWhite) {
+    const auto transparentPng = [this](const QString& name, int width, int height) {
+        QImage picture(width, height, QImage::Format_ARGB32);
+        picture.fill(qRgba(0, 0, 0, 0));
+        for (int y = 0; y < height / 2; ++y)
+            for (int x = 0; x < width; ++x)
+                picture.setPixel(x, y, qRgba(255, 0, 0, 128));
+        QDir().mkpath(photo(QString()));
+        ASSERT_TRUE(picture.save(photo(name), "PNG"));
+    };
+    transparentPng("small.png", 40, 30);
+    transparentPng("big.png", 800, 600);
+    const QByteArray bytes = ReadFile(photo("small.png"));
+    WriteFile(photo("cut.png"), bytes.left(bytes.size() - 30));
+    SlotPage page;
+    EXPECT_FALSE(LoadFolderPage(page, appDir(), "\\photo\\", {"small.png", "big.png", "cut.png"}, 1,
+                                tavix::FolderKind::Items));
+    const QRgb pink = qRgb(255, 127, 127);
+    for (const std::size_t i : {std::size_t{0}, std::size_t{1}}) {
+        SCOPED_TRACE(i);
+        const QImage& shown = page.slot[i].picture;
+        EXPECT_EQ(shown.format(), QImage::Format_RGB32);
+        EXPECT_TRUE(AllNear(shown.copy(0, 0, shown.width(), shown.height() / 2), pink, 1));
+        EXPECT_TRUE(AllNear(shown.copy(0, shown.height() / 2, shown.width(), shown.height() / 2),
+                            qRgb(255, 255, 255), 0));
+        const QImage full = FullItemPicture(page.slot[i].itemPicture, page.slot[i].itemSource);
+        EXPECT_EQ(full.format(), QImage::Format_RGB32);
+        EXPECT_EQ(full.pixel(0, 0), pink | 0xff000000u);
+        EXPECT_EQ(full.pixel(0, full.height() - 1), 0xffffffffu);
+    }
+    EXPECT_EQ(page.slot[0].picture.size(), QSize(40, 30));
+    EXPECT_EQ(page.slot[1].picture.size(), QSize(400, 300));
+    EXPECT_EQ(FullItemPicture(page.slot[1].itemPicture, page.slot[1].itemSource).size(),
+              QSize(800, 600));
+    EXPECT_EQ(page.slot[2].hint, kNoImage);
+
+    // The album reads no PNG.
+    SlotPage album;
+    EXPECT_FALSE(LoadFolderPage(album, appDir(), "\\photo\\", {"small.png"}, 1));
+    EXPECT_EQ(album.slot[0].hint, kNoImage);
 }
 
 } // namespace

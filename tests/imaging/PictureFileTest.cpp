@@ -52,4 +52,44 @@ TEST(PictureFile, LoadsByExtensionAndRefusesEverythingElse) {
     }
 }
 
+// PNG files keep their transparency, premultiplied; opaque ones are plain RGB32. A PNG that
+// claims more pixels than the limit is refused before decoding, a damaged one throws.
+TEST(PictureFile, LoadsPngWithItsTransparency) {
+    QTemporaryDir dir;
+    QImage straight(3, 2, QImage::Format_ARGB32);
+    straight.fill(qRgba(200, 100, 50, 255));
+    straight.setPixel(1, 0, qRgba(200, 100, 50, 128));
+    straight.setPixel(2, 1, qRgba(0, 0, 0, 0));
+    ASSERT_TRUE(straight.save(dir.filePath("item.PNG"), "PNG"));
+    const QImage item = LoadPngFile(dir.filePath("item.PNG"));
+    EXPECT_EQ(item.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(item.pixel(0, 0), qRgba(200, 100, 50, 255));
+    EXPECT_EQ(qAlpha(item.pixel(1, 0)), 128);
+    EXPECT_EQ(reinterpret_cast<const std::uint32_t*>(item.constScanLine(0))[1], 0x80643219u);
+    EXPECT_EQ(item.pixel(2, 1), 0u);
+
+    ASSERT_TRUE(MakeWhite(5, 4).save(dir.filePath("opaque.png"), "PNG"));
+    const QImage opaque = LoadPngFile(dir.filePath("opaque.png"));
+    EXPECT_EQ(opaque.format(), QImage::Format_RGB32);
+    EXPECT_EQ(opaque, MakeWhite(5, 4));
+
+    // A sound header of 20000 x 20000 pixels (400 million), then an empty data chunk.
+    const QByteArray huge = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452"
+                                                "00004e2000004e200806000000e3704639"
+                                                "000000004944415435af061e");
+    Write(dir.filePath("huge.png"), huge);
+    QFile whole(dir.filePath("item.PNG"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    Write(dir.filePath("cut.png"), whole.readAll().left(40));
+    Write(dir.filePath("bitmap.png"), EncodeBmp24(MakeWhite(4, 4)));
+    for (const char* name : {"huge.png", "cut.png", "bitmap.png", "missing.png"}) {
+        EXPECT_THROW(LoadPngFile(dir.filePath(name)), ImageError) << name;
+    }
+    try {
+        LoadPngFile(dir.filePath("huge.png"));
+    } catch (const ImageError& e) {
+        EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+    }
+}
+
 } // namespace

@@ -177,6 +177,38 @@ private Q_SLOTS:
         QVERIFY(!w.ImgRename->Visible());
     }
 
+    // Item folders list .png items after the other names and show them flattened onto white,
+    // and a click applies that picture; the album lists no .png.
+    void pngItemsAreListedLastInItemFolders() {
+        AppDirFixture dir;
+        QImage ring(40, 40, QImage::Format_ARGB32);
+        ring.fill(qRgba(0, 0, 0, 0));
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x)
+                ring.setPixel(x, y, qRgba(0, 0, 255, 255));
+        dir.writePicture(QStringLiteral("photo/z.bmp"), SolidPicture(64, 64, Qt::blue));
+        dir.writeFile(QStringLiteral("photo/a.png"), QByteArray());
+        QDir().mkpath(dir.path() + QStringLiteral("/pic/Spare"));
+        QVERIFY(ring.save(dir.path() + QStringLiteral("/pic/Spare/Ring.PNG"), "PNG"));
+        dir.writePicture(QStringLiteral("pic/Spare/pin.jpeg"), SolidPicture(40, 40, Qt::green));
+        dir.writePicture(QStringLiteral("pic/Spare/tie.bmp"), SolidPicture(40, 40, Qt::green));
+        StartedProgram program(dir.path());
+        TFrmTavix& w = program.w();
+        QCOMPARE(program.platform.errors, QStringList());
+        QCOMPARE(*w.State.PhotoFiles, (QStringList{"z.bmp"}));
+        QCOMPARE(*w.State.CategoryFiles[QStringLiteral("Spare")],
+                 (QStringList{"tie.bmp", "pin.jpeg", "ring.png"}));
+        w.CategoryClick(CategoryByPrefix("SP"));
+        QCOMPARE(SlotHints(w),
+                 (QStringList{"tie.bmp", "pin.jpeg", "ring.png", kNoImage, kNoImage}));
+        const QImage slot = w.SlotItemImage[2]->Picture();
+        QCOMPARE(slot.format(), QImage::Format_RGB32);
+        QVERIFY(AllPixelsNear(slot.copy(0, 0, 40, 20), Qt::blue, 0));
+        QVERIFY(AllPixelsNear(slot.copy(0, 20, 40, 20), Qt::white, 0));
+        ClickControl(w.ImgScobox[2]);
+        QCOMPARE(w.layerOf(CategoryByPrefix("SP"))->Picture(), slot);
+    }
+
     // The member name follows the first album entry even when its picture cannot be read; a
     // name holding both extensions loses only the first ".bmp".
     void memberNameFromTheFirstEntry_data() {
