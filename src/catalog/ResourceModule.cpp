@@ -425,25 +425,61 @@ private:
         // Each distinct folded name lies in the pool once, however many entries point at it (a
         // hostile file points thousands at one long name): by where it lies in the file, and by
         // its folded form. Distinct names are bounded by the bytes the directory holds.
+        //
+        // A packer lays the names out one after another in the entries' order. While each name
+        // starts at or after the end of the one before, no two entries share a name's place and
+        // no names overlap, so the pool holds no more than those names' own bytes (a name
+        // written twice is pooled twice) and neither map is needed: both are built from the
+        // names so far at the first entry out of that order.
         QHash<quint32, std::optional<Pooled>> byField;
         QMultiHash<quint32, Pooled> byHash;
+        bool laidOut = true;
+        quint64 laidEnd = 0;         // where the last name laid out ends
+        std::vector<quint32> fields; // of table->names, while laid out
+        const auto checkFromHere = [&] {
+            laidOut = false;
+            byField.reserve(qsizetype(reserved_));
+            byHash.reserve(qsizetype(reserved_));
+            for (size_t i = 0; i < fields.size(); ++i) {
+                const NameTable::Named& n = table->names[i];
+                const Pooled name{n.at, n.length, n.hash};
+                byField.insert(fields[i], name);
+                byHash.insert(n.hash, name);
+            }
+            fields = {};
+        };
         forEachEntry(typeDir, [&](bool named, quint32 nameField, quint32 dataField) {
             if (named) {
                 if (!reserved) {
                     // Room for every name at once, rather than growing (and copying) many times.
                     table->names.reserve(size_t(reserved_));
-                    byField.reserve(qsizetype(reserved_));
-                    byHash.reserve(qsizetype(reserved_));
+                    fields.reserve(size_t(reserved_));
                     table->pool.reserve(
                         size_t(std::min<quint64>(reserved_ * 8, view_.size() / 2 + 1)));
                     reserved = true;
                 }
-                auto known = byField.constFind(nameField);
-                if (known == byField.cend())
-                    known = byField.insert(nameField, poolName(*table, nameField, byHash));
-                if (!*known)
+                std::optional<Pooled> pooled;
+                if (laidOut) {
+                    const quint64 at = nameField & ~pe::kResHighBit;
+                    quint16 length = 0;
+                    if (at >= laidEnd && view_.u16(at, length))
+                        pooled = poolName(*table, nameField, nullptr);
+                    if (pooled) {
+                        laidEnd = at + 2 + quint64(length) * 2;
+                        fields.push_back(nameField);
+                    } else {
+                        checkFromHere();
+                    }
+                }
+                if (!laidOut) {
+                    auto known = byField.constFind(nameField);
+                    if (known == byField.cend())
+                        known = byField.insert(nameField, poolName(*table, nameField, &byHash));
+                    pooled = *known;
+                }
+                if (!pooled)
                     return;
-                const Pooled name = **known;
+                const Pooled name = *pooled;
                 const std::optional<DataRef> ref = firstLanguage(typeDir, dataField);
                 table->names.push_back(NameTable::Named{name.hash, name.at, name.length,
                                                         ref.has_value(), ref.value_or(DataRef()),
@@ -469,10 +505,10 @@ private:
     };
 
     // The folded name at nameField in the table's pool, appended unless an equal name is there
-    // already; nullopt when it does not lie in the view or the distinct names would exceed what
-    // the directory can hold.
+    // already (as byHash knows; without it, always appended); nullopt when it does not lie in
+    // the view or the distinct names would exceed what the directory can hold.
     std::optional<Pooled> poolName(NameTable& table, quint32 nameField,
-                                   QMultiHash<quint32, Pooled>& byHash) {
+                                   QMultiHash<quint32, Pooled>* byHash) {
         const size_t at = table.pool.size();
         if (!view_.appendFoldedName(nameField, table.pool))
             return std::nullopt;
@@ -483,7 +519,10 @@ private:
             return std::nullopt;
         }
         const quint32 hash = NameHash(table.pool.data() + at, length);
-        for (auto it = byHash.constFind(hash); it != byHash.cend() && it.key() == hash; ++it) {
+        const Pooled placed{quint32(at), quint32(length), hash};
+        if (byHash == nullptr)
+            return placed;
+        for (auto it = byHash->constFind(hash); it != byHash->cend() && it.key() == hash; ++it) {
             const Pooled& other = it.value();
             if (other.length == length &&
                 table.pool.compare(other.at, other.length, table.pool.data() + at, length) == 0) {
@@ -491,8 +530,7 @@ private:
                 return other;
             }
         }
-        const Pooled placed{quint32(at), quint32(length), hash};
-        byHash.insert(hash, placed);
+        byHash->insert(hash, placed);
         return placed;
     }
 
