@@ -595,8 +595,10 @@ bool FitButtonReady(const TFrmTavix& w) {
 }
 
 // From the launch on the tree of BM_Startup5 to the fit button ready, as a user waits for it:
-// the start-up, the model read and the analysis of the first photo, however they overlap. The
-// event loop sleeps until the worker reports, so the wait takes no processor time of its own.
+// the start-up, the model read and the analysis of the first photo, however they overlap. That
+// photo holds a face, as a customer's does (one without would send the analysis on to a second,
+// larger pass). The event loop sleeps until the worker reports, so the wait takes no processor
+// time of its own.
 void BM_LaunchToFitReady(benchmark::State& state) {
     const QString appDir = DataPath(QStringLiteral("app5"));
     for (auto _ : state) {

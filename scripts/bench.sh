@@ -26,13 +26,15 @@ done
 
 data=$build/bench-data
 pack=$build/tools/tavix-pack/tavix-pack
-if [[ ! -f $data/.complete ]]; then
+# Raised whenever the inputs change, so that inputs made before are made again.
+inputs_version=2
+if [[ "$(cat "$data/.complete" 2>/dev/null)" != "$inputs_version" ]]; then
   rm -rf "$data"
   mkdir -p "$data"
   "$build/bench/tavix_bench" --make-inputs "$data" "$build/Tavix"
   # The catalog of 5,000 items (10,000 bitmaps, about 1.7 GB), packed as a catalog maker packs.
   "$pack" build "$data/appbig/dat/pic.dat" "$data/bigcatalog"
-  touch "$data/.complete"
+  echo "$inputs_version" >"$data/.complete"
 fi
 
 # Peak memory of one process: the command's maximum resident set, in KiB.
