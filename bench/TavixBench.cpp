@@ -9,6 +9,7 @@
 //   tavix_bench --tracker-figures               prints the live mirror's face-tracking figures
 //   TAVIX_BENCH_DATA=DIR tavix_bench [benchmark flags]
 #include "BenchInputs.h"
+#include "PeakRss.h"
 #include "TrackerFigures.h"
 #include "catalog/PageLoaders.h"
 #include "catalog/Paths.h"
@@ -35,7 +36,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <memory>
 #include <spawn.h>
 #include <string>
@@ -623,16 +623,6 @@ void BM_LaunchToFitReady(benchmark::State& state) {
 BENCHMARK(BM_LaunchToFitReady)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // --- (6) peak memory ---
-
-long PeakRssKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return -1;
-}
 
 int PrintPeakRss() {
     StartedWindow& window = BigAlbumWindow();

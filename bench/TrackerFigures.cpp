@@ -11,6 +11,7 @@
 //   jitter       a still sequence of 90 frames: the glasses' centre's standard deviation
 #include "TrackerFigures.h"
 
+#include "PeakRss.h"
 #include "catalog/Paths.h"
 #include "face/FaceModel.h"
 #include "face/FaceTracker.h"
@@ -28,7 +29,6 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -48,16 +48,6 @@ double ThreadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-long PeakRssKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return -1;
 }
 
 // Glasses with round lenses whose openings the fit rules find.
