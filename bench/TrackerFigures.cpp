@@ -18,11 +18,11 @@
 #include "face/Fitting.h"
 #include "imaging/Jpeg.h"
 #include "support/FaceSequence.h"
+#include "support/TestFace.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QPainter>
 #include <QThread>
 #include <QTransform>
 #include <algorithm>
@@ -52,16 +52,7 @@ double ThreadCpuSeconds() {
 
 // Glasses with round lenses whose openings the fit rules find.
 FitItem Glasses() {
-    QImage img(400, 140, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    {
-        QPainter p(&img);
-        p.setPen(QPen(Qt::black, 8));
-        p.drawEllipse(QPointF(100, 70), 60, 45);
-        p.drawEllipse(QPointF(300, 70), 60, 45);
-        p.drawLine(160, 60, 240, 60);
-    }
-    return DescribeItem(img, FitRule::Glasses, std::nullopt);
+    return DescribeItem(test::DrawGlasses(), FitRule::Glasses, std::nullopt);
 }
 
 // Where the fit rules put the glasses' centre (between the lens anchors) on a face shown at its

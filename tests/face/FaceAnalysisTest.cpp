@@ -26,9 +26,6 @@
 namespace tavix {
 namespace {
 
-constexpr QRgb kLeftMark = 0xFFFF0000u;
-constexpr QRgb kRightMark = 0xFF0000FFu;
-
 class FaceAnalysis : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -62,21 +59,6 @@ protected:
 };
 std::shared_ptr<FaceModel> FaceAnalysis::model_;
 
-// A pair of glasses with round lenses; a red mark in the left lens's centre, a blue one in the
-// right's, so they can be found again after the rotation.
-QImage MarkedGlasses() {
-    QImage img(400, 140, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    p.setPen(QPen(Qt::black, 8));
-    p.drawEllipse(QPointF(100, 70), 60, 45);
-    p.drawEllipse(QPointF(300, 70), 60, 45);
-    p.drawLine(160, 60, 240, 60);
-    p.fillRect(97, 67, 7, 7, QColor::fromRgb(kLeftMark));
-    p.fillRect(297, 67, 7, 7, QColor::fromRgb(kRightMark));
-    return img;
-}
-
 std::optional<QPointF> FindMark(const QImage& picture, const LayerGeometry& g, QRgb colour) {
     const std::optional<QPointF> at = test::ColourCentre(picture, colour);
     if (!at)
@@ -96,7 +78,7 @@ TEST_F(FaceAnalysis, GlassesSitOnTheMarkedEyesInEveryCopy) {
     const QImage original = Astronaut();
     ASSERT_FALSE(original.isNull());
     const auto [leftEye, rightEye] = MarkedEyes();
-    const QImage glasses = MarkedGlasses();
+    const QImage glasses = test::DrawGlasses({.marked = true});
     const FitItem item = DescribeItem(glasses, FitRule::Glasses, std::nullopt);
     ASSERT_TRUE(item.anchors) << "the lens openings of the test glasses";
 
@@ -141,8 +123,8 @@ TEST_F(FaceAnalysis, GlassesSitOnTheMarkedEyesInEveryCopy) {
             shown = r.picture;
             g = r.geometry;
         }
-        const auto lensL = FindMark(shown, g, kLeftMark);
-        const auto lensR = FindMark(shown, g, kRightMark);
+        const auto lensL = FindMark(shown, g, test::kLeftLensMark);
+        const auto lensR = FindMark(shown, g, test::kRightLensMark);
         ASSERT_TRUE(lensL && lensR);
         const QPointF centre = (*lensL + *lensR) / 2;
         const QPointF eyes = (eyeL + eyeR) / 2;
