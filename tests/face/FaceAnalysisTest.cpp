@@ -15,10 +15,11 @@
 #include <QTemporaryDir>
 #include <QTransform>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <gtest/gtest.h>
-#include <latch>
 #include <limits>
 #include <numbers>
 #include <thread>
@@ -309,8 +310,12 @@ TEST_F(FaceAnalysis, BoxOutsideEmptyOrAbsurdGivesNoPoints) {
 }
 
 // Two callers at once: while one holds its detector, the other's whole analysis runs to the end
-// (with one shared detector it would wait for ever), and both get what each gets alone.
+// (with one shared detector it would wait for the first, which gives up after a bound so that
+// the test fails instead of hanging), and both get what each gets alone.
 TEST_F(FaceAnalysis, TwoCallersDoNotWaitForEachOther) {
+    // Far beyond an analysis of these photos in the sanitizer build: only a caller that waits
+    // for the other's detector comes near it.
+    constexpr auto kBound = std::chrono::minutes(2);
     const QImage first = Astronaut();
     QImage second(640, 480, QImage::Format_RGB32);
     second.fill(QColor(120, 130, 140));
@@ -320,14 +325,18 @@ TEST_F(FaceAnalysis, TwoCallersDoNotWaitForEachOther) {
     ASSERT_TRUE(firstAlone && secondAlone);
 
     static thread_local bool holder = false;
-    std::latch holding(1);
-    std::latch release(1);
-    bool held = false; // only the holder's thread touches it
+    std::promise<void> holdingSignal;
+    std::promise<void> releaseSignal;
+    std::future<void> holding = holdingSignal.get_future();
+    std::future<void> release = releaseSignal.get_future();
+    // Only the holder's thread touches these until it is joined.
+    bool held = false;
+    bool gaveUp = false;
     model_->setWhileDetectingHook([&] {
         if (holder && !held) {
             held = true;
-            holding.count_down();
-            release.wait();
+            holdingSignal.set_value();
+            gaveUp = release.wait_for(kBound) == std::future_status::timeout;
         }
     });
     std::optional<FaceLandmarks> firstTogether;
@@ -335,12 +344,16 @@ TEST_F(FaceAnalysis, TwoCallersDoNotWaitForEachOther) {
         holder = true;
         firstTogether = model_->analyse(first);
     });
-    holding.wait();
-    const std::optional<FaceLandmarks> secondTogether = model_->analyse(second);
-    release.count_down();
+    const bool holds = holding.wait_for(kBound) == std::future_status::ready;
+    std::optional<FaceLandmarks> secondTogether;
+    if (holds)
+        secondTogether = model_->analyse(second);
+    releaseSignal.set_value();
     other.join();
     model_->setWhileDetectingHook({});
 
+    ASSERT_TRUE(holds) << "the first caller never reached its detection";
+    ASSERT_FALSE(gaveUp) << "the second caller waited for the detector the first one held";
     ASSERT_TRUE(firstTogether && secondTogether);
     EXPECT_EQ(firstTogether->points, firstAlone->points);
     EXPECT_EQ(firstTogether->box, firstAlone->box);
