@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -26,6 +27,9 @@ namespace {
 
 // No resource of a package comes near this; a damaged size must not allocate more.
 constexpr quint64 kMaxResourceBytes = quint64(1) << 30;
+
+// The bytes of resources read so far, for tests of what a lookup reads.
+std::atomic<quint64> g_resourceBytesRead{0};
 
 struct Section {
     quint32 virtualAddress = 0;
@@ -102,6 +106,8 @@ public:
     virtual quint64 size() const = 0;
     // Exactly `length` bytes at `offset`; false when they are not (or no longer) all there.
     virtual bool read(quint64 offset, char* out, quint64 length) const = 0;
+    // Whether read() of those bytes would find them all there, without reading them.
+    virtual bool holds(quint64 offset, quint64 length) const = 0;
 };
 
 class MemorySource final : public ByteSource {
@@ -113,6 +119,9 @@ public:
             return false;
         std::memcpy(out, bytes_.constData() + offset, length);
         return true;
+    }
+    bool holds(quint64 offset, quint64 length) const override {
+        return offset <= size() && length <= size() - offset;
     }
 
 private:
@@ -130,6 +139,13 @@ public:
         if (offset > size() || length > size() - offset)
             return false;
         return ReadFileAt(file_.descriptor(), qint64(offset), out, qint64(length));
+    }
+    bool holds(quint64 offset, quint64 length) const override {
+        if (offset > size() || length > size() - offset)
+            return false;
+        struct stat now {};
+        return ::fstat(file_.descriptor(), &now) == 0 && now.st_size >= 0 &&
+               quint64(now.st_size) >= offset + length;
     }
 
 private:
@@ -589,7 +605,13 @@ struct ResourceModule::Impl {
         return std::nullopt;
     }
 
-    std::optional<QByteArray> lookup(const Key& type, const Key& name) const {
+    // Where a resource's bytes lie in the file, as the directory says; nullopt when they do not
+    // lie wholly in the file as opened.
+    struct Place {
+        quint64 offset = 0;
+        quint32 size = 0;
+    };
+    std::optional<Place> locate(const Key& type, const Key& name) const {
         const NameTable* table = index.type(type);
         if (table == nullptr)
             return std::nullopt;
@@ -603,10 +625,24 @@ struct ResourceModule::Impl {
         const auto at = mapRva(ref->rva, ref->size);
         if (!at)
             return std::nullopt;
+        return Place{*at, ref->size};
+    }
+
+    // Whether lookup() would find the resource's bytes, without reading them.
+    bool holds(const Key& type, const Key& name) const {
+        const std::optional<Place> place = locate(type, name);
+        return place && source->holds(place->offset, place->size);
+    }
+
+    std::optional<QByteArray> lookup(const Key& type, const Key& name) const {
+        const std::optional<Place> place = locate(type, name);
+        if (!place)
+            return std::nullopt;
         try {
-            QByteArray bytes(qsizetype(ref->size), Qt::Uninitialized);
-            if (!source->read(*at, bytes.data(), ref->size))
+            QByteArray bytes(qsizetype(place->size), Qt::Uninitialized);
+            if (!source->read(place->offset, bytes.data(), place->size))
                 return std::nullopt;
+            g_resourceBytesRead.fetch_add(place->size, std::memory_order_relaxed);
             return bytes;
         } catch (const std::bad_alloc&) {
             return std::nullopt; // as a damaged resource
@@ -745,7 +781,9 @@ std::shared_ptr<const ResourceModule> ResourceModule::fromBytes(QByteArray bytes
 }
 
 bool ResourceModule::hasBitmap(const QString& name) const {
-    return bitmapData(name).has_value();
+    // Asked on every page (the banner): the directory and the file's size answer it, the
+    // picture is not read.
+    return impl_->holds(keyFromId(pe::kRtBitmap), keyFromString(name));
 }
 
 std::optional<QImage> ResourceModule::bitmap(const QString& name) const {
@@ -913,6 +951,10 @@ void ForgetOpenedPackagesForTests() {
     const std::lock_guard lock(cache.mutex);
     cache.modules.clear();
     cache.failed.clear();
+}
+
+quint64 ResourceBytesReadForTests() {
+    return g_resourceBytesRead.load(std::memory_order_relaxed);
 }
 
 } // namespace tavix
