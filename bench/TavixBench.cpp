@@ -6,6 +6,8 @@
 //   tavix_bench --catalog-peak-rss DIR TREE     prints VmHWM after start-up and a hair-style page
 //   tavix_bench --face-peak-rss DIR             prints VmHWM with the face model read and a
 //                                               12-MP photo shown and analysed
+//   tavix_bench --items-peak-rss DIR            prints VmHWM with a 12-MP photo and nine
+//                                               2000 x 2000 items shown
 //   tavix_bench --tracker-figures               prints the live mirror's face-tracking figures
 //   TAVIX_BENCH_DATA=DIR tavix_bench [benchmark flags]
 #include "BenchInputs.h"
@@ -22,6 +24,7 @@
 #include "imaging/Pixels.h"
 #include "imaging/Rotate.h"
 #include "support/FakePlatform.h"
+#include "ui/Categories.h"
 #include "ui/FaceService.h"
 #include "ui/FrmTavix.h"
 #include "ui/TavixWindows.h"
@@ -454,6 +457,65 @@ void BM_ZoomHugeLayer(benchmark::State& state) {
 }
 BENCHMARK(BM_ZoomHugeLayer)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
+// --- (10) a large keyed item nudged over the 12-MP photo ---
+
+// The 2000 x 2000 keyed items of a full look, one for each item layer (nine with the ear drop's
+// twin), each a picture of its own.
+const std::vector<QImage>& LargeItems() {
+    static const std::vector<QImage> items = [] {
+        std::vector<QImage> out;
+        for (unsigned seed = 21; seed < 30; ++seed)
+            out.push_back(RingPicture(2000, 2000, seed));
+        return out;
+    }();
+    return items;
+}
+
+// The item layers, bottom to top: each category's, its twin just under it.
+std::vector<TImage*> ItemLayers(const TFrmTavix& w) {
+    std::vector<TImage*> layers;
+    for (const Category* c : CategoriesByStack()) {
+        if (TImage* twin = w.twinOf(*c))
+            layers.push_back(twin);
+        layers.push_back(w.layerOf(*c));
+    }
+    return layers;
+}
+
+// A 2000 x 2000 keyed item at its own size on `layer`, over the middle of the stage.
+void ShowLargeItem(TImage* layer, const QImage& item) {
+    layer->setPicture(item);
+    layer->setGeometry((623 - item.width()) / 2, (525 - item.height()) / 2, item.width(),
+                       item.height());
+    layer->setVisibleFlag(true);
+}
+
+// One nudge of the necklace (a 2000 x 2000 keyed item over the 12-MP photo) and the stage's
+// repaint after it; run once more with QT_SCALE_FACTOR=2 for a display ratio of 2.
+void BM_NudgeLargeItem(benchmark::State& state) {
+    TFrmTavix& w = HugePhotoWindow();
+    TImage* necklace = w.layerOf(CategoryByPrefix("NL"));
+    ShowLargeItem(necklace, LargeItems().front());
+    w.State.EditLayer = necklace;
+    w.ScoBxShow->repaint();
+    bool right = true;
+    for (auto _ : state) {
+        const int before = necklace->Left();
+        if (right)
+            w.ImgBtNarrowRClick();
+        else
+            w.ImgBtNarrowLClick();
+        w.ScoBxShow->repaint();
+        if (necklace->Left() == before)
+            state.SkipWithError("the nudge did not move the item");
+        right = !right;
+    }
+    // The window is shared with the other figures.
+    necklace->setVisibleFlag(false);
+    w.State.EditLayer = w.ImgPhoto;
+}
+BENCHMARK(BM_NudgeLargeItem)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
 // --- (8) the face: analysing a shown 12-MP photo, a camera frame analysed and fitted from its
 // last box, and start-up with the model present ---
 
@@ -655,6 +717,20 @@ int PrintCatalogPeakRss(const QString& tree) {
     return 0;
 }
 
+// The 12-MP photo on the stage with a 2000 x 2000 keyed item on every item layer, painted, in
+// a process of its own.
+int PrintItemsPeakRss() {
+    TFrmTavix& w = HugePhotoWindow();
+    const std::vector<TImage*> layers = ItemLayers(w);
+    if (layers.size() != LargeItems().size())
+        return 1;
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        ShowLargeItem(layers[i], LargeItems()[i]);
+    w.repaint();
+    std::printf("peak_rss_kib %ld\n", PeakRssKiB());
+    return 0;
+}
+
 // The face model read and a 12-MP photo on the stage, analysed, in a process of its own.
 int PrintFacePeakRss() {
     qputenv("TAVIX_FACE_MODEL", InstalledFaceModel().toLocal8Bit());
@@ -700,6 +776,10 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--catalog-peak-rss") == 0) {
         qputenv("TAVIX_BENCH_DATA", argv[2]);
         return tavix::bench::PrintCatalogPeakRss(QString::fromLocal8Bit(argv[3]));
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--items-peak-rss") == 0) {
+        qputenv("TAVIX_BENCH_DATA", argv[2]);
+        return tavix::bench::PrintItemsPeakRss();
     }
     if (argc == 3 && std::strcmp(argv[1], "--face-peak-rss") == 0) {
         qputenv("TAVIX_BENCH_DATA", argv[2]);
