@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -232,6 +233,22 @@ bool MakeInputs(const QString& dir, const QString& sample) {
     const QString smallPath = root.filePath(QStringLiteral("small.jpg"));
     if (!WriteBytes(smallPath, small))
         return Fail(QStringLiteral("cannot write small.jpg"));
+    // The start-up albums' first photo, the one shown and analysed at start-up, holds a face as
+    // a customer's photo does: the sample portrait filling the height of a photo the size of
+    // the others.
+    const QImage portrait =
+        LoadJpegFile(QDir(sample).filePath(QStringLiteral("photo/astronaut.jpg")));
+    if (portrait.isNull())
+        return Fail(QStringLiteral("cannot read the sample portrait in %1").arg(sample));
+    QImage facePhoto(640, 480, QImage::Format_RGB32);
+    facePhoto.fill(QColor(190, 186, 178));
+    {
+        const QImage face = portrait.scaledToHeight(480, Qt::SmoothTransformation);
+        QPainter(&facePhoto).drawImage((facePhoto.width() - face.width()) / 2, 0, face);
+    }
+    const QString facePath = root.filePath(QStringLiteral("face.jpg"));
+    if (!WriteBytes(facePath, BitmapToJpeg(facePhoto, 90)))
+        return Fail(QStringLiteral("cannot write face.jpg"));
     for (const auto& [tree, count] :
          {std::pair{QStringLiteral("app12"), 0}, std::pair{QStringLiteral("app5"), 5},
           std::pair{QStringLiteral("app2000"), 2000}}) {
@@ -247,11 +264,8 @@ bool MakeInputs(const QString& dir, const QString& sample) {
         for (int i = 0; i < count; ++i) {
             const fs::path photoPath =
                 to / "photo" / QStringLiteral("m%1.jpg").arg(10000 + i).toStdString();
-            fs::remove(photoPath, ec);
-            fs::create_hard_link(smallPath.toStdString(), photoPath, ec);
-            if (ec)
-                fs::copy_file(smallPath.toStdString(), photoPath, ec);
-            if (ec)
+            if (!LinkOrCopy(i == 0 ? facePath : smallPath,
+                            QString::fromStdString(photoPath.string())))
                 return Fail(QStringLiteral("cannot lay out %1").arg(tree));
         }
     }

@@ -6,9 +6,12 @@
 //   tavix_bench --catalog-peak-rss DIR TREE     prints VmHWM after start-up and a hair-style page
 //   tavix_bench --face-peak-rss DIR             prints VmHWM with the face model read and a
 //                                               12-MP photo shown and analysed
+//   tavix_bench --items-peak-rss DIR            prints VmHWM with a 12-MP photo and nine
+//                                               2000 x 2000 items shown
 //   tavix_bench --tracker-figures               prints the live mirror's face-tracking figures
 //   TAVIX_BENCH_DATA=DIR tavix_bench [benchmark flags]
 #include "BenchInputs.h"
+#include "PeakRss.h"
 #include "TrackerFigures.h"
 #include "catalog/PageLoaders.h"
 #include "catalog/Paths.h"
@@ -22,6 +25,7 @@
 #include "imaging/Rotate.h"
 #include "imaging/TransparentLayer.h"
 #include "support/FakePlatform.h"
+#include "ui/Categories.h"
 #include "ui/FaceService.h"
 #include "ui/FrmTavix.h"
 #include "ui/TavixWindows.h"
@@ -36,7 +40,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <memory>
 #include <spawn.h>
 #include <string>
@@ -523,6 +526,65 @@ void BM_ZoomHugeLayer(benchmark::State& state) {
 }
 BENCHMARK(BM_ZoomHugeLayer)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
+// --- (10) a large keyed item nudged over the 12-MP photo ---
+
+// The 2000 x 2000 keyed items of a full look, one for each item layer (nine with the ear drop's
+// twin), each a picture of its own.
+const std::vector<QImage>& LargeItems() {
+    static const std::vector<QImage> items = [] {
+        std::vector<QImage> out;
+        for (unsigned seed = 21; seed < 30; ++seed)
+            out.push_back(RingPicture(2000, 2000, seed));
+        return out;
+    }();
+    return items;
+}
+
+// The item layers, bottom to top: each category's, its twin just under it.
+std::vector<TImage*> ItemLayers(const TFrmTavix& w) {
+    std::vector<TImage*> layers;
+    for (const Category* c : CategoriesByStack()) {
+        if (TImage* twin = w.twinOf(*c))
+            layers.push_back(twin);
+        layers.push_back(w.layerOf(*c));
+    }
+    return layers;
+}
+
+// A 2000 x 2000 keyed item at its own size on `layer`, over the middle of the stage.
+void ShowLargeItem(TImage* layer, const QImage& item) {
+    layer->setPicture(item);
+    layer->setGeometry((623 - item.width()) / 2, (525 - item.height()) / 2, item.width(),
+                       item.height());
+    layer->setVisibleFlag(true);
+}
+
+// One nudge of the necklace (a 2000 x 2000 keyed item over the 12-MP photo) and the stage's
+// repaint after it; run once more with QT_SCALE_FACTOR=2 for a display ratio of 2.
+void BM_NudgeLargeItem(benchmark::State& state) {
+    TFrmTavix& w = HugePhotoWindow();
+    TImage* necklace = w.layerOf(CategoryByPrefix("NL"));
+    ShowLargeItem(necklace, LargeItems().front());
+    w.State.EditLayer = necklace;
+    w.ScoBxShow->repaint();
+    bool right = true;
+    for (auto _ : state) {
+        const int before = necklace->Left();
+        if (right)
+            w.ImgBtNarrowRClick();
+        else
+            w.ImgBtNarrowLClick();
+        w.ScoBxShow->repaint();
+        if (necklace->Left() == before)
+            state.SkipWithError("the nudge did not move the item");
+        right = !right;
+    }
+    // The window is shared with the other figures.
+    necklace->setVisibleFlag(false);
+    w.State.EditLayer = w.ImgPhoto;
+}
+BENCHMARK(BM_NudgeLargeItem)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
 // --- (8) the face: analysing a shown 12-MP photo, a camera frame analysed and fitted from its
 // last box, and start-up with the model present ---
 
@@ -664,8 +726,10 @@ bool FitButtonReady(const TFrmTavix& w) {
 }
 
 // From the launch on the tree of BM_Startup5 to the fit button ready, as a user waits for it:
-// the start-up, the model read and the analysis of the first photo, however they overlap. The
-// event loop sleeps until the worker reports, so the wait takes no processor time of its own.
+// the start-up, the model read and the analysis of the first photo, however they overlap. That
+// photo holds a face, as a customer's does (one without would send the analysis on to a second,
+// larger pass). The event loop sleeps until the worker reports, so the wait takes no processor
+// time of its own.
 void BM_LaunchToFitReady(benchmark::State& state) {
     const QString appDir = DataPath(QStringLiteral("app5"));
     for (auto _ : state) {
@@ -690,16 +754,6 @@ void BM_LaunchToFitReady(benchmark::State& state) {
 BENCHMARK(BM_LaunchToFitReady)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // --- (6) peak memory ---
-
-long PeakRssKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return -1;
-}
 
 int PrintPeakRss() {
     StartedWindow& window = BigAlbumWindow();
@@ -728,6 +782,20 @@ int PrintCatalogPeakRss(const QString& tree) {
     window.w().repaint();
     if (window.w().ImgScobox[4]->Hint() == kNoImage)
         return 1;
+    std::printf("peak_rss_kib %ld\n", PeakRssKiB());
+    return 0;
+}
+
+// The 12-MP photo on the stage with a 2000 x 2000 keyed item on every item layer, painted, in
+// a process of its own.
+int PrintItemsPeakRss() {
+    TFrmTavix& w = HugePhotoWindow();
+    const std::vector<TImage*> layers = ItemLayers(w);
+    if (layers.size() != LargeItems().size())
+        return 1;
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        ShowLargeItem(layers[i], LargeItems()[i]);
+    w.repaint();
     std::printf("peak_rss_kib %ld\n", PeakRssKiB());
     return 0;
 }
@@ -777,6 +845,10 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--catalog-peak-rss") == 0) {
         qputenv("TAVIX_BENCH_DATA", argv[2]);
         return tavix::bench::PrintCatalogPeakRss(QString::fromLocal8Bit(argv[3]));
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--items-peak-rss") == 0) {
+        qputenv("TAVIX_BENCH_DATA", argv[2]);
+        return tavix::bench::PrintItemsPeakRss();
     }
     if (argc == 3 && std::strcmp(argv[1], "--face-peak-rss") == 0) {
         qputenv("TAVIX_BENCH_DATA", argv[2]);

@@ -11,24 +11,24 @@
 //   jitter       a still sequence of 90 frames: the glasses' centre's standard deviation
 #include "TrackerFigures.h"
 
+#include "PeakRss.h"
 #include "catalog/Paths.h"
 #include "face/FaceModel.h"
 #include "face/FaceTracker.h"
 #include "face/Fitting.h"
 #include "imaging/Jpeg.h"
 #include "support/FaceSequence.h"
+#include "support/TestFace.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QPainter>
 #include <QThread>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -50,28 +50,9 @@ double ThreadCpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-long PeakRssKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return -1;
-}
-
 // Glasses with round lenses whose openings the fit rules find.
 FitItem Glasses() {
-    QImage img(400, 140, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    {
-        QPainter p(&img);
-        p.setPen(QPen(Qt::black, 8));
-        p.drawEllipse(QPointF(100, 70), 60, 45);
-        p.drawEllipse(QPointF(300, 70), 60, 45);
-        p.drawLine(160, 60, 240, 60);
-    }
-    return DescribeItem(img, FitRule::Glasses, std::nullopt);
+    return DescribeItem(test::DrawGlasses(), FitRule::Glasses, std::nullopt);
 }
 
 // Where the fit rules put the glasses' centre (between the lens anchors) on a face shown at its

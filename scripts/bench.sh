@@ -26,13 +26,15 @@ done
 
 data=$build/bench-data
 pack=$build/tools/tavix-pack/tavix-pack
-if [[ ! -f $data/.complete ]]; then
+# Raised whenever the inputs change, so that inputs made before are made again.
+inputs_version=2
+if [[ "$(cat "$data/.complete" 2>/dev/null)" != "$inputs_version" ]]; then
   rm -rf "$data"
   mkdir -p "$data"
   "$build/bench/tavix_bench" --make-inputs "$data" "$build/Tavix"
   # The catalog of 5,000 items (10,000 bitmaps, about 1.7 GB), packed as a catalog maker packs.
   "$pack" build "$data/appbig/dat/pic.dat" "$data/bigcatalog"
-  touch "$data/.complete"
+  echo "$inputs_version" >"$data/.complete"
 fi
 
 # Peak memory of one process: the command's maximum resident set, in KiB.
@@ -56,33 +58,44 @@ zoompeak2=$(QT_SCALE_FACTOR=2 "$build/bench/tavix_bench" --zoom-peak-rss "$data"
   | awk '/peak_rss_kib/ {print $2}')
 # The face model read and a 12-MP photo shown and analysed, in a process of its own.
 facepeak=$("$build/bench/tavix_bench" --face-peak-rss "$data" | awk '/peak_rss_kib/ {print $2}')
+# The 12-MP photo with a 2000 x 2000 item on each of the nine item layers, in a process of its own.
+itemspeak=$("$build/bench/tavix_bench" --items-peak-rss "$data" | awk '/peak_rss_kib/ {print $2}')
 TAVIX_BENCH_DATA=$data "$build/bench/tavix_bench" \
   --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
   --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true \
   --benchmark_out="$json" --benchmark_out_format=json --benchmark_format=console >&2
+# The nudge again on a display of ratio 2 (a process's ratio is fixed), beside its reference.
+json2=$build/bench-result-ratio2.json
+QT_SCALE_FACTOR=2 TAVIX_BENCH_DATA=$data "$build/bench/tavix_bench" \
+  --benchmark_filter='BM_NudgeLargeItem|BM_Djpeg1|BM_DjpegLaunch' \
+  --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
+  --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true \
+  --benchmark_out="$json2" --benchmark_out_format=json --benchmark_format=console >&2
 
 python3 - "$json" "$peak" "$reps" "$zoompeak" "$zoompeak2" "$catpeak_sample" "$catpeak_big" \
-  "$packpeak" "${facepeak:-0}" <<'PY'
+  "$packpeak" "${facepeak:-0}" "$json2" "${itemspeak:-0}" <<'PY'
 import json, sys
 
-runs = json.load(open(sys.argv[1]))["benchmarks"]
 peak_kib = int(sys.argv[2])
 scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 wall, cpu = {}, {}
 # One repetition gives no aggregates: its single run is its median.
 single = int(sys.argv[3]) == 1
-for r in runs:
-    if (r.get("run_type") == "iteration") if single else (r.get("aggregate_name") == "median"):
-        name = r["run_name"].split("/")[0]
-        wall[name] = r["real_time"] * scale[r["time_unit"]]
-        # The tools' processor time is their own (children), ours is the whole process's.
-        cpu[name] = r["tool_cpu_ms"] if "tool_cpu_ms" in r else r["cpu_time"] * scale[r["time_unit"]]
+# The ratio-2 run's figures are kept under their names with "@2".
+for path, suffix in ((sys.argv[1], ""), (sys.argv[10], "@2")):
+    for r in json.load(open(path))["benchmarks"]:
+        if (r.get("run_type") == "iteration") if single else (r.get("aggregate_name") == "median"):
+            name = r["run_name"].split("/")[0] + suffix
+            wall[name] = r["real_time"] * scale[r["time_unit"]]
+            # The tools' processor time is their own (children), ours is the whole process's.
+            cpu[name] = r["tool_cpu_ms"] if "tool_cpu_ms" in r else r["cpu_time"] * scale[r["time_unit"]]
 
 def tools(t):
     # The tools' launch cost (a 16 x 16 picture) is taken off their times.
     return {
         "djpeg x5": t["BM_Djpeg5"] - 5 * t["BM_DjpegLaunch"],
         "djpeg x1": t["BM_Djpeg1"] - t["BM_DjpegLaunch"],
+        "djpeg x1 @2": t["BM_Djpeg1@2"] - t["BM_DjpegLaunch@2"],
         "cjpeg -q100": t["BM_CjpegComposite"] - t["BM_CjpegLaunch"],
         "copy 2000^2": t["BM_Copy2000"],
         "album of 5": t["BM_Startup5"],
@@ -119,6 +132,8 @@ rows = [
     ("8 start-up, model present", "BM_Startup5FaceModel", "album of 5", 1.1),
     ("8 launch to fit button ready", "BM_LaunchToFitReady", "start+model", 1.2),
     ("  the model read alone", "BM_FaceModelRead", "start+model", None),
+    ("10 nudge 2000^2 item on 12 MP", "BM_NudgeLargeItem", "djpeg x1", 0.1),
+    ("   the same, display ratio 2", "BM_NudgeLargeItem@2", "djpeg x1 @2", 0.1),
 ]
 
 def verdict(ratio, target):
@@ -150,6 +165,9 @@ print(f"{'9 tavix-pack build peak RSS':32} {pack_mb:8.1f}MB {'':31} {'':31} {'':
 face_mb = int(sys.argv[9]) / 1024
 print(f"{'8 peak RSS, face model + 12 MP':32} {face_mb:8.1f}MB {'':31} {'':31} {'':12} {'<=300':>6}  "
       + ("PASS" if 0 < face_mb <= 300 else "MISS"))
+items_mb = int(sys.argv[11]) / 1024
+print(f"{'10 peak RSS, 12 MP + 9 x 2000^2':32} {items_mb:8.1f}MB {'':31} {'':31} {'':12} {'<=300':>6}  "
+      + ("PASS" if 0 < items_mb <= 300 else "MISS"))
 print(f"\nmedians of {sys.argv[3]} randomly interleaved repetitions; tool launch taken off "
       f"(wall/cpu): djpeg {wall['BM_DjpegLaunch']:.1f}/{cpu['BM_DjpegLaunch']:.1f} ms, "
       f"cjpeg {wall['BM_CjpegLaunch']:.1f}/{cpu['BM_CjpegLaunch']:.1f} ms; "

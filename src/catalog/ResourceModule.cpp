@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -26,6 +27,9 @@ namespace {
 
 // No resource of a package comes near this; a damaged size must not allocate more.
 constexpr quint64 kMaxResourceBytes = quint64(1) << 30;
+
+// The bytes of resources read so far, for tests of what a lookup reads.
+std::atomic<quint64> g_resourceBytesRead{0};
 
 struct Section {
     quint32 virtualAddress = 0;
@@ -102,6 +106,8 @@ public:
     virtual quint64 size() const = 0;
     // Exactly `length` bytes at `offset`; false when they are not (or no longer) all there.
     virtual bool read(quint64 offset, char* out, quint64 length) const = 0;
+    // Whether read() of those bytes would find them all there, without reading them.
+    virtual bool holds(quint64 offset, quint64 length) const = 0;
 };
 
 class MemorySource final : public ByteSource {
@@ -113,6 +119,9 @@ public:
             return false;
         std::memcpy(out, bytes_.constData() + offset, length);
         return true;
+    }
+    bool holds(quint64 offset, quint64 length) const override {
+        return offset <= size() && length <= size() - offset;
     }
 
 private:
@@ -130,6 +139,13 @@ public:
         if (offset > size() || length > size() - offset)
             return false;
         return ReadFileAt(file_.descriptor(), qint64(offset), out, qint64(length));
+    }
+    bool holds(quint64 offset, quint64 length) const override {
+        if (offset > size() || length > size() - offset)
+            return false;
+        struct stat now {};
+        return ::fstat(file_.descriptor(), &now) == 0 && now.st_size >= 0 &&
+               quint64(now.st_size) >= offset + length;
     }
 
 private:
@@ -425,25 +441,61 @@ private:
         // Each distinct folded name lies in the pool once, however many entries point at it (a
         // hostile file points thousands at one long name): by where it lies in the file, and by
         // its folded form. Distinct names are bounded by the bytes the directory holds.
+        //
+        // A packer lays the names out one after another in the entries' order. While each name
+        // starts at or after the end of the one before, no two entries share a name's place and
+        // no names overlap, so the pool holds no more than those names' own bytes (a name
+        // written twice is pooled twice) and neither map is needed: both are built from the
+        // names so far at the first entry out of that order.
         QHash<quint32, std::optional<Pooled>> byField;
         QMultiHash<quint32, Pooled> byHash;
+        bool laidOut = true;
+        quint64 laidEnd = 0;         // where the last name laid out ends
+        std::vector<quint32> fields; // of table->names, while laid out
+        const auto checkFromHere = [&] {
+            laidOut = false;
+            byField.reserve(qsizetype(reserved_));
+            byHash.reserve(qsizetype(reserved_));
+            for (size_t i = 0; i < fields.size(); ++i) {
+                const NameTable::Named& n = table->names[i];
+                const Pooled name{n.at, n.length, n.hash};
+                byField.insert(fields[i], name);
+                byHash.insert(n.hash, name);
+            }
+            fields = {};
+        };
         forEachEntry(typeDir, [&](bool named, quint32 nameField, quint32 dataField) {
             if (named) {
                 if (!reserved) {
                     // Room for every name at once, rather than growing (and copying) many times.
                     table->names.reserve(size_t(reserved_));
-                    byField.reserve(qsizetype(reserved_));
-                    byHash.reserve(qsizetype(reserved_));
+                    fields.reserve(size_t(reserved_));
                     table->pool.reserve(
                         size_t(std::min<quint64>(reserved_ * 8, view_.size() / 2 + 1)));
                     reserved = true;
                 }
-                auto known = byField.constFind(nameField);
-                if (known == byField.cend())
-                    known = byField.insert(nameField, poolName(*table, nameField, byHash));
-                if (!*known)
+                std::optional<Pooled> pooled;
+                if (laidOut) {
+                    const quint64 at = nameField & ~pe::kResHighBit;
+                    quint16 length = 0;
+                    if (at >= laidEnd && view_.u16(at, length))
+                        pooled = poolName(*table, nameField, nullptr);
+                    if (pooled) {
+                        laidEnd = at + 2 + quint64(length) * 2;
+                        fields.push_back(nameField);
+                    } else {
+                        checkFromHere();
+                    }
+                }
+                if (!laidOut) {
+                    auto known = byField.constFind(nameField);
+                    if (known == byField.cend())
+                        known = byField.insert(nameField, poolName(*table, nameField, &byHash));
+                    pooled = *known;
+                }
+                if (!pooled)
                     return;
-                const Pooled name = **known;
+                const Pooled name = *pooled;
                 const std::optional<DataRef> ref = firstLanguage(typeDir, dataField);
                 table->names.push_back(NameTable::Named{name.hash, name.at, name.length,
                                                         ref.has_value(), ref.value_or(DataRef()),
@@ -469,10 +521,10 @@ private:
     };
 
     // The folded name at nameField in the table's pool, appended unless an equal name is there
-    // already; nullopt when it does not lie in the view or the distinct names would exceed what
-    // the directory can hold.
+    // already (as byHash knows; without it, always appended); nullopt when it does not lie in
+    // the view or the distinct names would exceed what the directory can hold.
     std::optional<Pooled> poolName(NameTable& table, quint32 nameField,
-                                   QMultiHash<quint32, Pooled>& byHash) {
+                                   QMultiHash<quint32, Pooled>* byHash) {
         const size_t at = table.pool.size();
         if (!view_.appendFoldedName(nameField, table.pool))
             return std::nullopt;
@@ -483,7 +535,10 @@ private:
             return std::nullopt;
         }
         const quint32 hash = NameHash(table.pool.data() + at, length);
-        for (auto it = byHash.constFind(hash); it != byHash.cend() && it.key() == hash; ++it) {
+        const Pooled placed{quint32(at), quint32(length), hash};
+        if (byHash == nullptr)
+            return placed;
+        for (auto it = byHash->constFind(hash); it != byHash->cend() && it.key() == hash; ++it) {
             const Pooled& other = it.value();
             if (other.length == length &&
                 table.pool.compare(other.at, other.length, table.pool.data() + at, length) == 0) {
@@ -491,8 +546,7 @@ private:
                 return other;
             }
         }
-        const Pooled placed{quint32(at), quint32(length), hash};
-        byHash.insert(hash, placed);
+        byHash->insert(hash, placed);
         return placed;
     }
 
@@ -551,7 +605,13 @@ struct ResourceModule::Impl {
         return std::nullopt;
     }
 
-    std::optional<QByteArray> lookup(const Key& type, const Key& name) const {
+    // Where a resource's bytes lie in the file, as the directory says; nullopt when they do not
+    // lie wholly in the file as opened.
+    struct Place {
+        quint64 offset = 0;
+        quint32 size = 0;
+    };
+    std::optional<Place> locate(const Key& type, const Key& name) const {
         const NameTable* table = index.type(type);
         if (table == nullptr)
             return std::nullopt;
@@ -565,10 +625,24 @@ struct ResourceModule::Impl {
         const auto at = mapRva(ref->rva, ref->size);
         if (!at)
             return std::nullopt;
+        return Place{*at, ref->size};
+    }
+
+    // Whether lookup() would find the resource's bytes, without reading them.
+    bool holds(const Key& type, const Key& name) const {
+        const std::optional<Place> place = locate(type, name);
+        return place && source->holds(place->offset, place->size);
+    }
+
+    std::optional<QByteArray> lookup(const Key& type, const Key& name) const {
+        const std::optional<Place> place = locate(type, name);
+        if (!place)
+            return std::nullopt;
         try {
-            QByteArray bytes(qsizetype(ref->size), Qt::Uninitialized);
-            if (!source->read(*at, bytes.data(), ref->size))
+            QByteArray bytes(qsizetype(place->size), Qt::Uninitialized);
+            if (!source->read(place->offset, bytes.data(), place->size))
                 return std::nullopt;
+            g_resourceBytesRead.fetch_add(place->size, std::memory_order_relaxed);
             return bytes;
         } catch (const std::bad_alloc&) {
             return std::nullopt; // as a damaged resource
@@ -707,7 +781,9 @@ std::shared_ptr<const ResourceModule> ResourceModule::fromBytes(QByteArray bytes
 }
 
 bool ResourceModule::hasBitmap(const QString& name) const {
-    return bitmapData(name).has_value();
+    // Asked on every page (the banner): the directory and the file's size answer it, the
+    // picture is not read.
+    return impl_->holds(keyFromId(pe::kRtBitmap), keyFromString(name));
 }
 
 std::optional<QImage> ResourceModule::bitmap(const QString& name) const {
@@ -875,6 +951,10 @@ void ForgetOpenedPackagesForTests() {
     const std::lock_guard lock(cache.mutex);
     cache.modules.clear();
     cache.failed.clear();
+}
+
+quint64 ResourceBytesReadForTests() {
+    return g_resourceBytesRead.load(std::memory_order_relaxed);
 }
 
 } // namespace tavix

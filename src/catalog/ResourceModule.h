@@ -36,6 +36,8 @@ public:
                                                       QString* problem = nullptr);
     static std::shared_ptr<const ResourceModule> fromBytes(QByteArray bytes);
 
+    // Whether the file holds bitmap data of that name, from the directory and the file's size:
+    // nothing of it is read, so a picture that cannot be decoded counts as present.
     bool hasBitmap(const QString& name) const;
     // The decoded bitmap; nullopt when missing or undecodable.
     std::optional<QImage> bitmap(const QString& name) const;
@@ -65,5 +67,8 @@ std::shared_ptr<const ResourceModule> OpenPackage(const QString& path);
 // Forgets every package opened so far, so that the next request opens its file afresh (for
 // benchmarks that measure the opening, and tests).
 void ForgetOpenedPackagesForTests();
+// The bytes of resources (not headers or directories) read so far in this process, so that a
+// test can see what a lookup reads.
+quint64 ResourceBytesReadForTests();
 
 } // namespace tavix

@@ -156,57 +156,136 @@ void TFrmTavix::buildControls() {
     makeMenus();
 }
 
-// The window-level images and labels.
+// The window-level images and labels, in stacking order, bottom to top; a category's button
+// comes right after the control the table puts it above.
 void TFrmTavix::makeWindowImages() {
-    QWidget* w = this;
-    // In stacking order, bottom to top; a category's button comes right after the control the
-    // table puts it above.
-    const auto windowImage = [this](const char* name, int left, int top, int width, int height,
-                                    unsigned display, const QString& hint = {}) {
-        TImage* img = MakeImage(this, name, left, top, width, height, display, hint);
-        makeCategoryButtonsAbove(name);
-        return img;
+    struct FixedControl {
+        TImage* TFrmTavix::*image; // or, where it is null, the label
+        QLabel* TFrmTavix::*label;
+        const char* name;
+        int left, top, width, height;
+        unsigned display; // an image's
+        const char* text; // an image's hint (translated), a label's caption; may be null
     };
-    ImgActLayer = windowImage("ImgActLayer", 21, 39, 32, 32, Tip | Stretch,
-                              QCoreApplication::translate("TFrmTavix", "查看"));
-    ImgBtSelLayer2 =
-        windowImage("ImgBtSelLayer2", 11, 38, 64, 33, Tip | Auto | Stretch | Transparent | Picture,
-                    QCoreApplication::translate("TFrmTavix", "查看"));
-    ImgBtSelLayer =
-        windowImage("ImgBtSelLayer", 55, 38, 20, 33, Tip | Auto | Stretch | Transparent | Picture,
-                    QCoreApplication::translate("TFrmTavix", "选择图层"));
-    ImgBtTurn = windowImage("ImgBtTurn", 325, 38, 52, 32, Tip | Picture,
-                            QCoreApplication::translate("TFrmTavix", "旋转"));
-    ImgPageBack = windowImage("ImgPageBack", 690, 642, 109, 31, Tip | Auto | Picture);
-    ImgAD = windowImage("ImgAD", 460, 36, 215, 37, Tip | Hidden | Picture,
-                        settings::AdBrand() + QStringLiteral(" ") + settings::AdSlogan());
-    ImgBakGrd = windowImage("ImgBakGrd", 10, 77, 665, 560, Stretch | Picture);
-    ImgBtAlmb = windowImage("ImgBtAlmb", 838, 388, 32, 32, Tip | Auto | Picture,
-                            QCoreApplication::translate("TFrmTavix", "我的相册"));
-    ImgBtNarrowR = windowImage("ImgBtNarrowR", 77, 661, 23, 23, Tip | Auto | Picture);
-    ImgBtNarrowU = windowImage("ImgBtNarrowU", 53, 638, 23, 23, Tip | Auto | Picture);
-    ImgBtNarrowD = windowImage("ImgBtNarrowD", 53, 684, 23, 23, Tip | Auto | Picture);
-    ImgBtNarrowL = windowImage("ImgBtNarrowL", 29, 661, 23, 23, Tip | Auto | Picture);
-    ImgBtF = windowImage("ImgBtF", 497, 647, 32, 32, Tip | Auto | Picture,
-                         QCoreApplication::translate("TFrmTavix", "正面"));
-    ImgBtS = windowImage("ImgBtS", 540, 647, 32, 32, Tip | Auto | Picture,
-                         QCoreApplication::translate("TFrmTavix", "侧面"));
-    ImgBtB = windowImage("ImgBtB", 580, 648, 32, 32, Tip | Auto | Picture,
-                         QCoreApplication::translate("TFrmTavix", "后面"));
-    ImgBtMovUp = windowImage("ImgBtMovUp", 723, 649, 19, 19, Tip | Auto | Picture);
-    ImgBtMovDn = windowImage("ImgBtMovDn", 748, 650, 19, 19, Tip | Auto | Picture);
-    ImgBtPagDn = windowImage("ImgBtPagDn", 772, 649, 19, 19, Tip | Auto | Picture);
-    ImgBtPagUp = windowImage("ImgBtPagUp", 698, 649, 19, 19, Tip | Auto | Picture);
-    ImgTopHLine = windowImage("ImgTopHLine", 0, 0, 877, 33, Stretch | Picture);
-    ImgSysCls = windowImage("ImgSysCls", 839, 6, 21, 21, Auto | Picture);
-    ImgVLineLeft = windowImage("ImgVLineLeft", 0, 27, 4, 678, Stretch | Picture);
-    ImgBlwRightCone = windowImage("ImgBlwRightCone", 870, 705, 13, 9, Picture);
-    Image2 = windowImage("Image2", 7, 708, 868, 9, Picture);
-    ImgBlwLeftCone = windowImage("ImgBlwLeftCone", 0, 705, 17, 9, Picture);
-    ImgRename = windowImage("ImgRename", 818, 49, 27, 27, Tip | Auto | Hidden | Picture,
-                            QCoreApplication::translate("TFrmTavix", "重命名"));
-    ImgTavixLogo = windowImage("ImgTavixLogo", 14, 3, 27, 27, Stretch | Transparent | Picture);
-    LabLogo = MakeLabel(w, "LabLogo", 49, 5, 62, 23, QStringLiteral("Tavix  "));
+    static constexpr FixedControl kControls[] = {
+        {&TFrmTavix::ImgActLayer, nullptr, "ImgActLayer", 21, 39, 32, 32, Tip | Stretch,
+         QT_TRANSLATE_NOOP("TFrmTavix", "查看")},
+        {&TFrmTavix::ImgBtSelLayer2, nullptr, "ImgBtSelLayer2", 11, 38, 64, 33,
+         Tip | Auto | Stretch | Transparent | Picture, QT_TRANSLATE_NOOP("TFrmTavix", "查看")},
+        {&TFrmTavix::ImgBtSelLayer, nullptr, "ImgBtSelLayer", 55, 38, 20, 33,
+         Tip | Auto | Stretch | Transparent | Picture, QT_TRANSLATE_NOOP("TFrmTavix", "选择图层")},
+        {&TFrmTavix::ImgBtTurn, nullptr, "ImgBtTurn", 325, 38, 52, 32, Tip | Picture,
+         QT_TRANSLATE_NOOP("TFrmTavix", "旋转")},
+        {&TFrmTavix::ImgPageBack, nullptr, "ImgPageBack", 690, 642, 109, 31, Tip | Auto | Picture,
+         nullptr},
+        // Its hint is the advertiser's, from the settings (below).
+        {&TFrmTavix::ImgAD, nullptr, "ImgAD", 460, 36, 215, 37, Tip | Hidden | Picture, nullptr},
+        {&TFrmTavix::ImgBakGrd, nullptr, "ImgBakGrd", 10, 77, 665, 560, Stretch | Picture, nullptr},
+        {&TFrmTavix::ImgBtAlmb, nullptr, "ImgBtAlmb", 838, 388, 32, 32, Tip | Auto | Picture,
+         QT_TRANSLATE_NOOP("TFrmTavix", "我的相册")},
+        {&TFrmTavix::ImgBtNarrowR, nullptr, "ImgBtNarrowR", 77, 661, 23, 23, Tip | Auto | Picture,
+         nullptr},
+        {&TFrmTavix::ImgBtNarrowU, nullptr, "ImgBtNarrowU", 53, 638, 23, 23, Tip | Auto | Picture,
+         nullptr},
+        {&TFrmTavix::ImgBtNarrowD, nullptr, "ImgBtNarrowD", 53, 684, 23, 23, Tip | Auto | Picture,
+         nullptr},
+        {&TFrmTavix::ImgBtNarrowL, nullptr, "ImgBtNarrowL", 29, 661, 23, 23, Tip | Auto | Picture,
+         nullptr},
+        {&TFrmTavix::ImgBtF, nullptr, "ImgBtF", 497, 647, 32, 32, Tip | Auto | Picture,
+         QT_TRANSLATE_NOOP("TFrmTavix", "正面")},
+        {&TFrmTavix::ImgBtS, nullptr, "ImgBtS", 540, 647, 32, 32, Tip | Auto | Picture,
+         QT_TRANSLATE_NOOP("TFrmTavix", "侧面")},
+        {&TFrmTavix::ImgBtB, nullptr, "ImgBtB", 580, 648, 32, 32, Tip | Auto | Picture,
+         QT_TRANSLATE_NOOP("TFrmTavix", "后面")},
+        {&TFrmTavix::ImgBtMovUp, nullptr, "ImgBtMovUp", 723, 649, 19, 19, Tip | Auto | Picture,
+         nullptr},
+        {&TFrmTavix::ImgBtMovDn, nullptr, "ImgBtMovDn", 748, 650, 19, 19, Tip | Auto | Picture,
+         nullptr},
+        {&TFrmTavix::ImgBtPagDn, nullptr, "ImgBtPagDn", 772, 649, 19, 19, Tip | Auto | Picture,
+         nullptr},
+        {&TFrmTavix::ImgBtPagUp, nullptr, "ImgBtPagUp", 698, 649, 19, 19, Tip | Auto | Picture,
+         nullptr},
+        {&TFrmTavix::ImgTopHLine, nullptr, "ImgTopHLine", 0, 0, 877, 33, Stretch | Picture,
+         nullptr},
+        {&TFrmTavix::ImgSysCls, nullptr, "ImgSysCls", 839, 6, 21, 21, Auto | Picture, nullptr},
+        {&TFrmTavix::ImgVLineLeft, nullptr, "ImgVLineLeft", 0, 27, 4, 678, Stretch | Picture,
+         nullptr},
+        {&TFrmTavix::ImgBlwRightCone, nullptr, "ImgBlwRightCone", 870, 705, 13, 9, Picture,
+         nullptr},
+        {&TFrmTavix::Image2, nullptr, "Image2", 7, 708, 868, 9, Picture, nullptr},
+        {&TFrmTavix::ImgBlwLeftCone, nullptr, "ImgBlwLeftCone", 0, 705, 17, 9, Picture, nullptr},
+        {&TFrmTavix::ImgRename, nullptr, "ImgRename", 818, 49, 27, 27,
+         Tip | Auto | Hidden | Picture, QT_TRANSLATE_NOOP("TFrmTavix", "重命名")},
+        {&TFrmTavix::ImgTavixLogo, nullptr, "ImgTavixLogo", 14, 3, 27, 27,
+         Stretch | Transparent | Picture, nullptr},
+        {nullptr, &TFrmTavix::LabLogo, "LabLogo", 49, 5, 62, 23, 0, "Tavix  "},
+        {&TFrmTavix::ImgVLineRight, nullptr, "ImgVLineRight", 873, 28, 4, 679, Stretch | Picture,
+         nullptr},
+        {&TFrmTavix::ImgIco, nullptr, "ImgIco", 838, 549, 32, 32, Tip | Auto | Hidden | Picture,
+         nullptr},
+        {&TFrmTavix::ImgBtClose, nullptr, "ImgBtClose", 812, 674, 40, 23, Auto | Picture, nullptr},
+        {&TFrmTavix::ImgBtOpenPhoto, nullptr, "ImgBtOpenPhoto", 692, 46, 32, 32,
+         Tip | Auto | Stretch | Picture, QT_TRANSLATE_NOOP("TFrmTavix", "快速打开")},
+        {&TFrmTavix::ImgBtZoomOutQ, nullptr, "ImgBtZoomOutQ", 135, 38, 32, 32,
+         Tip | Stretch | Picture, QT_TRANSLATE_NOOP("TFrmTavix", "快速缩小")},
+        {&TFrmTavix::ImgBtZoomOut, nullptr, "ImgBtZoomOut", 172, 38, 32, 32,
+         Tip | Stretch | Picture, QT_TRANSLATE_NOOP("TFrmTavix", "缩小")},
+        {&TFrmTavix::ImgBtZoomIn, nullptr, "ImgBtZoomIn", 209, 38, 32, 32, Tip | Stretch | Picture,
+         QT_TRANSLATE_NOOP("TFrmTavix", "放大")},
+        {&TFrmTavix::ImgBtZoomInQ, nullptr, "ImgBtZoomInQ", 246, 38, 32, 32,
+         Tip | Stretch | Picture, QT_TRANSLATE_NOOP("TFrmTavix", "快速放大")},
+        {&TFrmTavix::ImgBtEye, nullptr, "ImgBtEye", 82, 45, 26, 24, Tip | Picture,
+         QT_TRANSLATE_NOOP("TFrmTavix", "显示/隐藏")},
+        // Its hint is the product's slogan, from the settings (below).
+        {&TFrmTavix::ImgURL, nullptr, "ImgURL", 155, 616, 280, 70,
+         Tip | Auto | Transparent | Picture, nullptr},
+        {&TFrmTavix::ImgBtSavePhoto, nullptr, "ImgBtSavePhoto", 380, 39, 32, 32,
+         Tip | Auto | Stretch | Picture, QT_TRANSLATE_NOOP("TFrmTavix", "保存相片")},
+        {&TFrmTavix::ImgBtPreview, nullptr, "ImgBtPreview", 838, 426, 32, 32,
+         Tip | Auto | Stretch | Transparent | Picture, QT_TRANSLATE_NOOP("TFrmTavix", "浏览")},
+        {&TFrmTavix::ImgAbout, nullptr, "ImgAbout", 838, 466, 32, 32,
+         Tip | Auto | Stretch | Transparent | Picture, QT_TRANSLATE_NOOP("TFrmTavix", "关于")},
+        {nullptr, &TFrmTavix::Label1, "Label1", 733, 60, 84, 13, 0, "______________"},
+        {&TFrmTavix::ImgBtChgBg, nullptr, "ImgBtChgBg", 802, 642, 30, 30, Tip | Auto | Picture,
+         nullptr},
+        {&TFrmTavix::ImgBtOver, nullptr, "ImgBtOver", 288, 38, 32, 32, Tip | Stretch | Picture,
+         QT_TRANSLATE_NOOP("TFrmTavix", "翻转")},
+        {&TFrmTavix::ImgAngUp, nullptr, "ImgAngUp", 362, 39, 7, 14, Tip | Auto | Hidden | Picture,
+         nullptr},
+        {&TFrmTavix::ImgAngDown, nullptr, "ImgAngDown", 362, 56, 7, 14,
+         Tip | Auto | Hidden | Picture, nullptr},
+        {nullptr, &TFrmTavix::LabAngle, "LabAngle", 362, 48, 6, 13, 0, "0"},
+        {&TFrmTavix::ImgBtPrintSheet, nullptr, "ImgBtPrintSheet", 433, 41, 26, 26,
+         Tip | Stretch | Picture, QT_TRANSLATE_NOOP("TFrmTavix", "打印试戴单")},
+        {&TFrmTavix::ImgBtCamera, nullptr, "ImgBtCamera", 654, 647, 32, 32, Tip | Stretch | Picture,
+         QT_TRANSLATE_NOOP("TFrmTavix", "拍摄相片")},
+        {&TFrmTavix::ImgBtUndo, nullptr, "ImgBtUndo", 440, 651, 24, 24, Tip | Picture,
+         QT_TRANSLATE_NOOP("TFrmTavix", "撤销")},
+        {&TFrmTavix::ImgBtRedo, nullptr, "ImgBtRedo", 468, 651, 24, 24, Tip | Picture,
+         QT_TRANSLATE_NOOP("TFrmTavix", "重做")},
+        {&TFrmTavix::ImgBtBeforeAfter, nullptr, "ImgBtBeforeAfter", 618, 647, 32, 32, Tip | Picture,
+         QT_TRANSLATE_NOOP("TFrmTavix", "按住查看原相片")},
+        {&TFrmTavix::ImgBtFaceFit, nullptr, "ImgBtFaceFit", 838, 506, 32, 32, Tip | Auto | Picture,
+         nullptr},
+        {&TFrmTavix::ImgBtFitOnApply, nullptr, "ImgBtFitOnApply", 838, 590, 32, 32,
+         Tip | Auto | Picture, nullptr},
+        {nullptr, &TFrmTavix::LabFitNote, "LabFitNote", 824, 541, 53, 14, 0, nullptr},
+    };
+    for (const FixedControl& c : kControls) {
+        const QString name = QLatin1String(c.name);
+        if (c.image == nullptr) {
+            this->*c.label =
+                MakeLabel(this, name, c.left, c.top, c.width, c.height, QLatin1String(c.text));
+            continue;
+        }
+        this->*c.image = MakeImage(
+            this, name, c.left, c.top, c.width, c.height, c.display,
+            c.text != nullptr ? QCoreApplication::translate("TFrmTavix", c.text) : QString());
+        makeCategoryButtonsAbove(name);
+    }
+
+    ImgAD->setHint(settings::AdBrand() + QStringLiteral(" ") + settings::AdSlogan());
+    ImgURL->setHint(settings::ProductSlogan());
     {
         QFont f = NamedFont(QStringLiteral("Comic Sans MS"), 16);
         f.setItalic(true);
@@ -216,55 +295,10 @@ void TFrmTavix::makeWindowImages() {
         LabLogo->setPalette(lp);
         LabLogo->setToolTip(settings::ProductSlogan());
     }
-    ImgVLineRight = windowImage("ImgVLineRight", 873, 28, 4, 679, Stretch | Picture);
-    ImgIco = windowImage("ImgIco", 838, 549, 32, 32, Tip | Auto | Hidden | Picture);
     if (HasArtwork(QStringLiteral("AppIcon")))
         ImgIco->setArtwork(QStringLiteral("AppIcon"));
-    ImgBtClose = windowImage("ImgBtClose", 812, 674, 40, 23, Auto | Picture);
-    ImgBtOpenPhoto = windowImage("ImgBtOpenPhoto", 692, 46, 32, 32, Tip | Auto | Stretch | Picture,
-                                 QCoreApplication::translate("TFrmTavix", "快速打开"));
-    ImgBtZoomOutQ = windowImage("ImgBtZoomOutQ", 135, 38, 32, 32, Tip | Stretch | Picture,
-                                QCoreApplication::translate("TFrmTavix", "快速缩小"));
-    ImgBtZoomOut = windowImage("ImgBtZoomOut", 172, 38, 32, 32, Tip | Stretch | Picture,
-                               QCoreApplication::translate("TFrmTavix", "缩小"));
-    ImgBtZoomIn = windowImage("ImgBtZoomIn", 209, 38, 32, 32, Tip | Stretch | Picture,
-                              QCoreApplication::translate("TFrmTavix", "放大"));
-    ImgBtZoomInQ = windowImage("ImgBtZoomInQ", 246, 38, 32, 32, Tip | Stretch | Picture,
-                               QCoreApplication::translate("TFrmTavix", "快速放大"));
-    ImgBtEye = windowImage("ImgBtEye", 82, 45, 26, 24, Tip | Picture,
-                           QCoreApplication::translate("TFrmTavix", "显示/隐藏"));
-    ImgURL = windowImage("ImgURL", 155, 616, 280, 70, Tip | Auto | Transparent | Picture,
-                         settings::ProductSlogan());
-    ImgBtSavePhoto = windowImage("ImgBtSavePhoto", 380, 39, 32, 32, Tip | Auto | Stretch | Picture,
-                                 QCoreApplication::translate("TFrmTavix", "保存相片"));
-    ImgBtPreview =
-        windowImage("ImgBtPreview", 838, 426, 32, 32, Tip | Auto | Stretch | Transparent | Picture,
-                    QCoreApplication::translate("TFrmTavix", "浏览"));
-    ImgAbout =
-        windowImage("ImgAbout", 838, 466, 32, 32, Tip | Auto | Stretch | Transparent | Picture,
-                    QCoreApplication::translate("TFrmTavix", "关于"));
-    Label1 = MakeLabel(w, "Label1", 733, 60, 84, 13, QStringLiteral("______________"));
-    ImgBtChgBg = windowImage("ImgBtChgBg", 802, 642, 30, 30, Tip | Auto | Picture);
-    ImgBtOver = windowImage("ImgBtOver", 288, 38, 32, 32, Tip | Stretch | Picture,
-                            QCoreApplication::translate("TFrmTavix", "翻转"));
-    ImgAngUp = windowImage("ImgAngUp", 362, 39, 7, 14, Tip | Auto | Hidden | Picture);
-    ImgAngDown = windowImage("ImgAngDown", 362, 56, 7, 14, Tip | Auto | Hidden | Picture);
-    LabAngle = MakeLabel(w, "LabAngle", 362, 48, 6, 13, QStringLiteral("0"));
     LabAngle->setToolTip(QCoreApplication::translate("TFrmTavix", "顺时针"));
     LabAngle->hide();
-    ImgBtPrintSheet = windowImage("ImgBtPrintSheet", 433, 41, 26, 26, Tip | Stretch | Picture,
-                                  QCoreApplication::translate("TFrmTavix", "打印试戴单"));
-    ImgBtCamera = windowImage("ImgBtCamera", 654, 647, 32, 32, Tip | Stretch | Picture,
-                              QCoreApplication::translate("TFrmTavix", "拍摄相片"));
-    ImgBtUndo = windowImage("ImgBtUndo", 440, 651, 24, 24, Tip | Picture,
-                            QCoreApplication::translate("TFrmTavix", "撤销"));
-    ImgBtRedo = windowImage("ImgBtRedo", 468, 651, 24, 24, Tip | Picture,
-                            QCoreApplication::translate("TFrmTavix", "重做"));
-    ImgBtBeforeAfter = windowImage("ImgBtBeforeAfter", 618, 647, 32, 32, Tip | Picture,
-                                   QCoreApplication::translate("TFrmTavix", "按住查看原相片"));
-    ImgBtFaceFit = windowImage("ImgBtFaceFit", 838, 506, 32, 32, Tip | Auto | Picture);
-    ImgBtFitOnApply = windowImage("ImgBtFitOnApply", 838, 590, 32, 32, Tip | Auto | Picture);
-    LabFitNote = MakeLabel(w, "LabFitNote", 824, 541, 53, 14, QString());
     LabFitNote->hide();
 }
 

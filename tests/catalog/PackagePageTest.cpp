@@ -324,6 +324,25 @@ TEST_F(PackagePageTest, LogoAndBannerComeWithThePage) {
     EXPECT_EQ(extras.logo->size(), QSize(33, 17));
 }
 
+// Every page asks for the banner: it is looked up, never read, so a large one costs a page
+// nothing, and one that cannot be decoded still counts as there.
+TEST_F(PackagePageTest, TheBannerIsLookedUpNotRead) {
+    constexpr int kBannerBytes = 1 << 20;
+    PackageBuilder builder;
+    builder.addItems("NL", 5);
+    builder.rawBitmaps["AD"] = QByteArray(kBannerBytes, '\x5a');
+    const QString package = builder.write(file("pic.dat"));
+
+    SlotPage page;
+    PackagePageExtras extras;
+    const quint64 before = tavix::ResourceBytesReadForTests();
+    EXPECT_TRUE(LoadPackagePage(page, extras, "NL", package, 1));
+    EXPECT_TRUE(extras.showAd);
+    const quint64 read = tavix::ResourceBytesReadForTests() - before;
+    EXPECT_GT(read, 0u) << "the items are read";
+    EXPECT_LT(read, quint64(kBannerBytes)) << "the banner was read";
+}
+
 TEST_F(PackagePageTest, AnItemWithoutItsLayerBitmapUsesTheThumbnail) {
     PackageBuilder builder;
     builder.addItems("BC", 5);

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <array>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -458,6 +459,48 @@ TEST_P(ResourceModuleDamage, DirectoryLoopsAndAbsurdCounts) {
         (void)module->customResource("TXT", "goodsinfo");
         (void)module->hasCursorGroup("CR0");
         EXPECT_LE(module->entries().size(), bytes.size() / 8) << c.what;
+    }
+}
+
+// Entries whose names do not lie one after another as a packer writes them (one repeats an
+// earlier entry's name, or names one that lies further on): each name still finds the first
+// entry that carries it, as a walk of the directory would.
+TEST_P(ResourceModuleDamage, NamesOutOfTheirOrderFindTheFirstEntry) {
+    const Package pkg;
+    Layout l{pkg.bytes};
+    ASSERT_EQ(u32(l.bytes, l.rootEntry(2)), tavix::pe::kRtBitmap);
+    const quint32 bitmapDir = l.dirOf(l.rootEntry(2));
+    // The bitmaps HS1, HS1_1 and logo, their names laid out in that order.
+    const auto entry = [&](int i) { return l.rsrc + bitmapDir + 16 + 8 * i; };
+    const quint32 names[] = {u32(l.bytes, entry(0)), u32(l.bytes, entry(1)),
+                             u32(l.bytes, entry(2))};
+    ASSERT_LT(names[0], names[1]);
+    ASSERT_LT(names[1], names[2]);
+    const auto whole = ResourceModule::fromBytes(pkg.bytes);
+    const QByteArray layerDib = whole->bitmapData("HS1_1").value();
+    const QByteArray logoDib = whole->bitmapData("logo").value();
+
+    struct Case {
+        const char* what;
+        std::array<int, 3> nameOf; // which of the three names each entry carries
+        std::optional<QByteArray> hs1, hs1_1, logo;
+    };
+    const Case cases[] = {
+        {"the last repeats the first", {0, 1, 0}, pkg.thumbDib, layerDib, std::nullopt},
+        {"the first names the last's", {2, 1, 2}, std::nullopt, layerDib, pkg.thumbDib},
+        {"the second names the first's", {0, 0, 2}, pkg.thumbDib, std::nullopt, logoDib},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = pkg.bytes;
+        for (int i = 0; i < 3; ++i)
+            putU32(bytes, entry(i), names[c.nameOf[static_cast<std::size_t>(i)]]);
+        const auto module = load(bytes);
+        ASSERT_TRUE(module);
+        EXPECT_EQ(module->bitmapData("hs1"), c.hs1);
+        EXPECT_EQ(module->bitmapData("HS1_1"), c.hs1_1);
+        EXPECT_EQ(module->bitmapData("LOGO"), c.logo);
+        EXPECT_EQ(module->hasBitmap("logo"), c.logo.has_value());
     }
 }
 

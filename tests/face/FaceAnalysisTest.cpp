@@ -15,19 +15,17 @@
 #include <QTemporaryDir>
 #include <QTransform>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <gtest/gtest.h>
-#include <latch>
 #include <limits>
 #include <numbers>
 #include <thread>
 
 namespace tavix {
 namespace {
-
-constexpr QRgb kLeftMark = 0xFFFF0000u;
-constexpr QRgb kRightMark = 0xFF0000FFu;
 
 class FaceAnalysis : public ::testing::Test {
 protected:
@@ -62,21 +60,6 @@ protected:
 };
 std::shared_ptr<FaceModel> FaceAnalysis::model_;
 
-// A pair of glasses with round lenses; a red mark in the left lens's centre, a blue one in the
-// right's, so they can be found again after the rotation.
-QImage MarkedGlasses() {
-    QImage img(400, 140, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    p.setPen(QPen(Qt::black, 8));
-    p.drawEllipse(QPointF(100, 70), 60, 45);
-    p.drawEllipse(QPointF(300, 70), 60, 45);
-    p.drawLine(160, 60, 240, 60);
-    p.fillRect(97, 67, 7, 7, QColor::fromRgb(kLeftMark));
-    p.fillRect(297, 67, 7, 7, QColor::fromRgb(kRightMark));
-    return img;
-}
-
 std::optional<QPointF> FindMark(const QImage& picture, const LayerGeometry& g, QRgb colour) {
     const std::optional<QPointF> at = test::ColourCentre(picture, colour);
     if (!at)
@@ -96,7 +79,7 @@ TEST_F(FaceAnalysis, GlassesSitOnTheMarkedEyesInEveryCopy) {
     const QImage original = Astronaut();
     ASSERT_FALSE(original.isNull());
     const auto [leftEye, rightEye] = MarkedEyes();
-    const QImage glasses = MarkedGlasses();
+    const QImage glasses = test::DrawGlasses({.marked = true});
     const FitItem item = DescribeItem(glasses, FitRule::Glasses, std::nullopt);
     ASSERT_TRUE(item.anchors) << "the lens openings of the test glasses";
 
@@ -141,8 +124,8 @@ TEST_F(FaceAnalysis, GlassesSitOnTheMarkedEyesInEveryCopy) {
             shown = r.picture;
             g = r.geometry;
         }
-        const auto lensL = FindMark(shown, g, kLeftMark);
-        const auto lensR = FindMark(shown, g, kRightMark);
+        const auto lensL = FindMark(shown, g, test::kLeftLensMark);
+        const auto lensR = FindMark(shown, g, test::kRightLensMark);
         ASSERT_TRUE(lensL && lensR);
         const QPointF centre = (*lensL + *lensR) / 2;
         const QPointF eyes = (eyeL + eyeR) / 2;
@@ -327,8 +310,12 @@ TEST_F(FaceAnalysis, BoxOutsideEmptyOrAbsurdGivesNoPoints) {
 }
 
 // Two callers at once: while one holds its detector, the other's whole analysis runs to the end
-// (with one shared detector it would wait for ever), and both get what each gets alone.
+// (with one shared detector it would wait for the first, which gives up after a bound so that
+// the test fails instead of hanging), and both get what each gets alone.
 TEST_F(FaceAnalysis, TwoCallersDoNotWaitForEachOther) {
+    // Far beyond an analysis of these photos in the sanitizer build: only a caller that waits
+    // for the other's detector comes near it.
+    constexpr auto kBound = std::chrono::minutes(2);
     const QImage first = Astronaut();
     QImage second(640, 480, QImage::Format_RGB32);
     second.fill(QColor(120, 130, 140));
@@ -338,14 +325,18 @@ TEST_F(FaceAnalysis, TwoCallersDoNotWaitForEachOther) {
     ASSERT_TRUE(firstAlone && secondAlone);
 
     static thread_local bool holder = false;
-    std::latch holding(1);
-    std::latch release(1);
-    bool held = false; // only the holder's thread touches it
+    std::promise<void> holdingSignal;
+    std::promise<void> releaseSignal;
+    std::future<void> holding = holdingSignal.get_future();
+    std::future<void> release = releaseSignal.get_future();
+    // Only the holder's thread touches these until it is joined.
+    bool held = false;
+    bool gaveUp = false;
     model_->setWhileDetectingHook([&] {
         if (holder && !held) {
             held = true;
-            holding.count_down();
-            release.wait();
+            holdingSignal.set_value();
+            gaveUp = release.wait_for(kBound) == std::future_status::timeout;
         }
     });
     std::optional<FaceLandmarks> firstTogether;
@@ -353,12 +344,16 @@ TEST_F(FaceAnalysis, TwoCallersDoNotWaitForEachOther) {
         holder = true;
         firstTogether = model_->analyse(first);
     });
-    holding.wait();
-    const std::optional<FaceLandmarks> secondTogether = model_->analyse(second);
-    release.count_down();
+    const bool holds = holding.wait_for(kBound) == std::future_status::ready;
+    std::optional<FaceLandmarks> secondTogether;
+    if (holds)
+        secondTogether = model_->analyse(second);
+    releaseSignal.set_value();
     other.join();
     model_->setWhileDetectingHook({});
 
+    ASSERT_TRUE(holds) << "the first caller never reached its detection";
+    ASSERT_FALSE(gaveUp) << "the second caller waited for the detector the first one held";
     ASSERT_TRUE(firstTogether && secondTogether);
     EXPECT_EQ(firstTogether->points, firstAlone->points);
     EXPECT_EQ(firstTogether->box, firstAlone->box);

@@ -289,15 +289,12 @@ TEST(Fitting, FaceIsMappedThroughThePhotoLayer) {
 }
 
 TEST(ItemShape, FindsTwoLensOpeningsOnlyWhenTheyAreThere) {
-    QImage frame(200, 80, QImage::Format_RGB32);
-    frame.fill(Qt::white);
-    {
-        QPainter p(&frame);
-        p.setPen(QPen(Qt::black, 4));
-        p.drawEllipse(QPointF(50, 40), 30, 25);
-        p.drawEllipse(QPointF(150, 40), 30, 25);
-        p.drawLine(80, 40, 120, 40);
-    }
+    const QImage frame = test::DrawGlasses({.size = {200, 80},
+                                            .left = {50, 40},
+                                            .right = {150, 40},
+                                            .rim = {30, 25},
+                                            .bridgeRise = 0,
+                                            .pen = 4});
     const auto lenses = FindLensOpenings(frame);
     ASSERT_TRUE(lenses);
     EXPECT_NEAR(lenses->first.x(), 50, 1);

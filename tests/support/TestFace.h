@@ -5,6 +5,7 @@
 #include "face/FaceLandmarks.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QPointF>
 #include <optional>
 
@@ -36,6 +37,36 @@ inline FaceLandmarks FrontalTestFace() {
     f.points[8] = {130, 200};
     f.points[33] = {130, 140};
     return f;
+}
+
+// Glasses on white: two oval rims joined by a bridge, whose openings the fit rules find as the
+// lens centres. The default is the large pair the face tests fit to photographs; `marked` puts
+// a 7 x 7 mark of kLeftLensMark in the left opening's centre and of kRightLensMark in the
+// right's, to find them again after the glasses are turned and scaled.
+constexpr QRgb kLeftLensMark = 0xFFFF0000u;
+constexpr QRgb kRightLensMark = 0xFF0000FFu;
+struct GlassesDrawing {
+    QSize size{400, 140};
+    QPointF left{100, 70}, right{300, 70}; // the rims' centres
+    QSizeF rim{60, 45};                    // the rims' radii
+    double bridgeRise = 10;                // the bridge above the centres' line
+    int pen = 8;
+    bool marked = false;
+};
+inline QImage DrawGlasses(const GlassesDrawing& g = {}) {
+    QImage img(g.size, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setPen(QPen(Qt::black, g.pen));
+    p.drawEllipse(g.left, g.rim.width(), g.rim.height());
+    p.drawEllipse(g.right, g.rim.width(), g.rim.height());
+    p.drawLine(QPointF(g.left.x() + g.rim.width(), g.left.y() - g.bridgeRise),
+               QPointF(g.right.x() - g.rim.width(), g.right.y() - g.bridgeRise));
+    if (g.marked) {
+        p.fillRect(QRectF(g.left - QPointF(3, 3), QSizeF(7, 7)), QColor::fromRgb(kLeftLensMark));
+        p.fillRect(QRectF(g.right - QPointF(3, 3), QSizeF(7, 7)), QColor::fromRgb(kRightLensMark));
+    }
+    return img;
 }
 
 // The mean position of the pixels of exactly `colour` (alpha ignored); nullopt when there are none.
