@@ -100,7 +100,7 @@ void TFrmCamera::OpenCamera() {
         connect(c, &Camera::frameChanged, this, [this](const QImage& f) { onFrame(f); });
         connect(c, &Camera::captured, this, [this](const QImage& p) { onCaptured(p); });
         connect(c, &Camera::failed, this,
-                [this](Camera::Failure f, const QString&) { onFailed(f); });
+                [this](Camera::Failure f, const QString& detail) { onFailed(f, detail); });
         connect(c, &Camera::devicesChanged, this, [this] {
             // A camera plugged in while none was there is started at once.
             const bool waiting = phase_ == Phase::NoCamera;
@@ -173,7 +173,7 @@ void TFrmCamera::onCaptured(const QImage& picture) {
              QCoreApplication::translate("TFrmCamera", "满意请点“使用”，不满意请点“重拍”。"));
 }
 
-void TFrmCamera::onFailed(Camera::Failure failure) {
+void TFrmCamera::onFailed(Camera::Failure failure, const QString& detail) {
     // A picture already taken stays in hand whatever happens to the device afterwards.
     const bool keepTaken = phase_ == Phase::Taken;
     if (failure != Camera::Failure::CaptureFailed)
@@ -189,6 +189,10 @@ void TFrmCamera::onFailed(Camera::Failure failure) {
         break;
     case Camera::Failure::Lost:
         message = QCoreApplication::translate("TFrmCamera", "摄像头已断开。");
+        break;
+    case Camera::Failure::Unplayable:
+        // The file is the user's own choice: name it and what is wrong with it.
+        message = QCoreApplication::translate("TFrmCamera", "视频文件无法播放：%1").arg(detail);
         break;
     case Camera::Failure::CaptureFailed:
         message = QCoreApplication::translate("TFrmCamera", "拍照失败，请重试。");

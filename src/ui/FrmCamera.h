@@ -67,7 +67,7 @@ private:
     void setPhase(Phase phase, const QString& message = {});
     void onFrame(const QImage& frame);
     void onCaptured(const QImage& picture);
-    void onFailed(Camera::Failure failure);
+    void onFailed(Camera::Failure failure, const QString& detail);
     void onDeviceTimeout();
     void take();
     void retake();
