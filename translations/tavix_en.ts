@@ -244,6 +244,18 @@
         <source>视频文件无法播放：%1</source>
         <translation>The video file cannot be played: %1</translation>
     </message>
+    <message>
+        <source>饰品跟随脸部</source>
+        <translation>Items follow the face</translation>
+    </message>
+    <message>
+        <source>镜像显示</source>
+        <translation>Mirrored display</translation>
+    </message>
+    <message>
+        <source>未找到人脸，饰品已隐藏。</source>
+        <translation>No face found: the items are hidden.</translation>
+    </message>
 </context>
 <context>
     <name>TFrmTavix</name>
