@@ -108,18 +108,19 @@ TFrmCamera::TFrmCamera(QWidget* parent) : QDialog(parent) {
     connect(BtClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(CbCamera, &QComboBox::activated, this, Guarded([this] { startSelected(); }));
     connect(ChkFollowFace, &QCheckBox::toggled, this, Guarded([this] {
+                if (!ChkFollowFace->isChecked()) {
+                    // The plain camera from here on: the frame on screen loses its items at once.
+                    // (Switched on, the next frame starts the tracker.)
+                    const QImage frame = drawn_.frame;
+                    stopMirror();
+                    if (phase_ == Phase::Live && !frame.isNull())
+                        showPicture(frame);
+                }
                 writeSwitch(kFollowFaceKey, ChkFollowFace->isChecked());
-                if (ChkFollowFace->isChecked())
-                    return; // the next frame starts the tracker
-                // The plain camera from here on: the frame on screen loses its items at once.
-                const QImage frame = drawn_.frame;
-                stopMirror();
-                if (phase_ == Phase::Live && !frame.isNull())
-                    showPicture(frame);
             }));
     connect(ChkMirror, &QCheckBox::toggled, this, Guarded([this] {
-                writeSwitch(kMirrorDisplayKey, ChkMirror->isChecked());
                 showPicture(shown_);
+                writeSwitch(kMirrorDisplayKey, ChkMirror->isChecked());
             }));
     setPhase(Phase::NoCamera);
 }
