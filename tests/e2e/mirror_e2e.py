@@ -15,7 +15,6 @@ The display comes from TAVIX_TEST_DISPLAY (see e2e_test.py). Fails when the mode
 import argparse
 import os
 import shutil
-import struct
 import sys
 import tempfile
 import threading
@@ -41,31 +40,6 @@ RUNNING = []
 
 def log(message):
     print("[mirror-e2e %s] %s" % (time.strftime("%H:%M:%S"), message), flush=True)
-
-
-def mjpeg_avi(jpeg, width, height, count, fps=15):
-    """An AVI of `count` copies of one JPEG frame."""
-    def chunk(code, body):
-        return code + struct.pack("<I", len(body)) + body + (b"\0" if len(body) % 2 else b"")
-
-    def lst(kind, body):
-        return chunk(b"LIST", kind + body)
-
-    avih = struct.pack("<10I4I", 1000000 // fps, len(jpeg) * fps, 0, 0x10, count, 0, 1,
-                       len(jpeg), width, height, 0, 0, 0, 0)
-    strh = (b"vidsMJPG" + struct.pack("<IHHIIIIIIII", 0, 0, 0, 0, 1, fps, 0, count, len(jpeg),
-                                      0xFFFFFFFF, 0) + struct.pack("<4H", 0, 0, width, height))
-    strf = struct.pack("<IiiHH4sIiiII", 40, width, height, 1, 24, b"MJPG", width * height * 3,
-                       0, 0, 0, 0)
-    movi, idx1, offset = b"", b"", 4
-    for _ in range(count):
-        c = chunk(b"00dc", jpeg)
-        idx1 += b"00dc" + struct.pack("<III", 0x10, offset, len(jpeg))
-        offset += len(c)
-        movi += c
-    hdrl = lst(b"hdrl", chunk(b"avih", avih) + lst(b"strl", chunk(b"strh", strh) +
-                                                    chunk(b"strf", strf)))
-    return chunk(b"RIFF", b"AVI " + hdrl + lst(b"movi", movi) + chunk(b"idx1", idx1))
 
 
 def changed_share(a, b, box):
@@ -107,7 +81,7 @@ def run(args):
     photo = os.path.join(tree, "photo", "astronaut.jpg")
     video = os.path.join(work, "customer.avi")
     with open(photo, "rb") as f:
-        xs.write(video, mjpeg_avi(f.read(), 512, 512, 30))
+        xs.write(video, xs.mjpeg_avi(f.read(), 512, 512, 30))
     session = xs.Session(display, log)
     RUNNING.append(session)
     stage = xs.STAGE
