@@ -148,7 +148,8 @@ void TFrmCamera::LookChanged() {
 }
 
 void TFrmCamera::readLook() {
-    items_ = look_.items ? PrepareLiveItems(look_.items()) : std::vector<PreparedItem>();
+    lookItems_ = look_.items ? look_.items() : std::vector<LiveItem>();
+    items_ = PrepareLiveItems(lookItems_);
     // The face on screen shows the new look now, not with the next analysed frame.
     if (phase_ == Phase::Live && tracker_ && !drawn_.frame.isNull())
         drawLive();
@@ -194,6 +195,15 @@ void TFrmCamera::onTracked(const TrackedFrame& result) {
     pending_.erase(pending_.begin(), std::next(it));
     if (phase_ != Phase::Live)
         return;
+    // A change the history did not tell of (it says nothing once it is full and drops its
+    // oldest step for each new one) is seen here, within a frame.
+    if (look_.items) {
+        std::vector<LiveItem> now = look_.items();
+        if (now != lookItems_) {
+            lookItems_ = std::move(now);
+            items_ = PrepareLiveItems(lookItems_);
+        }
+    }
     drawn_ = Drawn{frame, result.face, {}};
     drawLive();
 }

@@ -113,6 +113,7 @@ private:
     QTimer deviceTimer_;
 
     MirrorLook look_;
+    std::vector<LiveItem> lookItems_; // as last read, to tell a change
     std::vector<PreparedItem> items_;
     bool lookQueued_ = false;
     QString settingsFile_;

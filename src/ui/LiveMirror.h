@@ -24,6 +24,12 @@ struct LiveItem {
     bool keyed = true;                  // pixels of the bottom-left colour are empty
     int stack = 0;                      // drawing order, bottom to top
     bool twin = false;                  // a mirrored twin goes on the other ear
+    // The same item: pictures compare by identity (shared copies), not pixel by pixel.
+    friend bool operator==(const LiveItem& a, const LiveItem& b) {
+        return a.category == b.category && a.rule == b.rule &&
+               a.picture.cacheKey() == b.picture.cacheKey() && a.anchors == b.anchors &&
+               a.keyed == b.keyed && a.stack == b.stack && a.twin == b.twin;
+    }
 };
 
 // Where one item was drawn on a camera frame, in the frame's pixel coordinates.

@@ -168,6 +168,13 @@ private Q_SLOTS:
         // No new frame: the frame on screen is drawn again with the drop on it.
         QTRY_VERIFY_WITH_TIMEOUT(ColourCentre(m.unmirroredView(), qRgb(0, 200, 0)), kWaitMs);
         QCOMPARE(m.window().drawnPlacements().size(), 2u);
+        // A change that makes no step of the history (as when the history is full and drops a
+        // step for each new one) shows with the next frame.
+        m.w().glassesLayer()->setVisibleFlag(false);
+        m.show(Frame(1, true));
+        QCOMPARE(m.window().drawnPlacements().size(), 1u);
+        QCOMPARE(m.window().drawnPlacements().front().category, CategoryByPrefix("ED").key);
+        QVERIFY(!ColourCentre(m.unmirroredView(), kFirstMark));
     }
 
     // No face: the items hidden and a note; the face back: the items back, the note gone.
@@ -239,10 +246,13 @@ private Q_SLOTS:
     void takeWhileTheFaceMoves() {
         Mirror m;
         const QImage before = m.w().ImgPhoto->Picture();
+        std::vector<QImage> moving;
+        for (int k = 0; k < 12; ++k)
+            moving.push_back(Frame(k * 5));
         int i = 0;
         // Frames faster than they are analysed: some are dropped, the newest is drawn.
         while (m.window().drawnCount() < 4 && i < 400) {
-            emit m.fake().camera->frameChanged(Frame(i % kSequenceLength));
+            emit m.fake().camera->frameChanged(moving[std::size_t(i) % moving.size()]);
             ++i;
             QTest::qWait(1); // lets results in between frames
         }
