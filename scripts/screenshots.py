@@ -29,7 +29,9 @@ FIT_BUTTON = (838, 506, 32, 32)
 TEAL = (31, 95, 102)  # the ready fit button's tile
 # The shots in the order the guide shows them; the fitted look is also the README's picture.
 SHOTS = ("01-start", "02-photo", "03-catalog", "04-item", "05-fitted", "06-adjusted", "07-saved",
-         "08-album")
+         "08-album", "09-mirror")
+CAMERA_BUTTON = (654, 647, 32, 32)
+VIEW_GROUND = (0x15, 0x46, 0x4C)  # the camera view's backdrop
 
 
 def log(message):
@@ -73,6 +75,10 @@ def run(args):
     os.makedirs(os.path.join(tree, "Vorsel"))
     os.makedirs(os.path.join(tree, "sys"))
     program = xs.copy_program(args.program, tree)
+    # The customer at the camera: the astronaut's photograph as every frame of a video.
+    video = os.path.join(work, "customer.avi")
+    with open(os.path.join(tree, "photo", "astronaut.jpg"), "rb") as f:
+        xs.write(video, xs.mjpeg_avi(f.read(), 512, 512, 30))
     session = xs.Session(display, log)
     xs.watchdog(args.timeout, [session], log)
     stage, strip = xs.STAGE, xs.STRIP
@@ -89,7 +95,7 @@ def run(args):
         session.changes(stage, lambda: session.click(*xs.slot_centre(slot)))
 
     try:
-        session.start(program, extra_env={"TAVIX_FACE_MODEL": MODEL}, args=("--lang=en",))
+        session.start(program, extra_env={"TAVIX_FACE_MODEL": MODEL}, args=("--lang=en", "--camera-file", video))
         session.settled(both)
         shot("01-start")
         # The album lists BMP names before JPEG names: the astronaut is the fourth.
@@ -129,6 +135,17 @@ def run(args):
         session.settled(both)
         session.changes(strip, lambda: session.click_control("ImgBtAlmb"))
         shot("08-album")
+        # The mirror: the camera window over the main window, the look on the live face.
+        session.click(CAMERA_BUTTON[0] + 16, CAMERA_BUTTON[1] + 16)
+        camera = session.wait_for_other_window() or _raise("the camera window did not open")
+        x, y, width, height = session.wait_until(lambda: session.geometry(camera[0]),
+                                                 "the camera window's place")
+        session.wait_until(
+            lambda: not xs.near(session.screen.grab(x + width // 2, y + height // 3, 1, 1).at(0, 0),
+                                VIEW_GROUND, 6),
+            "the mirror's first frame", timeout=240)
+        session.settled(WINDOW)
+        shot("09-mirror")
     finally:
         code = session.stop()
     shutil.rmtree(work, ignore_errors=True)

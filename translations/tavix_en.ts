@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>Camera</name>
+    <message>
+        <source>%1 不存在</source>
+        <translation>%1 does not exist</translation>
+    </message>
+    <message>
+        <source>%1 无法读取</source>
+        <translation>%1 cannot be read</translation>
+    </message>
+</context>
+<context>
     <name>Category</name>
     <message>
         <source>头饰</source>
@@ -228,6 +239,22 @@
     <message>
         <source>相片无法保存：%1</source>
         <translation>The photo cannot be saved: %1</translation>
+    </message>
+    <message>
+        <source>视频文件无法播放：%1</source>
+        <translation>The video file cannot be played: %1</translation>
+    </message>
+    <message>
+        <source>饰品跟随脸部</source>
+        <translation>Items follow the face</translation>
+    </message>
+    <message>
+        <source>镜像显示</source>
+        <translation>Mirrored display</translation>
+    </message>
+    <message>
+        <source>未找到人脸，饰品已隐藏。</source>
+        <translation>No face found: the items are hidden.</translation>
     </message>
 </context>
 <context>

@@ -1,4 +1,5 @@
 #include "forms/ErrorReport.h"
+#include "forms/Platform.h"
 #include "imaging/Alpha.h"
 #include "ui/Fonts.h"
 #include "ui/FrmTavix.h"
@@ -15,6 +16,14 @@ int main(int argc, char** argv) {
     tavix::InstallLanguage(app, tavix::ChooseLanguage(app.arguments(),
                                                       tavix::TFrmTavix::applicationDirectory(),
                                                       tavix::SystemLocaleName()));
+    // "--camera-file VIDEO" (or "--camera-file=VIDEO") plays a video as the camera.
+    const QStringList arguments = app.arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--camera-file") && i + 1 < arguments.size())
+            tavix::UseCameraFile(arguments[++i]);
+        else if (arguments[i].startsWith(QLatin1String("--camera-file=")))
+            tavix::UseCameraFile(arguments[i].mid(14));
+    }
     tavix::TavixWindows windows;
     // Closing the main window ends the program; the secondary windows never keep it alive.
     windows.FrmTavix->setAttribute(Qt::WA_QuitOnClose, true);

@@ -25,6 +25,7 @@ public:
         Busy,          // the device is there but cannot be opened (in use, no permission)
         Lost,          // the device went away while in use
         CaptureFailed, // a shot was asked for and did not come
+        Unplayable,    // a video file standing in for the camera cannot be read or decoded
     };
     Q_ENUM(Failure)
 

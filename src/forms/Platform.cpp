@@ -165,7 +165,14 @@ public:
         return true;
     }
 
-    std::unique_ptr<Camera> createCamera() override { return MakeQtCamera(); }
+    std::unique_ptr<Camera> createCamera() override {
+        return cameraFile().isEmpty() ? MakeQtCamera() : MakeFileCamera(cameraFile());
+    }
+
+    static QString& cameraFile() {
+        static QString path;
+        return path;
+    }
 
 private:
     std::unique_ptr<QSystemTrayIcon> tray_;
@@ -182,6 +189,10 @@ Platform& platform() {
         g_platform = &desktop;
     }
     return *g_platform;
+}
+
+void UseCameraFile(const QString& path) {
+    DesktopPlatform::cameraFile() = path;
 }
 
 ScopedPlatform::ScopedPlatform(Platform& replacement) : previous_(&platform()) {

@@ -60,6 +60,10 @@ public:
 // The platform in use: the desktop one unless a test installed another.
 Platform& platform();
 
+// From now on the desktop's camera is the video file `path`, played in a loop, instead of the
+// machine's devices (a demonstration without a camera, the end-to-end tests); empty undoes it.
+void UseCameraFile(const QString& path);
+
 // Installs `replacement` until the returned guard dies (tests).
 class ScopedPlatform {
 public:

@@ -52,13 +52,18 @@ void FaceService::loadModel(const QString& path) {
                     changed();
                     return;
                 }
-                analyser_ = [model](const QImage& photo) { return model->analyse(photo); };
-                model_ = Model::Ready;
-                changed();
-                analyseCurrent();
+                useModel(model);
             },
             Qt::QueuedConnection);
     });
+}
+
+void FaceService::useModel(std::shared_ptr<const FaceModel> model) {
+    faceModel_ = model;
+    analyser_ = [model](const QImage& photo) { return model->analyse(photo); };
+    model_ = Model::Ready;
+    changed();
+    analyseCurrent();
 }
 
 void FaceService::useAnalyser(Analyser analyser) {

@@ -32,6 +32,11 @@ public:
     void loadModel(const QString& path);
     // Analyses photos with `analyser` instead of a model file.
     void useAnalyser(Analyser analyser);
+    // Uses a model already read (tests, and a second window sharing one).
+    void useModel(std::shared_ptr<const FaceModel> model);
+    // The model once it is read: the live mirror follows faces with it. Null before, or when
+    // photos are analysed by a given analyser.
+    std::shared_ptr<const FaceModel> faceModel() const { return faceModel_; }
 
     // The photo layer shows a new picture (a new photo, flipped or turned): the result for the
     // old one is dropped and the new one is analysed as soon as the model is there.
@@ -59,6 +64,7 @@ private:
     Model model_ = Model::NotLoaded;
     Photo photo_ = Photo::None;
     Analyser analyser_;
+    std::shared_ptr<const FaceModel> faceModel_;
     QImage picture_;
     qint64 photoKey_ = 0;
     std::optional<FaceLandmarks> face_;

@@ -1,8 +1,10 @@
 #include "ui/FrmCamera.h"
 
+#include "catalog/IniFile.h"
 #include "forms/ErrorReport.h"
 #include "forms/Platform.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -17,6 +19,9 @@ namespace {
 
 // A device that shows no picture, or takes no shot, within this time is given up on.
 constexpr int kDeviceTimeoutMs = 10000;
+const QString kSettingSection = QStringLiteral("sys");
+const QString kFollowFaceKey = QStringLiteral("MirrorFollowFace");
+const QString kMirrorDisplayKey = QStringLiteral("MirrorDisplay");
 
 } // namespace
 
@@ -45,7 +50,8 @@ void TVideoView::paintEvent(QPaintEvent*) {
 TFrmCamera::TFrmCamera(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FrmCamera"));
     setWindowTitle(QCoreApplication::translate("TFrmCamera", "拍摄相片"));
-    setWindowModality(Qt::ApplicationModal);
+    // The main window stays usable beside it: an item chosen there shows on the live face.
+    setWindowModality(Qt::NonModal);
     CbCamera = new QComboBox(this);
     CbCamera->setObjectName(QStringLiteral("CbCamera"));
     View = new TVideoView(this);
@@ -64,6 +70,16 @@ TFrmCamera::TFrmCamera(QWidget* parent) : QDialog(parent) {
     BtRetake->setAutoDefault(false);
     BtKeep->setAutoDefault(false);
     BtClose->setAutoDefault(false);
+    ChkFollowFace = new QCheckBox(QCoreApplication::translate("TFrmCamera", "饰品跟随脸部"), this);
+    ChkFollowFace->setObjectName(QStringLiteral("ChkFollowFace"));
+    ChkFollowFace->setChecked(true);
+    ChkMirror = new QCheckBox(QCoreApplication::translate("TFrmCamera", "镜像显示"), this);
+    ChkMirror->setObjectName(QStringLiteral("ChkMirror"));
+    ChkMirror->setChecked(true);
+    LabFaceNote =
+        new QLabel(QCoreApplication::translate("TFrmCamera", "未找到人脸，饰品已隐藏。"), this);
+    LabFaceNote->setObjectName(QStringLiteral("LabFaceNote"));
+    LabFaceNote->hide();
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(BtTake);
@@ -71,9 +87,15 @@ TFrmCamera::TFrmCamera(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(BtKeep);
     buttons->addStretch();
     buttons->addWidget(BtClose);
+    auto* top = new QHBoxLayout;
+    top->addWidget(CbCamera);
+    top->addStretch();
+    top->addWidget(ChkFollowFace);
+    top->addWidget(ChkMirror);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(CbCamera);
+    layout->addLayout(top);
     layout->addWidget(View, 1);
+    layout->addWidget(LabFaceNote);
     layout->addWidget(LabMessage);
     layout->addLayout(buttons);
 
@@ -85,22 +107,134 @@ TFrmCamera::TFrmCamera(QWidget* parent) : QDialog(parent) {
     connect(BtKeep, &QPushButton::clicked, this, Guarded([this] { keep(); }));
     connect(BtClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(CbCamera, &QComboBox::activated, this, Guarded([this] { startSelected(); }));
+    connect(ChkFollowFace, &QCheckBox::toggled, this, Guarded([this] {
+                if (!ChkFollowFace->isChecked()) {
+                    // The plain camera from here on: the frame on screen loses its items at once.
+                    // (Switched on, the next frame starts the tracker.)
+                    const QImage frame = drawn_.frame;
+                    stopMirror();
+                    if (phase_ == Phase::Live && !frame.isNull())
+                        showPicture(frame);
+                }
+                writeSwitch(kFollowFaceKey, ChkFollowFace->isChecked());
+            }));
+    connect(ChkMirror, &QCheckBox::toggled, this, Guarded([this] {
+                showPicture(shown_);
+                writeSwitch(kMirrorDisplayKey, ChkMirror->isChecked());
+            }));
     setPhase(Phase::NoCamera);
 }
 
 TFrmCamera::~TFrmCamera() = default;
 
+void TFrmCamera::setLook(MirrorLook look) {
+    look_ = std::move(look);
+    readLook();
+}
+
+void TFrmCamera::LookChanged() {
+    // Read once the change is over: the history tells of it while the main window may still be
+    // in the middle of it (or of its own end, which takes this window with it).
+    if (lookQueued_)
+        return;
+    lookQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            lookQueued_ = false;
+            readLook();
+        },
+        Qt::QueuedConnection);
+}
+
+void TFrmCamera::readLook() {
+    lookItems_ = look_.items ? look_.items() : std::vector<LiveItem>();
+    items_ = PrepareLiveItems(lookItems_);
+    // The face on screen shows the new look now, not with the next analysed frame.
+    if (phase_ == Phase::Live && tracker_ && !drawn_.frame.isNull())
+        drawLive();
+}
+
+void TFrmCamera::setSettingsFile(const QString& path) {
+    settingsFile_ = path;
+    if (path.isEmpty())
+        return;
+    const auto read = [&path](const QString& key) {
+        return IniReadString(path, kSettingSection, key, QStringLiteral("1")) != QLatin1String("0");
+    };
+    const QSignalBlocker followBlocker(ChkFollowFace);
+    const QSignalBlocker mirrorBlocker(ChkMirror);
+    ChkFollowFace->setChecked(read(kFollowFaceKey));
+    ChkMirror->setChecked(read(kMirrorDisplayKey));
+}
+
+void TFrmCamera::writeSwitch(const QString& key, bool on) {
+    if (!settingsFile_.isEmpty())
+        IniWriteString(settingsFile_, kSettingSection, key,
+                       on ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool TFrmCamera::wantsMirror() const {
+    return ChkFollowFace->isChecked() && look_.items && look_.model && look_.model() != nullptr;
+}
+
+void TFrmCamera::stopMirror() {
+    // Waits for the frame being analysed; nothing more is delivered after.
+    tracker_.reset();
+    pending_.clear();
+    drawn_ = Drawn();
+    LabFaceNote->hide();
+}
+
+void TFrmCamera::onTracked(const TrackedFrame& result) {
+    const auto it = pending_.find(result.id);
+    if (it == pending_.end())
+        return;
+    const QImage frame = it->second;
+    // Older frames were dropped by the tracker: their results never come.
+    pending_.erase(pending_.begin(), std::next(it));
+    if (phase_ != Phase::Live)
+        return;
+    // A change the history did not tell of (it says nothing once it is full and drops its
+    // oldest step for each new one) is seen here, within a frame.
+    if (look_.items) {
+        std::vector<LiveItem> now = look_.items();
+        if (now != lookItems_) {
+            lookItems_ = std::move(now);
+            items_ = PrepareLiveItems(lookItems_);
+        }
+    }
+    drawn_ = Drawn{frame, result.face, {}};
+    drawLive();
+}
+
+void TFrmCamera::drawLive() {
+    if (drawn_.face)
+        drawn_.placements = PlaceLiveItems(items_, *drawn_.face);
+    else
+        drawn_.placements.clear();
+    LabFaceNote->setVisible(!drawn_.face);
+    ++drawnCount_;
+    showPicture(DrawLiveItems(drawn_.frame, items_, drawn_.placements));
+}
+
+void TFrmCamera::showPicture(const QImage& picture) {
+    shown_ = picture;
+    View->setPicture(ChkMirror->isChecked() && !picture.isNull() ? picture.mirrored(true, false)
+                                                                 : picture);
+}
+
 void TFrmCamera::OpenCamera() {
     releaseCamera();
     taken_ = QImage();
-    View->setPicture(QImage());
+    showPicture(QImage());
     camera_ = platform().createCamera();
     if (camera_) {
         Camera* c = camera_.get();
         connect(c, &Camera::frameChanged, this, [this](const QImage& f) { onFrame(f); });
         connect(c, &Camera::captured, this, [this](const QImage& p) { onCaptured(p); });
         connect(c, &Camera::failed, this,
-                [this](Camera::Failure f, const QString&) { onFailed(f); });
+                [this](Camera::Failure f, const QString& detail) { onFailed(f, detail); });
         connect(c, &Camera::devicesChanged, this, [this] {
             // A camera plugged in while none was there is started at once.
             const bool waiting = phase_ == Phase::NoCamera;
@@ -134,8 +268,9 @@ void TFrmCamera::startSelected() {
         setPhase(Phase::NoCamera, QCoreApplication::translate("TFrmCamera", "没有找到摄像头。"));
         return;
     }
+    stopMirror();
     taken_ = QImage();
-    View->setPicture(QImage());
+    showPicture(QImage());
     deviceLost_ = false;
     setPhase(Phase::Starting, QCoreApplication::translate("TFrmCamera", "正在打开摄像头…"));
     camera_->start(CbCamera->currentData().toByteArray());
@@ -156,8 +291,21 @@ void TFrmCamera::setPhase(Phase phase, const QString& message) {
 void TFrmCamera::onFrame(const QImage& frame) {
     if (phase_ == Phase::Starting)
         setPhase(Phase::Live);
-    if (phase_ == Phase::Live || phase_ == Phase::Taking)
-        View->setPicture(frame);
+    if (phase_ != Phase::Live && phase_ != Phase::Taking)
+        return;
+    if (phase_ == Phase::Live && wantsMirror()) {
+        if (!tracker_) {
+            tracker_ = std::make_unique<FaceTracker>(
+                look_.model(), [this](const TrackedFrame& r) { onTracked(r); });
+            clock_.start();
+        }
+        // Shown once analysed, with its items: the picture and the items never disagree.
+        pending_[tracker_->submit(frame, clock_.nsecsElapsed() / 1000)] = frame;
+        return;
+    }
+    if (tracker_)
+        stopMirror(); // switched off, or the model went
+    showPicture(frame);
 }
 
 void TFrmCamera::onCaptured(const QImage& picture) {
@@ -168,12 +316,14 @@ void TFrmCamera::onCaptured(const QImage& picture) {
         return;
     }
     taken_ = picture.convertToFormat(QImage::Format_RGB32);
-    View->setPicture(taken_);
+    takenPlacements_.clear();
+    takenLive_ = false;
+    showPicture(taken_);
     setPhase(Phase::Taken,
              QCoreApplication::translate("TFrmCamera", "满意请点“使用”，不满意请点“重拍”。"));
 }
 
-void TFrmCamera::onFailed(Camera::Failure failure) {
+void TFrmCamera::onFailed(Camera::Failure failure, const QString& detail) {
     // A picture already taken stays in hand whatever happens to the device afterwards.
     const bool keepTaken = phase_ == Phase::Taken;
     if (failure != Camera::Failure::CaptureFailed)
@@ -190,6 +340,10 @@ void TFrmCamera::onFailed(Camera::Failure failure) {
     case Camera::Failure::Lost:
         message = QCoreApplication::translate("TFrmCamera", "摄像头已断开。");
         break;
+    case Camera::Failure::Unplayable:
+        // The file is the user's own choice: name it and what is wrong with it.
+        message = QCoreApplication::translate("TFrmCamera", "视频文件无法播放：%1").arg(detail);
+        break;
     case Camera::Failure::CaptureFailed:
         message = QCoreApplication::translate("TFrmCamera", "拍照失败，请重试。");
         // The device still shows its picture: the user may simply try again.
@@ -199,11 +353,12 @@ void TFrmCamera::onFailed(Camera::Failure failure) {
         }
         break;
     }
+    stopMirror();
     if (keepTaken) {
         LabMessage->setText(message);
         return;
     }
-    View->setPicture(QImage());
+    showPicture(QImage());
     setPhase(failure == Camera::Failure::NoCamera ? Phase::NoCamera : Phase::Failed, message);
 }
 
@@ -222,6 +377,16 @@ void TFrmCamera::onDeviceTimeout() {
 void TFrmCamera::take() {
     if (phase_ != Phase::Live || !camera_)
         return;
+    if (tracker_ && !drawn_.frame.isNull()) {
+        // The very frame on screen, with its items where they were drawn: a still taken now
+        // would show the customer a moment later than what they saw.
+        taken_ = drawn_.frame.convertToFormat(QImage::Format_RGB32);
+        takenPlacements_ = drawn_.placements;
+        takenLive_ = true;
+        setPhase(Phase::Taken,
+                 QCoreApplication::translate("TFrmCamera", "满意请点“使用”，不满意请点“重拍”。"));
+        return;
+    }
     setPhase(Phase::Taking);
     camera_->capture();
 }
@@ -230,7 +395,10 @@ void TFrmCamera::retake() {
     if (phase_ != Phase::Taken)
         return;
     taken_ = QImage();
-    View->setPicture(QImage());
+    takenPlacements_.clear();
+    takenLive_ = false;
+    showPicture(QImage());
+    LabFaceNote->hide();
     if (deviceLost_) {
         fillCameraList();
         startSelected();
@@ -244,7 +412,9 @@ void TFrmCamera::keep() {
     if (phase_ != Phase::Taken || taken_.isNull())
         return;
     try {
-        if (OnKeep)
+        if (takenLive_ && look_.keep)
+            look_.keep(taken_, takenPlacements_);
+        else if (OnKeep)
             OnKeep(taken_);
     } catch (const std::exception& e) {
         LabMessage->setText(QCoreApplication::translate("TFrmCamera", "相片无法保存：%1")
@@ -261,6 +431,7 @@ void TFrmCamera::hideEvent(QHideEvent* e) {
 
 void TFrmCamera::releaseCamera() {
     deviceTimer_.stop();
+    stopMirror();
     if (camera_) {
         camera_->disconnect(this);
         camera_->stop();

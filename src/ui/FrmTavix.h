@@ -30,6 +30,9 @@ class TImage;
 class FaceService;
 struct FaceFitState;
 struct LayerItemRecords;
+struct LiveItem;
+struct LivePlacement;
+struct FitPlacement;
 class TFrmAbout;
 class TFrmCamera;
 class TFrmPreview;
@@ -283,6 +286,10 @@ public:
     bool FitLayersToFace();
     void ShowFaceFitState();
     void ShowFitNote(const QString& text);
+    // The look as the camera window's live mirror draws it: every visible item layer with a
+    // fitting rule, its picture and anchors as a fit would take them. The camera window reads
+    // the layers through this alone.
+    std::vector<LiveItem> LiveLook();
 
     // --- saving (FrmTavixSave.cpp) ---
     void ImgBtSavePhotoClick();
@@ -315,6 +322,9 @@ public:
     // Stores a kept camera picture as a new album photo and puts it on the stage; throws when
     // the photo cannot be written (then nothing has changed).
     void KeepCameraPicture(const QImage& picture);
+    // "Keep" of a frame the live mirror drew: the frame as the new photo (as above) and each
+    // item where it was drawn, mapped through the photo's place on the stage; one step.
+    void KeepMirrorPicture(const QImage& frame, const std::vector<LivePlacement>& placements);
 
     // --- chrome (FrmTavixChrome.cpp) ---
     // True when the window-relative point lies in the dragging band.
@@ -383,6 +393,10 @@ private:
     void wireEvents();
     void wireFaceFit();
     bool fitLayerToFace(const Category& category, const FaceLandmarks& stageFace);
+    // Puts `picture` on the category's layer at `placement` (turned as the rotate button turns),
+    // and its twin, when it has one, at `twinPlace` with `twinPicture`.
+    void placeLayer(const Category& category, const QImage& picture, const QImage& twinPicture,
+                    const FitPlacement& placement, const std::optional<FitPlacement>& twinPlace);
     // The mirror of a layer's applied picture, made once and reused while it is the same one.
     QImage mirroredPicture(const TImage* layer, const QImage& applied);
     void centreOnScreen();

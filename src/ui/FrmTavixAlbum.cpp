@@ -160,8 +160,10 @@ QString LocalPathOfAddress(const QString& address) {
 void TFrmTavix::OpenPhotoArgument(const QStringList& arguments) {
     QString path;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        // "--lang en" chooses the language; its word is not a photo.
-        if (arguments[i] == QLatin1String("--lang")) {
+        // "--lang en" chooses the language, "--camera-file VIDEO" the camera: their words are
+        // not photos.
+        if (arguments[i] == QLatin1String("--lang") ||
+            arguments[i] == QLatin1String("--camera-file")) {
             ++i;
             continue;
         }

@@ -10,9 +10,13 @@
 #include "forms/TImage.h"
 #include "imaging/Alpha.h"
 #include "imaging/Jpeg.h"
+#include "imaging/Pixels.h"
 #include "ui/EditHistory.h"
+#include "ui/FaceService.h"
 #include "ui/FrmCamera.h"
 #include "ui/FrmTavix.h"
+#include "ui/LayerGeometry.h"
+#include "ui/LiveMirror.h"
 #include "ui/Settings.h"
 #include "ui/Sheet.h"
 
@@ -20,6 +24,7 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QPagedPaintDevice>
+#include <QUndoStack>
 #include <QUrl>
 #include <algorithm>
 
@@ -107,7 +112,17 @@ void TFrmTavix::ImgBtCameraClick() {
     if (FrmCamera == nullptr) {
         FrmCamera = new TFrmCamera(this);
         FrmCamera->OnKeep = [this](const QImage& picture) { KeepCameraPicture(picture); };
+        FrmCamera->setLook(
+            MirrorLook{[this] { return LiveLook(); }, [this] { return Faces->faceModel(); },
+                       [this](const QImage& frame, const std::vector<LivePlacement>& placements) {
+                           KeepMirrorPicture(frame, placements);
+                       }});
+        // Every change of the look is a step of the history (or its undo): the mirror follows.
+        connect(&History->stack(), &QUndoStack::indexChanged, FrmCamera,
+                [this] { FrmCamera->LookChanged(); });
     }
+    FrmCamera->setSettingsFile(ResolveAppPath(State.AppDir, QStringLiteral("\\sys\\config.ini")));
+    FrmCamera->LookChanged();
     FrmCamera->OpenCamera();
 }
 
@@ -135,6 +150,37 @@ void TFrmTavix::KeepCameraPicture(const QImage& picture) {
     // An album page on show takes the new name in.
     if (State.BrowseLayer == ImgPhoto)
         LoadFolderPage(QStringLiteral("\\photo\\"), State.PhotoFiles, std::max(State.PageStart, 1));
+}
+
+void TFrmTavix::KeepMirrorPicture(const QImage& frame,
+                                  const std::vector<LivePlacement>& placements) {
+    const EditHistory::Scope step(*History);
+    KeepCameraPicture(frame);
+    if (frame.isNull())
+        return;
+    // The frame's pixels onto the stage as the photo layer shows them.
+    const LayerGeometry shown = GeometryOf(ImgPhoto);
+    const double sx = static_cast<double>(shown.width) / frame.width();
+    const double sy = static_cast<double>(shown.height) / frame.height();
+    const auto toStage = [&](const FitPlacement& p) {
+        const LayerGeometry& g = p.geometry;
+        const int left = qRound(shown.left + g.left * sx);
+        const int top = qRound(shown.top + g.top * sy);
+        const int right = qRound(shown.left + (g.left + g.width) * sx);
+        const int bottom = qRound(shown.top + (g.top + g.height) * sy);
+        return FitPlacement{{left, top, std::max(right - left, 1), std::max(bottom - top, 1)},
+                            p.angle};
+    };
+    for (const LivePlacement& placed : placements) {
+        const auto c = std::find_if(Categories().begin(), Categories().end(),
+                                    [&](const Category& k) { return k.key == placed.category; });
+        if (c == Categories().end() || placed.picture.isNull())
+            continue;
+        const bool twinned = twinOf(*c) != nullptr;
+        placeLayer(*c, placed.picture, twinned ? MirrorHorizontal(placed.picture) : QImage(),
+                   toStage(placed.placement),
+                   twinned && placed.twin ? std::optional(toStage(*placed.twin)) : std::nullopt);
+    }
 }
 
 } // namespace tavix

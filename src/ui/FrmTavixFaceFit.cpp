@@ -14,6 +14,7 @@
 #include "ui/FaceService.h"
 #include "ui/FrmTavix.h"
 #include "ui/LayerGeometry.h"
+#include "ui/LiveMirror.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -300,30 +301,61 @@ bool TFrmTavix::fitLayerToFace(const Category& category, const FaceLandmarks& st
     const std::optional<FitPlacement> placement = PlaceItem(category.fit, stageFace, described);
     if (!placement)
         return false;
+    const bool twinned = twinOf(category) != nullptr;
+    placeLayer(category, picture,
+               !twinned        ? QImage()
+               : item.mirrored ? item.picture
+                               : MirrorHorizontal(picture),
+               *placement, twinned ? PlaceEarDropTwin(stageFace, described) : std::nullopt);
+    return true;
+}
 
+void TFrmTavix::placeLayer(const Category& category, const QImage& picture,
+                           const QImage& twinPicture, const FitPlacement& placement,
+                           const std::optional<FitPlacement>& twinPlace) {
+    TImage* layer = layerOf(category);
     if (layer == glassesLayer() && GlassesBackup) {
         // The unblended picture is the one turned, as the rotate button does.
         GlassesBackup->setPicture(picture);
-        SetGeometry(GlassesBackup.get(), placement->geometry);
-        if (placement->angle != 0)
-            RotateLayer(GlassesBackup.get(), placement->angle);
+        SetGeometry(GlassesBackup.get(), placement.geometry);
+        if (placement.angle != 0)
+            RotateLayer(GlassesBackup.get(), placement.angle);
         glassesLayer()->setPicture(GlassesBackup->Picture());
         SetGeometry(glassesLayer(), GeometryOf(GlassesBackup.get()));
         setGlassesBlended(false);
     } else {
         layer->setPicture(picture);
-        SetGeometry(layer, placement->geometry);
-        if (placement->angle != 0)
-            RotateLayer(layer, placement->angle);
+        SetGeometry(layer, placement.geometry);
+        if (placement.angle != 0)
+            RotateLayer(layer, placement.angle);
     }
     if (category.showsAngle)
-        ShowAngle(placement->angle);
+        ShowAngle(placement.angle);
     if (TImage* twin = twinOf(category)) {
-        twin->setPicture(item.mirrored ? item.picture : MirrorHorizontal(picture));
-        if (const auto place = PlaceEarDropTwin(stageFace, described))
-            SetGeometry(twin, place->geometry);
+        twin->setPicture(twinPicture);
+        if (twinPlace)
+            SetGeometry(twin, twinPlace->geometry);
     }
-    return true;
+}
+
+std::vector<LiveItem> TFrmTavix::LiveLook() {
+    std::vector<LiveItem> items;
+    for (const Category& c : Categories()) {
+        TImage* layer = layerOf(c);
+        if (c.fit == FitRule::None || !layer->Visible() || layer->PictureEmpty())
+            continue;
+        // As a fit takes it: the item as applied, mirrored when the layer was flipped since.
+        const auto found = faceFit_->applied.find(layer);
+        const AppliedItem item =
+            found != faceFit_->applied.end()
+                ? found->second
+                : AppliedItem{layer->Picture(), LayerItemKey.value(layer), false};
+        const QImage picture = item.mirrored ? mirroredPicture(layer, item.picture) : item.picture;
+        items.push_back(LiveItem{c.key, c.fit, picture,
+                                 CatalogAnchors(State.packagePath(), item, c), layer->Transparent(),
+                                 c.stack, twinOf(c) != nullptr});
+    }
+    return items;
 }
 
 } // namespace tavix

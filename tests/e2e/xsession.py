@@ -167,6 +167,31 @@ def write(path, data):
         f.write(data)
 
 
+def mjpeg_avi(jpeg, width, height, count, fps=15):
+    """A Motion-JPEG AVI of `count` copies of one JPEG frame (tavix --camera-file plays it)."""
+    def chunk(code, body):
+        return code + struct.pack("<I", len(body)) + body + (b"\0" if len(body) % 2 else b"")
+
+    def lst(kind, body):
+        return chunk(b"LIST", kind + body)
+
+    avih = struct.pack("<10I4I", 1000000 // fps, len(jpeg) * fps, 0, 0x10, count, 0, 1,
+                       len(jpeg), width, height, 0, 0, 0, 0)
+    strh = (b"vidsMJPG" + struct.pack("<IHHIIIIIIII", 0, 0, 0, 0, 1, fps, 0, count, len(jpeg),
+                                      0xFFFFFFFF, 0) + struct.pack("<4H", 0, 0, width, height))
+    strf = struct.pack("<IiiHH4sIiiII", 40, width, height, 1, 24, b"MJPG", width * height * 3,
+                       0, 0, 0, 0)
+    movi, idx1, offset = b"", b"", 4
+    for _ in range(count):
+        c = chunk(b"00dc", jpeg)
+        idx1 += b"00dc" + struct.pack("<III", 0x10, offset, len(jpeg))
+        offset += len(c)
+        movi += c
+    hdrl = lst(b"hdrl", chunk(b"avih", avih) + lst(b"strl", chunk(b"strh", strh) +
+                                                    chunk(b"strf", strf)))
+    return chunk(b"RIFF", b"AVI " + hdrl + lst(b"movi", movi) + chunk(b"idx1", idx1))
+
+
 def pack(packer, source_folder, package):
     os.makedirs(os.path.dirname(package), exist_ok=True)
     subprocess.run([packer, "build", package, source_folder], check=True, timeout=120,

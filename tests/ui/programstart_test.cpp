@@ -153,6 +153,9 @@ private Q_SLOTS:
             {{"tavix", "--some-option", wide, tall}, Qt::blue, {489, 245}, false},
             {{"tavix", "--lang", "en"}, Qt::red, {489, 367}, false},
             {{"tavix", "--lang", "zh", tall}, Qt::green, {489, 978}, false},
+            // The camera's video is never taken for the photo.
+            {{"tavix", "--camera-file", tall}, Qt::red, {489, 367}, false},
+            {{"tavix", "--camera-file", wide, tall}, Qt::green, {489, 978}, false},
             {{"tavix", dir.path() + QStringLiteral("/elsewhere/picture.png")},
              Qt::red,
              {489, 367},
