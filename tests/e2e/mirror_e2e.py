@@ -97,7 +97,13 @@ def run(args):
         session.xdo("mousemove", x + offset[0], y + height - offset[1], "click", 1)
 
     with open(os.path.join(work, "stderr.txt"), "wb") as stderr:
-        session.start(program, extra_env={"TAVIX_FACE_MODEL": MODEL}, stderr=stderr,
+        env = {"TAVIX_FACE_MODEL": MODEL}
+        if "ASAN_OPTIONS" in os.environ:
+            # On a display the video player loads libraries (OpenGL's among them) that are gone
+            # by the leak check, which then reports their allocations with no name to suppress
+            # them by. The player's own paths are leak-checked offscreen by the camera tests.
+            env["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":detect_leaks=0"
+        session.start(program, extra_env=env, stderr=stderr,
                       args=("--camera-file", video))
     try:
         session.settled(stage)
@@ -123,7 +129,14 @@ def run(args):
         # In the mirror a frame is shown only once drawn with its items.
         # The first start of the player may scan its plug-ins on a busy machine.
         session.wait_until(view_shows_frame, "the mirror's first frame", timeout=240)
+
+        def keep_button():
+            return session.screen.grab(x + KEEP[0] - 30, y + height - KEEP[1] - 8, 60, 16)
+
+        idle_keep = keep_button()
         click_in(geometry, TAKE)
+        # Keep can act once the frame is taken; its label then turns from grey to black.
+        session.wait_until(lambda: keep_button() != idle_keep, "the keep button to be enabled")
         before = session.capture(stage)
         click_in(geometry, KEEP)
         expect(session.no_other_windows(), "keep closes the camera window")
@@ -156,6 +169,12 @@ def run(args):
     # (The lower left corner carries the shop's logo.)
     expect(changed_share(bare, saved, (saved.width - 40, 0, saved.width, 40)) < 0.02,
            "the photo's upper right corner is the photo's")
+    if failures:
+        # The program's own report (a sanitizer's, a Qt warning) says why it ended badly.
+        with open(os.path.join(work, "stderr.txt"), "rb") as report:
+            tail = report.read().decode("utf-8", "replace").splitlines()[-80:]
+        for line in tail:
+            log("program: " + line)
     if args.keep:
         log("kept in %s" % work)
     else:

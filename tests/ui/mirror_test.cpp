@@ -16,6 +16,7 @@
 #include "ui/FrmTavix.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -249,14 +250,15 @@ private Q_SLOTS:
         std::vector<QImage> moving;
         for (int k = 0; k < 12; ++k)
             moving.push_back(Frame(k * 5));
-        int i = 0;
-        // Frames faster than they are analysed: some are dropped, the newest is drawn.
-        while (m.window().drawnCount() < 4 && i < 400) {
-            emit m.fake().camera->frameChanged(moving[std::size_t(i) % moving.size()]);
-            ++i;
+        // Frames faster than they are analysed: some are dropped, the newest is drawn. Frames
+        // keep coming until four are drawn, however slow the analysis (the sanitizer build).
+        QElapsedTimer waited;
+        waited.start();
+        for (std::size_t i = 0; m.window().drawnCount() < 4 && waited.elapsed() < kWaitMs; ++i) {
+            emit m.fake().camera->frameChanged(moving[i % moving.size()]);
             QTest::qWait(1); // lets results in between frames
         }
-        QTRY_VERIFY_WITH_TIMEOUT(m.window().drawnCount() >= 4, kWaitMs);
+        QVERIFY(m.window().drawnCount() >= 4);
         QVERIFY(!m.window().drawnPlacements().empty());
         m.window().BtTake->click();
         QCOMPARE(m.window().phase(), TFrmCamera::Phase::Taken);
