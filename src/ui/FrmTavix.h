@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalog/PageLoaders.h"
-#include "ui/Categories.h"
+#include "doc/Categories.h"
 #include "ui/MainState.h"
 
 #include <QHash>
