@@ -82,6 +82,7 @@ public:
 class Composition {
 public:
     Composition() = default;
+    explicit Composition(std::vector<CompositionLayer> layers) : layers_(std::move(layers)) {}
     Composition(const Composition& other);
     Composition& operator=(const Composition& other);
     Composition(Composition&& other) noexcept;

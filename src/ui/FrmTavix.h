@@ -2,6 +2,7 @@
 
 #include "catalog/PageLoaders.h"
 #include "doc/Categories.h"
+#include "doc/Composition.h"
 #include "ui/MainState.h"
 
 #include <QHash>
@@ -29,7 +30,6 @@ class EditHistory;
 class TImage;
 class FaceService;
 struct FaceFitState;
-struct LayerItemRecords;
 class TFrmAbout;
 class TFrmCamera;
 class TFrmPreview;
@@ -58,6 +58,7 @@ protected:
 //   FrmTavixSave.cpp      saving the composition, the save scale, the newest saved photo
 //   FrmTavixAlbum.cpp     member name, rename, open a photo
 //   FrmTavixCounter.cpp   the sheet of looks (print or PDF) and the camera
+//   FrmTavixComposition.cpp  the stage read into a composition and put back from one
 //   FrmTavixChrome.cpp    dragging band, pressed look, tray, links, view and about buttons
 class TFrmTavix : public QWidget {
 public:
@@ -158,12 +159,13 @@ public:
     // The key of the item each layer shows (as the slot's item image carries it): the detail
     // window and the fit look the item up by it. Layers show no hint, so it is kept here.
     QHash<const TImage*, QString> LayerItemKey;
-    // Those records and the face fit's (what each layer took as applied), as one value: every
-    // undo step keeps them beside the layers, so a step back never leaves a stale record.
-    std::shared_ptr<const LayerItemRecords> CaptureItemRecords() const;
-    void RestoreItemRecords(const LayerItemRecords& records);
-    // The pictures such records keep, for the history's byte count.
-    static QList<QImage> ItemRecordPictures(const LayerItemRecords& records);
+    // The stage as a composition (FrmTavixComposition.cpp): every layer in stageLayers() order
+    // with its picture, place, visibility and item key, where its item came from and what it
+    // took as applied (the fit's record), and the glasses' unblended picture and blend.
+    Composition CaptureComposition() const;
+    // Puts a composition captured from this window back onto the stage; a picture the layer
+    // already shows is not set again.
+    void ApplyComposition(const Composition& composition);
 
     // The capture window, made on the first click of the camera button.
     TFrmCamera* FrmCamera = nullptr;

@@ -11,6 +11,7 @@
 #include "forms/TImage.h"
 #include "imaging/Pixels.h"
 #include "ui/EditHistory.h"
+#include "ui/FaceFitState.h"
 #include "ui/FaceService.h"
 #include "ui/FrmTavix.h"
 #include "ui/LayerGeometry.h"
@@ -19,7 +20,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QTimer>
-#include <map>
 
 namespace tavix {
 
@@ -55,51 +55,6 @@ private:
 };
 
 } // namespace
-
-// What a layer took when its item was applied: the picture as applied, whether the layer was
-// flipped an odd number of times since, and the item's key, so a fit always starts from it and
-// a second fit gives the same result as the first. A flip is only the flag: every undo step
-// keeps these records, and a mirrored copy per flip would pile up unseen by the history's limit.
-struct AppliedItem {
-    QImage picture;
-    QString key;
-    bool mirrored = false;
-};
-
-// The last mirror the fit made of an applied picture, so a second fit puts the very same
-// picture back (no new step) instead of a fresh copy. The window's alone: no step keeps it.
-struct MirroredPicture {
-    qint64 sourceKey = 0;
-    QImage picture;
-};
-
-struct FaceFitState {
-    std::map<const TImage*, AppliedItem> applied;
-    std::map<const TImage*, MirroredPicture> mirrors;
-    bool modelRequested = false;
-};
-
-struct LayerItemRecords {
-    QHash<const TImage*, ItemOrigin> origins;
-    std::map<const TImage*, AppliedItem> applied;
-};
-
-std::shared_ptr<const LayerItemRecords> TFrmTavix::CaptureItemRecords() const {
-    return std::make_shared<const LayerItemRecords>(
-        LayerItemRecords{LayerOrigin, faceFit_->applied});
-}
-
-void TFrmTavix::RestoreItemRecords(const LayerItemRecords& records) {
-    LayerOrigin = records.origins;
-    faceFit_->applied = records.applied;
-}
-
-QList<QImage> TFrmTavix::ItemRecordPictures(const LayerItemRecords& records) {
-    QList<QImage> pictures;
-    for (const auto& [layer, item] : records.applied)
-        pictures << item.picture;
-    return pictures;
-}
 
 void TFrmTavix::wireFaceFit() {
     faceFit_ = std::make_shared<FaceFitState>();

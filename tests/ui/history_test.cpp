@@ -86,18 +86,25 @@ Seen Look(TFrmTavix& w) {
 
 QString Differences(const Seen& a, const Seen& b) {
     QStringList out;
-    const auto layer = [&](const QString& name, const CompositionState::Layer& x,
-                           const CompositionState::Layer& y) {
-        if (x.picture != y.picture)
+    const std::vector<CompositionLayer>& la = a.state.composition.layers();
+    const std::vector<CompositionLayer>& lb = b.state.composition.layers();
+    for (std::size_t i = 0; i < la.size() && i < lb.size(); ++i) {
+        const CompositionLayer& x = la[i];
+        const CompositionLayer& y = lb[i];
+        const QString name = QString::number(i);
+        if (x.shown != y.shown)
             out << name + QStringLiteral(" picture");
-        if (x.geometry != y.geometry || x.visible != y.visible || x.itemKey != y.itemKey)
+        if (x.place != y.place || x.visible != y.visible || x.itemKey != y.itemKey)
             out << name + QStringLiteral(" geometry/visible/item key");
-    };
-    for (std::size_t i = 0; i < a.state.layers.size(); ++i)
-        layer(QString::number(i), a.state.layers[i], b.state.layers[i]);
-    layer(QStringLiteral("backup"), a.state.backup, b.state.backup);
-    if (a.state.glassesBlended != b.state.glassesBlended)
-        out << QStringLiteral("blend flag");
+        if (x.chosen != y.chosen || x.mirrored != y.mirrored || x.source != y.source)
+            out << name + QStringLiteral(" item record");
+        if (x.unblended.has_value() != y.unblended.has_value() ||
+            (x.unblended && (x.unblended->picture != y.unblended->picture ||
+                             x.unblended->place != y.unblended->place)))
+            out << name + QStringLiteral(" unblended picture");
+        if (x.blended != y.blended)
+            out << QStringLiteral("blend flag");
+    }
     if (a.state.editLayer != b.state.editLayer || a.state.editIcon != b.state.editIcon)
         out << QStringLiteral("edit target");
     if (a.state.angleText != b.state.angleText || a.state.angleHint != b.state.angleHint ||
@@ -645,11 +652,11 @@ private Q_SLOTS:
         QSet<qint64> kept;
         std::int64_t keptBytes = 0;
         const auto note = [&] {
-            const CompositionState now = CompositionState::Capture(s.w);
-            for (const QImage& picture : TFrmTavix::ItemRecordPictures(*now.itemRecords))
-                if (!kept.contains(picture.cacheKey())) {
-                    kept.insert(picture.cacheKey());
-                    keptBytes += picture.sizeInBytes();
+            const Composition now = s.w.CaptureComposition();
+            for (const CompositionLayer& l : now.layers())
+                if (!l.chosen.isNull() && !kept.contains(l.chosen.cacheKey())) {
+                    kept.insert(l.chosen.cacheKey());
+                    keptBytes += l.chosen.sizeInBytes();
                 }
         };
         note();
@@ -712,6 +719,40 @@ private Q_SLOTS:
         QCOMPARE(s.w.History->count(), 2);
         s.w.ImgBtUndoClick();
         QCOMPARE(s.w.layerOf(CategoryByPrefix("ED"))->geometry(), drop);
+    }
+
+    // The stage read into a composition and put back gives the same stage: every layer, the
+    // glasses' unblended picture and blend, the item records; no picture is set again.
+    void aCompositionReadAndPutBackChangesNothing() {
+        Stage s;
+        s.apply(s.w.layerOf(CategoryByPrefix("HS")), MarkedPicture(30, 40), QStringLiteral("h"));
+        s.edit(s.w.layerOf(CategoryByPrefix("HS")));
+        s.w.ImgBtOverClick();
+        const Seen before = Look(s.w);
+        const Composition c = s.w.CaptureComposition();
+        const CompositionLayer& hair = c.layer(c.indexOf(CategoryByPrefix("HS")));
+        QVERIFY(hair.mirrored);
+        QCOMPARE(hair.itemKey, QStringLiteral("item")); // the item image's hint
+        QVERIFY(!hair.chosen.isNull());
+        const CompositionLayer& glasses = c.layer(c.indexOf(CategoryByPrefix("GL")));
+        QVERIFY(glasses.blended && glasses.unblended);
+        QCOMPARE(c.layer(c.twinIndexOf(CategoryByPrefix("ED"))).kind, LayerKind::Twin);
+        QCOMPARE(c.layer(c.twinIndexOf(CategoryByPrefix("ED"))).shown,
+                 s.w.twinOf(CategoryByPrefix("ED"))->Picture());
+
+        int pictureChanges = 0;
+        QList<std::function<void()>> hooks;
+        for (TImage* l : s.w.stageLayers()) {
+            hooks << l->OnPictureChanged;
+            l->OnPictureChanged = [&pictureChanges] { ++pictureChanges; };
+        }
+        s.w.ApplyComposition(c);
+        for (TImage* l : s.w.stageLayers())
+            l->OnPictureChanged = hooks.takeFirst();
+        QCOMPARE(pictureChanges, 0);
+        QVERIFY(s.w.CaptureComposition().sameAs(c));
+        QVERIFY2(Differences(Look(s.w), before).isEmpty(),
+                 qPrintable(Differences(Look(s.w), before)));
     }
 
     // The entry point another feature uses: a recorded change of several layers is one step.
