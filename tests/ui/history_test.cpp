@@ -755,6 +755,24 @@ private Q_SLOTS:
                  qPrintable(Differences(Look(s.w), before)));
     }
 
+    // The model's own layer list for a fresh stage is the window's: the same kinds, categories,
+    // places and visibility in the same order, so either can stand for the other.
+    void theStandardCompositionIsTheWindowsStage() {
+        EditFixture f;
+        const Composition stage = f.w().CaptureComposition();
+        const Composition standard =
+            Composition::Standard(f.w().ImgPhoto->geometry(), f.w().ImgLogo->geometry());
+        QCOMPARE(standard.size(), stage.size());
+        for (int i = 0; i < stage.size(); ++i) {
+            const CompositionLayer& a = standard.layer(i);
+            const CompositionLayer& b = stage.layer(i);
+            QCOMPARE(a.kind, b.kind);
+            QCOMPARE(a.category, b.category);
+            QCOMPARE(a.place, b.place);
+            QCOMPARE(a.visible, b.visible);
+        }
+    }
+
     // The entry point another feature uses: a recorded change of several layers is one step.
     void aRecordedChangeIsOneStep() {
         Stage s;
