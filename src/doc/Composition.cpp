@@ -222,6 +222,19 @@ void Composition::setShown(int index, const QImage& picture, const QRect& place)
     announce(index, kPictureChanged | kPlaceChanged);
 }
 
+void Composition::refit(int index, const QImage& picture, const QRect& place) {
+    CompositionLayer* l = at(index);
+    if (l == nullptr)
+        return;
+    l->shown = picture;
+    l->place = place;
+    if (l->unblended) {
+        l->unblended = CompositionLayer::Unblended{picture, place};
+        l->blended = false;
+    }
+    announce(index, kPictureChanged | kPlaceChanged);
+}
+
 void Composition::blend(int index, int alpha) {
     CompositionLayer* l = at(index);
     const int photo = photoIndex();

@@ -132,6 +132,9 @@ public:
     void turn(int index, double clockwiseDegrees);
     // A picture the tools made from the shown one (a fit, a blend undone by hand).
     void setShown(int index, const QImage& picture, const QRect& place);
+    // A picture put in place of the layer's (a fit): shown at `place`; a layer that keeps an
+    // unblended picture keeps this one there and shows it unblended.
+    void refit(int index, const QImage& picture, const QRect& place);
     // Mixes the layer's non-white pixels with the photo's beneath them at `alpha`; the photo's
     // pixels of this moment stay in the picture, whatever the photo does later. The picture
     // before is kept for un-blending.

@@ -383,7 +383,8 @@ private:
     void wireChrome();
     void wireEvents();
     void wireFaceFit();
-    bool fitLayerToFace(const Category& category, const FaceLandmarks& stageFace);
+    // Fits every layer, or only the layer of `only`, to the face on the stage.
+    void fitToFace(const FaceLandmarks& stageFace, const Category* only);
     // The mirror of a layer's applied picture, made once and reused while it is the same one.
     QImage mirroredPicture(const TImage* layer, const QImage& applied);
     void centreOnScreen();

@@ -1,11 +1,13 @@
 // Fitting the items to the customer's face: the fit button, the switch that fits each new item,
 // and the bookkeeping of what each layer took when it was applied. The face itself comes from
-// FaceService, off the UI thread; the placement rules are in face/Fitting.h.
+// FaceService, off the UI thread; the placement rules are in face/Fitting.h, and which layer
+// takes which placement is doc/FaceFit.h.
 
 #include "catalog/FitInfo.h"
 #include "catalog/IniFile.h"
 #include "catalog/Paths.h"
 #include "catalog/ResourceModule.h"
+#include "doc/FaceFit.h"
 #include "face/Fitting.h"
 #include "forms/ErrorReport.h"
 #include "forms/TImage.h"
@@ -179,7 +181,7 @@ void TFrmTavix::ItemApplied(TImage* layer, const QImage& picture, const QString&
     const FaceLandmarks stageFace =
         MapFaceToStage(*Faces->face(), ImgPhoto->Picture().size(), GeometryOf(ImgPhoto));
     if (const Category* c = categoryOf(layer))
-        fitLayerToFace(*c, stageFace);
+        fitToFace(stageFace, c);
 }
 
 void TFrmTavix::ItemFlipped(TImage* layer) {
@@ -195,30 +197,30 @@ bool TFrmTavix::FitLayersToFace() {
         return false;
     const FaceLandmarks stageFace =
         MapFaceToStage(*Faces->face(), ImgPhoto->Picture().size(), GeometryOf(ImgPhoto));
-    for (const Category& c : Categories())
-        fitLayerToFace(c, stageFace);
+    fitToFace(stageFace, nullptr);
     return true;
 }
 
 namespace {
 
 // The catalog's anchors of an item key ("ItemId_1"), mirrored with the picture when flipped.
-std::optional<ItemAnchors> CatalogAnchors(const QString& packagePath, const AppliedItem& item,
+std::optional<ItemAnchors> CatalogAnchors(const QString& packagePath, const CompositionLayer& layer,
                                           const Category& category) {
-    if (!item.key.endsWith(QLatin1String("_1")))
+    if (!layer.itemKey.endsWith(QLatin1String("_1")))
         return std::nullopt;
     const auto package = OpenPackage(packagePath);
     if (!package)
         return std::nullopt;
     // Parsed once per opened package; bad lines are left out, the rest is used.
     const std::shared_ptr<const FitAnchors> anchors = PackageFitAnchors(package);
-    const auto it = anchors->constFind(item.key.chopped(2));
+    const auto it = anchors->constFind(layer.itemKey.chopped(2));
     if (it == anchors->cend())
         return std::nullopt;
     const auto& v = *it;
     ItemAnchors a{QPointF(v[0], v[1]), QPointF(v[2], v[3])};
-    if (item.mirrored) {
-        const int w = item.picture.width();
+    // A picture without a record of its item is fitted as shown, unmirrored.
+    if (!layer.chosen.isNull() && layer.mirrored) {
+        const int w = layer.chosen.width();
         const auto mirror = [w](QPointF p) { return QPointF(w - 1 - p.x(), p.y()); };
         a = {mirror(a.first), mirror(a.second)};
         // A pair read from left to right stays so; a hook, a knot or a pin stays first.
@@ -226,10 +228,6 @@ std::optional<ItemAnchors> CatalogAnchors(const QString& packagePath, const Appl
             std::swap(a.first, a.second);
     }
     return a;
-}
-
-void SetGeometry(TImage* layer, const LayerGeometry& g) {
-    layer->setGeometry(g.left, g.top, g.width, g.height);
 }
 
 } // namespace
@@ -241,44 +239,27 @@ QImage TFrmTavix::mirroredPicture(const TImage* layer, const QImage& applied) {
     return mirror.picture;
 }
 
-bool TFrmTavix::fitLayerToFace(const Category& category, const FaceLandmarks& stageFace) {
-    TImage* layer = layerOf(category);
-    if (category.fit == FitRule::None || !layer->Visible() || layer->PictureEmpty())
-        return false;
-    const auto found = faceFit_->applied.find(layer);
-    const AppliedItem item = found != faceFit_->applied.end()
-                                 ? found->second
-                                 : AppliedItem{layer->Picture(), LayerItemKey.value(layer), false};
-    const QImage picture = item.mirrored ? mirroredPicture(layer, item.picture) : item.picture;
-    const FitItem described =
-        DescribeItem(picture, category.fit, CatalogAnchors(State.packagePath(), item, category));
-    const std::optional<FitPlacement> placement = PlaceItem(category.fit, stageFace, described);
-    if (!placement)
-        return false;
-
-    if (layer == glassesLayer() && GlassesBackup) {
-        // The unblended picture is the one turned, as the rotate button does.
-        GlassesBackup->setPicture(picture);
-        SetGeometry(GlassesBackup.get(), placement->geometry);
-        if (placement->angle != 0)
-            RotateLayer(GlassesBackup.get(), placement->angle);
-        glassesLayer()->setPicture(GlassesBackup->Picture());
-        SetGeometry(glassesLayer(), GeometryOf(GlassesBackup.get()));
-        setGlassesBlended(false);
-    } else {
-        layer->setPicture(picture);
-        SetGeometry(layer, placement->geometry);
-        if (placement->angle != 0)
-            RotateLayer(layer, placement->angle);
+void TFrmTavix::fitToFace(const FaceLandmarks& stageFace, const Category* only) {
+    Composition composition = CaptureComposition();
+    FitSources sources;
+    for (const Category& category : Categories()) {
+        const int index = composition.indexOf(category);
+        if (category.fit == FitRule::None || index < 0 || (only != nullptr && only != &category))
+            continue;
+        const CompositionLayer& layer = composition.layer(index);
+        FitSource source{CatalogAnchors(State.packagePath(), layer, category), {}};
+        if (!layer.chosen.isNull() && layer.mirrored)
+            source.picture = mirroredPicture(layerOf(category), layer.chosen);
+        sources.emplace(index, std::move(source));
     }
-    if (category.showsAngle)
-        ShowAngle(placement->angle);
-    if (TImage* twin = twinOf(category)) {
-        twin->setPicture(item.mirrored ? item.picture : MirrorHorizontal(picture));
-        if (const auto place = PlaceEarDropTwin(stageFace, described))
-            SetGeometry(twin, place->geometry);
-    }
-    return true;
+    const FaceFit fit = FitToFace(composition, stageFace, sources, only);
+    if (fit.layers.empty())
+        return;
+    ApplyFaceFit(composition, fit);
+    ApplyComposition(composition);
+    for (const LayerFit& l : fit.layers)
+        if (l.showsAngle)
+            ShowAngle(l.placement.angle);
 }
 
 } // namespace tavix
