@@ -166,6 +166,13 @@ public:
     // Puts a composition captured from this window back onto the stage; a picture the layer
     // already shows is not set again.
     void ApplyComposition(const Composition& composition);
+    // The composition the tools change through its operations; the stage follows each operation.
+    // Taken from the stage first, while other code still writes the layer widgets directly.
+    Composition& liveComposition();
+    // The index of a stage layer in the composition, -1 for none.
+    int stageIndexOf(const TImage* layer) const {
+        return layer != nullptr ? static_cast<int>(stageLayers_.indexOf(layer)) : -1;
+    }
 
     // The capture window, made on the first click of the camera button.
     TFrmCamera* FrmCamera = nullptr;
@@ -401,6 +408,11 @@ private:
     };
     std::vector<CategoryControls> categoryControls_;
     QList<TImage*> stageLayers_; // bottom to top
+    Composition live_;
+    // Shows each change of live_ on the layer widgets (FrmTavixComposition.cpp).
+    std::unique_ptr<CompositionListener> stageView_;
+    // Writes one layer of a composition onto its widget and records.
+    void showLayer(int index, const CompositionLayer& layer);
     const CategoryControls& controlsOf(const Category& c) const;
 
     // Shared, so the window's destructor need not see the type.

@@ -6,6 +6,7 @@
 #include "ui/FrmTavix.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace tavix {
 
@@ -61,41 +62,74 @@ Composition TFrmTavix::CaptureComposition() const {
     return Composition(std::move(layers));
 }
 
+void TFrmTavix::showLayer(int index, const CompositionLayer& l) {
+    TImage* image = stageLayers_.at(index);
+    if (l.shown.cacheKey() != image->Picture().cacheKey())
+        image->setPicture(l.shown);
+    if (l.itemKey.isEmpty())
+        LayerItemKey.remove(image);
+    else
+        LayerItemKey[image] = l.itemKey;
+    image->setGeometry(l.place);
+    if (image->Visible() != l.visible)
+        image->setVisibleFlag(l.visible);
+    if (image == glassesLayer() && GlassesBackup && l.unblended) {
+        if (l.unblended->picture.cacheKey() != GlassesBackup->Picture().cacheKey())
+            GlassesBackup->setPicture(l.unblended->picture);
+        GlassesBackup->setGeometry(l.unblended->place);
+        setGlassesBlended(l.blended);
+    }
+    if (l.source.kind == LayerSource::Kind::None)
+        LayerOrigin.remove(image);
+    else
+        LayerOrigin[image] = OriginOf(l.source);
+    if (l.chosen.isNull())
+        faceFit_->applied.erase(image);
+    else
+        faceFit_->applied[image] = AppliedItem{l.chosen, l.itemKey, l.mirrored};
+}
+
 void TFrmTavix::ApplyComposition(const Composition& composition) {
-    const qsizetype count = std::min<qsizetype>(composition.size(), stageLayers_.size());
-    bool blended = false;
-    for (qsizetype i = 0; i < count; ++i) {
-        const CompositionLayer& l = composition.layer(static_cast<int>(i));
-        TImage* image = stageLayers_.at(i);
-        if (l.shown.cacheKey() != image->Picture().cacheKey())
-            image->setPicture(l.shown);
-        if (l.itemKey.isEmpty())
-            LayerItemKey.remove(image);
-        else
-            LayerItemKey[image] = l.itemKey;
-        image->setGeometry(l.place);
-        if (image->Visible() != l.visible)
-            image->setVisibleFlag(l.visible);
-        if (image == glassesLayer() && GlassesBackup && l.unblended) {
-            if (l.unblended->picture.cacheKey() != GlassesBackup->Picture().cacheKey())
-                GlassesBackup->setPicture(l.unblended->picture);
-            GlassesBackup->setGeometry(l.unblended->place);
-            blended = l.blended;
-        }
+    const int count =
+        static_cast<int>(std::min<qsizetype>(composition.size(), stageLayers_.size()));
+    // A composition without the glasses' unblended picture has no blend.
+    setGlassesBlended(false);
+    for (int i = 0; i < count; ++i)
+        showLayer(i, composition.layer(i));
+}
+
+namespace {
+
+class StageView : public CompositionListener {
+public:
+    StageView(TFrmTavix& window, const Composition& composition,
+              std::function<void(int, const CompositionLayer&)> show)
+        : window_(window), composition_(composition), show_(std::move(show)) {}
+
+    void compositionChanged(int layer, unsigned) override {
+        if (layer < 0)
+            window_.ApplyComposition(composition_);
+        else if (layer < composition_.size())
+            show_(layer, composition_.layer(layer));
     }
-    setGlassesBlended(blended);
-    for (qsizetype i = 0; i < count; ++i) {
-        const CompositionLayer& l = composition.layer(static_cast<int>(i));
-        const TImage* image = stageLayers_.at(i);
-        if (l.source.kind == LayerSource::Kind::None)
-            LayerOrigin.remove(image);
-        else
-            LayerOrigin[image] = OriginOf(l.source);
-        if (l.chosen.isNull())
-            faceFit_->applied.erase(image);
-        else
-            faceFit_->applied[image] = AppliedItem{l.chosen, l.itemKey, l.mirrored};
+
+private:
+    TFrmTavix& window_;
+    const Composition& composition_;
+    std::function<void(int, const CompositionLayer&)> show_;
+};
+
+} // namespace
+
+Composition& TFrmTavix::liveComposition() {
+    if (!stageView_) {
+        stageView_ = std::make_unique<StageView>(
+            *this, live_, [this](int i, const CompositionLayer& l) { showLayer(i, l); });
+        live_.setListener(stageView_.get());
     }
+    // Copying the layers keeps the listener and announces nothing.
+    live_ = CaptureComposition();
+    return live_;
 }
 
 } // namespace tavix

@@ -54,10 +54,12 @@ void TFrmTavix::ImgBtNarrowRClick() {
     TImage* layer = State.EditLayer;
     if (layer == nullptr || layer->Left() >= kNudgeRightLimit)
         return;
-    layer->setLeft(layer->Left() + kNudgeStep);
-    if (TImage* twin = twinOf(layer)) {
-        layer->setLeft(layer->Left() - kNudgeStep - kTwinCloser);
-        twin->setLeft(twin->Left() + kTwinCloser);
+    Composition& c = liveComposition();
+    if (const int twin = stageIndexOf(twinOf(layer)); twin >= 0) {
+        c.moveBy(stageIndexOf(layer), {-kTwinCloser, 0});
+        c.moveBy(twin, {kTwinCloser, 0});
+    } else {
+        c.moveBy(stageIndexOf(layer), {kNudgeStep, 0});
     }
     // Only a move of the glasses or the photo makes the blended glasses stale here.
     if (layer == glassesLayer() || layer == ImgPhoto)
@@ -69,10 +71,12 @@ void TFrmTavix::ImgBtNarrowLClick() {
     TImage* layer = State.EditLayer;
     if (layer == nullptr || layer->Left() + layer->Width() <= kNudgeLeftLimit)
         return;
-    layer->setLeft(layer->Left() - kNudgeStep);
-    if (TImage* twin = twinOf(layer)) {
-        layer->setLeft(layer->Left() + kNudgeStep + kTwinApart);
-        twin->setLeft(twin->Left() - kTwinApart);
+    Composition& c = liveComposition();
+    if (const int twin = stageIndexOf(twinOf(layer)); twin >= 0) {
+        c.moveBy(stageIndexOf(layer), {kTwinApart, 0});
+        c.moveBy(twin, {-kTwinApart, 0});
+    } else {
+        c.moveBy(stageIndexOf(layer), {-kNudgeStep, 0});
     }
     RestoreGlasses(glassesLayer());
 }
@@ -82,7 +86,7 @@ void TFrmTavix::ImgBtNarrowUClick() {
     TImage* layer = State.EditLayer;
     if (layer == nullptr || layer->Top() <= kNudgeUpLimit)
         return;
-    layer->setTop(layer->Top() - kNudgeStep);
+    liveComposition().moveBy(stageIndexOf(layer), {0, -kNudgeStep});
     RestoreGlasses(glassesLayer());
 }
 
@@ -91,7 +95,7 @@ void TFrmTavix::ImgBtNarrowDClick() {
     TImage* layer = State.EditLayer;
     if (layer == nullptr || layer->Top() >= kNudgeDownLimit)
         return;
-    layer->setTop(layer->Top() + kNudgeStep);
+    liveComposition().moveBy(stageIndexOf(layer), {0, kNudgeStep});
     RestoreGlasses(glassesLayer());
 }
 
@@ -161,12 +165,10 @@ void TFrmTavix::RememberDragStart() {
 
 void TFrmTavix::MoveByDragDelta(TImage* image) {
     const QPoint p = platform().cursorPos();
-    const int left = p.x() - State.DragStartX + image->Left();
-    const int top = p.y() - State.DragStartY + image->Top();
     if (!image->Visible())
         return;
-    image->setLeft(left);
-    image->setTop(top);
+    liveComposition().moveBy(stageIndexOf(image),
+                             {p.x() - State.DragStartX, p.y() - State.DragStartY});
 }
 
 void TFrmTavix::StageLayerStartDrag() {
