@@ -116,7 +116,7 @@ void TFrmTavix::ZoomLayer(TImage* image, int direction, int divisor) {
     // Nor past the largest size a widget takes, where the toolkit would clip one side only.
     if (direction > 0 && (z.width > QWIDGETSIZE_MAX || z.height > QWIDGETSIZE_MAX))
         return;
-    image->setGeometry(z.left, z.top, z.width, z.height);
+    liveComposition().setPlace(stageIndexOf(image), QRect(z.left, z.top, z.width, z.height));
 }
 
 namespace {
