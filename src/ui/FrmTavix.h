@@ -284,9 +284,6 @@ public:
     // An item went onto its layer (after the layer took it): remembered as applied, and fitted
     // when FitOnApply is on and the face is known.
     void ItemApplied(TImage* layer, const QImage& picture, const QString& key);
-    // The edit target was mirrored: its applied item faces the other way from now on (a flag on
-    // its record; the picture stays the one applied).
-    void ItemFlipped(TImage* layer);
     // Every visible, non-empty item layer onto the face; false when no face is known.
     bool FitLayersToFace();
     void ShowFaceFitState();

@@ -5,7 +5,6 @@
 #include "forms/Platform.h"
 #include "forms/TImage.h"
 #include "imaging/Blend.h"
-#include "imaging/Pixels.h"
 #include "imaging/Rounding.h"
 #include "ui/EditHistory.h"
 #include "ui/FrmTavix.h"
@@ -199,11 +198,9 @@ void TFrmTavix::ImgBtOverClick() {
     // the mirrored one; the glasses take it back from there).
     if (layer != glassesLayer() || GlassesBackup)
         step.setFlipped(static_cast<int>(stageLayers().indexOf(layer)));
-    layer->setPicture(MirrorHorizontal(layer->Picture()));
-    ItemFlipped(layer);
-    // The backup is what un-blending puts back, so it must face the same way.
-    if (layer == glassesLayer() && GlassesBackup)
-        GlassesBackup->setPicture(MirrorHorizontal(GlassesBackup->Picture()));
+    // The layer's item record flips with it; the glasses mirror their unblended picture, which
+    // un-blending puts back, and show it.
+    liveComposition().mirror(stageIndexOf(layer));
     if (layer == glassesLayer() || layer == ImgPhoto)
         RestoreGlasses(glassesLayer());
 }

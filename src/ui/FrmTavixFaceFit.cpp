@@ -184,13 +184,6 @@ void TFrmTavix::ItemApplied(TImage* layer, const QImage& picture, const QString&
         fitToFace(stageFace, c);
 }
 
-void TFrmTavix::ItemFlipped(TImage* layer) {
-    const auto it = faceFit_->applied.find(layer);
-    if (it == faceFit_->applied.end())
-        return;
-    it->second.mirrored = !it->second.mirrored;
-}
-
 bool TFrmTavix::FitLayersToFace() {
     if (Faces->photoState() != FaceService::Photo::Found || !Faces->face() ||
         Faces->photoKey() != ImgPhoto->Picture().cacheKey())
