@@ -83,7 +83,9 @@ void TFrmTavix::showLayer(int index, const CompositionLayer& l) {
         LayerOrigin.remove(image);
     else
         LayerOrigin[image] = OriginOf(l.source);
-    if (l.chosen.isNull())
+    // The records are the items' (the fit's): the photo keeps none, so an old photo is not kept
+    // alive beside the one shown.
+    if (l.chosen.isNull() || image == ImgPhoto)
         faceFit_->applied.erase(image);
     else
         faceFit_->applied[image] = AppliedItem{l.chosen, l.itemKey, l.mirrored};
