@@ -1,7 +1,7 @@
 # The category table (src/ui/categories.tsv) for the build: tavix_read_categories() sets one list
 # per column it reads, TAVIX_CATEGORY_<COLUMN> (upper case), in the table's order, for the
 # content's folders and the packer's prefixes; the program embeds the table's text and reads it
-# with its own parser (src/ui/Categories.cpp), which also checks every value (fitting rules,
+# with its own parser (src/doc/Categories.cpp), which also checks every value (fitting rules,
 # places, flags). Columns are found by the table's header line, so their order is free.
 set(TAVIX_CATEGORY_TABLE ${CMAKE_SOURCE_DIR}/src/ui/categories.tsv)
 # The columns the build itself reads; the program's parser requires the rest.

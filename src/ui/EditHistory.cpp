@@ -14,60 +14,10 @@
 
 namespace tavix {
 
-namespace {
-
-CompositionState::Layer CaptureLayer(const TFrmTavix& w, const TImage* image) {
-    return {image->Picture(), image->geometry(), image->Visible(), w.LayerItemKey.value(image),
-            CompositionState::Layer::Source::Stored};
-}
-
-bool LayerDiffers(const CompositionState::Layer& a, const CompositionState::Layer& b) {
-    return a.picture.cacheKey() != b.picture.cacheKey() || a.geometry != b.geometry ||
-           a.visible != b.visible || a.itemKey != b.itemKey;
-}
-
-// A layer's picture as the state wants it, read before anything is written back.
-QImage WantedPicture(const CompositionState::Layer& wanted, const TImage* current) {
-    using Source = CompositionState::Layer::Source;
-    switch (wanted.source) {
-    case Source::Current:
-        return current->Picture();
-    case Source::MirrorOfCurrent:
-        return MirrorHorizontal(current->Picture());
-    case Source::Stored:
-        break;
-    }
-    return wanted.picture;
-}
-
-void ApplyLayer(TFrmTavix& w, TImage* image, const CompositionState::Layer& wanted,
-                const QImage& picture) {
-    if (picture.cacheKey() != image->Picture().cacheKey())
-        image->setPicture(picture);
-    if (wanted.itemKey.isEmpty())
-        w.LayerItemKey.remove(image);
-    else
-        w.LayerItemKey[image] = wanted.itemKey;
-    image->setGeometry(wanted.geometry);
-    if (image->Visible() != wanted.visible)
-        image->setVisibleFlag(wanted.visible);
-}
-
-} // namespace
-
 CompositionState CompositionState::Capture(const TFrmTavix& w) {
     CompositionState s;
-    const QList<TImage*> stage = w.stageLayers();
-    s.layers.resize(static_cast<std::size_t>(stage.size()));
-    for (std::size_t i = 0; i < s.layers.size(); ++i) {
-        s.layers[i] = CaptureLayer(w, stage[static_cast<qsizetype>(i)]);
-        if (stage[static_cast<qsizetype>(i)] == w.State.EditLayer)
-            s.editLayer = static_cast<int>(i);
-    }
-    s.hasBackup = w.GlassesBackup != nullptr;
-    if (s.hasBackup)
-        s.backup = CaptureLayer(w, w.GlassesBackup.get());
-    s.glassesBlended = w.GlassesBlended();
+    s.composition = w.CaptureComposition();
+    s.editLayer = static_cast<int>(w.stageLayers().indexOf(w.State.EditLayer));
     s.editIcon = w.ImgActLayer->Picture();
     s.angleText = w.LabAngle->text();
     s.angleHint = w.LabAngle->toolTip();
@@ -77,46 +27,66 @@ CompositionState CompositionState::Capture(const TFrmTavix& w) {
     s.memberText = w.EdMembName->text();
     s.memberHint = w.EdMembName->toolTip();
     s.renameVisible = w.ImgRename->Visible();
-    s.itemRecords = w.CaptureItemRecords();
     return s;
 }
 
 bool CompositionState::CompositionDiffers(const CompositionState& o) const {
-    for (std::size_t i = 0; i < layers.size() && i < o.layers.size(); ++i)
-        if (LayerDiffers(layers[i], o.layers[i]))
-            return true;
-    return hasBackup != o.hasBackup || (hasBackup && LayerDiffers(backup, o.backup)) ||
-           glassesBlended != o.glassesBlended || MemberNameDiffers(o);
+    return !composition.sameAs(o.composition) || MemberNameDiffers(o);
 }
 
 bool CompositionState::MemberNameDiffers(const CompositionState& o) const {
     return memberText != o.memberText || memberHint != o.memberHint;
 }
 
+namespace {
+
+// Where a side of a step takes a layer's picture from. A recorded step leaves out every picture
+// it did not change (the layer keeps the one it shows) and a flipped one (the mirror of the one
+// it shows): a nudge or a flip is stored as what it did, never as a copy.
+enum class PictureSource { Stored, Current, MirrorOfCurrent };
+
+QImage WantedPicture(PictureSource source, const QImage& stored, const QImage& current) {
+    switch (source) {
+    case PictureSource::Current:
+        return current;
+    case PictureSource::MirrorOfCurrent:
+        return MirrorHorizontal(current);
+    case PictureSource::Stored:
+        break;
+    }
+    return stored;
+}
+
+} // namespace
+
+struct EditHistory::StepData {
+    CompositionState before;
+    CompositionState after;
+    // Per layer, the same for both sides: the shown picture's and the unblended picture's.
+    std::vector<PictureSource> shown;
+    std::vector<PictureSource> unblended;
+};
+
 // One step: what the composition was before and after. The first redo, which QUndoStack::push
 // calls, finds the change already made.
 class EditHistory::Step : public QUndoCommand {
 public:
-    struct Data {
-        CompositionState before;
-        CompositionState after;
-    };
-    Step(EditHistory& history, std::shared_ptr<const Data> data)
+    Step(EditHistory& history, std::shared_ptr<const StepData> data)
         : history_(history), data_(std::move(data)) {}
 
-    void undo() override { history_.apply(data_->before, data_->after); }
+    void undo() override { history_.apply(*data_, false); }
     void redo() override {
         if (pushing_) {
             pushing_ = false;
             return;
         }
-        history_.apply(data_->after, data_->before);
+        history_.apply(*data_, true);
     }
-    const std::shared_ptr<const Data>& data() const { return data_; }
+    const std::shared_ptr<const StepData>& data() const { return data_; }
 
 private:
     EditHistory& history_;
-    std::shared_ptr<const Data> data_;
+    std::shared_ptr<const StepData> data_;
     bool pushing_ = true;
 };
 
@@ -152,13 +122,16 @@ int EditHistory::count() const {
 }
 
 std::int64_t EditHistory::ownBytes() const {
+    // What the stage shows. A picture only the window's records keep (the one a layer took as
+    // applied) still weighs when a step holds it too, as it always did.
     QSet<qint64> onStage;
-    const CompositionState now = CompositionState::Capture(window_);
-    for (const CompositionState::Layer& l : now.layers)
-        onStage.insert(l.picture.cacheKey());
-    if (now.hasBackup)
-        onStage.insert(now.backup.picture.cacheKey());
-    onStage.insert(now.editIcon.cacheKey());
+    const Composition now = window_.CaptureComposition();
+    for (const CompositionLayer& l : now.layers()) {
+        onStage.insert(l.shown.cacheKey());
+        if (l.unblended)
+            onStage.insert(l.unblended->picture.cacheKey());
+    }
+    onStage.insert(window_.ImgActLayer->Picture().cacheKey());
 
     QSet<qint64> counted;
     std::int64_t bytes = 0;
@@ -170,14 +143,9 @@ std::int64_t EditHistory::ownBytes() const {
         bytes += picture.sizeInBytes();
     };
     const auto countState = [&](const CompositionState& s) {
-        for (const CompositionState::Layer& l : s.layers)
-            count(l.picture);
-        count(s.backup.picture);
+        for (const QImage& picture : s.composition.pictures())
+            count(picture);
         count(s.editIcon);
-        // The item records' pictures too: what a layer took as applied outlives its edits.
-        if (s.itemRecords)
-            for (const QImage& picture : TFrmTavix::ItemRecordPictures(*s.itemRecords))
-                count(picture);
     };
     for (int i = 0; i < stack_->count(); ++i) {
         const auto* step = static_cast<const Step*>(stack_->command(i));
@@ -188,29 +156,41 @@ std::int64_t EditHistory::ownBytes() const {
 }
 
 void EditHistory::push(CompositionState before, CompositionState after, int flipped) {
-    using Source = CompositionState::Layer::Source;
-    const auto leaveOut = [](CompositionState::Layer& a, CompositionState::Layer& b, Source s) {
-        a.picture = QImage();
-        b.picture = QImage();
-        a.source = s;
-        b.source = s;
+    std::vector<CompositionLayer> beforeLayers = before.composition.layers();
+    std::vector<CompositionLayer> afterLayers = after.composition.layers();
+    const std::size_t count = std::min(beforeLayers.size(), afterLayers.size());
+    std::vector<PictureSource> shown(count, PictureSource::Stored);
+    std::vector<PictureSource> unblended(count, PictureSource::Stored);
+    const auto leaveOut = [](QImage& a, QImage& b, PictureSource& source, PictureSource s) {
+        a = QImage();
+        b = QImage();
+        source = s;
     };
-    for (std::size_t i = 0; i < before.layers.size() && i < after.layers.size(); ++i) {
-        if (before.layers[i].picture.cacheKey() == after.layers[i].picture.cacheKey())
-            leaveOut(before.layers[i], after.layers[i], Source::Current);
+    for (std::size_t i = 0; i < count; ++i) {
+        CompositionLayer& b = beforeLayers[i];
+        CompositionLayer& a = afterLayers[i];
+        if (b.shown.cacheKey() == a.shown.cacheKey())
+            leaveOut(b.shown, a.shown, shown[i], PictureSource::Current);
+        if (b.unblended && a.unblended &&
+            b.unblended->picture.cacheKey() == a.unblended->picture.cacheKey())
+            leaveOut(b.unblended->picture, a.unblended->picture, unblended[i],
+                     PictureSource::Current);
     }
-    if (before.backup.picture.cacheKey() == after.backup.picture.cacheKey())
-        leaveOut(before.backup, after.backup, Source::Current);
-    if (flipped >= 0 && static_cast<std::size_t>(flipped) < before.layers.size() &&
-        static_cast<std::size_t>(flipped) < after.layers.size()) {
+    if (flipped >= 0 && static_cast<std::size_t>(flipped) < count) {
         // A mirror undoes itself: neither side keeps the flipped picture.
-        if (window_.stageLayers().at(flipped) == window_.glassesLayer())
-            leaveOut(before.backup, after.backup, Source::MirrorOfCurrent);
+        const auto i = static_cast<std::size_t>(flipped);
+        CompositionLayer& b = beforeLayers[i];
+        CompositionLayer& a = afterLayers[i];
+        if (b.unblended && a.unblended)
+            leaveOut(b.unblended->picture, a.unblended->picture, unblended[i],
+                     PictureSource::MirrorOfCurrent);
         else
-            leaveOut(before.layers[static_cast<std::size_t>(flipped)],
-                     after.layers[static_cast<std::size_t>(flipped)], Source::MirrorOfCurrent);
+            leaveOut(b.shown, a.shown, shown[i], PictureSource::MirrorOfCurrent);
     }
-    auto data = std::make_shared<const Step::Data>(Step::Data{std::move(before), std::move(after)});
+    before.composition = Composition(std::move(beforeLayers));
+    after.composition = Composition(std::move(afterLayers));
+    auto data = std::make_shared<const StepData>(
+        StepData{std::move(before), std::move(after), std::move(shown), std::move(unblended)});
     stack_->push(new Step(*this, std::move(data)));
     trimToByteLimit();
 }
@@ -221,7 +201,7 @@ void EditHistory::push(CompositionState before, CompositionState after, int flip
 void EditHistory::trimToByteLimit() {
     if (ownBytes() <= byteLimit_)
         return;
-    std::vector<std::shared_ptr<const Step::Data>> kept;
+    std::vector<std::shared_ptr<const StepData>> kept;
     for (int i = 0; i < stack_->count(); ++i)
         kept.push_back(static_cast<const Step*>(stack_->command(i))->data());
     std::size_t first = 0;
@@ -235,30 +215,30 @@ void EditHistory::trimToByteLimit() {
     }
 }
 
-void EditHistory::apply(const CompositionState& state, const CompositionState& from) {
+void EditHistory::apply(const StepData& step, bool after) {
     // Cleared however this ends: a picture that cannot be made must not stop all recording.
     applying_ = true;
     const auto applied = qScopeGuard([this] { applying_ = false; });
+    const CompositionState& state = after ? step.after : step.before;
+    const CompositionState& from = after ? step.before : step.after;
     TFrmTavix& w = window_;
+
+    // The pictures the step left out are made from the stage's before any is replaced.
+    const Composition now = w.CaptureComposition();
+    std::vector<CompositionLayer> layers = state.composition.layers();
+    const std::size_t count = std::min({layers.size(), now.layers().size(), step.shown.size()});
+    for (std::size_t i = 0; i < count; ++i) {
+        const CompositionLayer& current = now.layers()[i];
+        CompositionLayer& l = layers[i];
+        l.shown = WantedPicture(step.shown[i], l.shown, current.shown);
+        if (l.unblended && current.unblended)
+            l.unblended->picture =
+                WantedPicture(step.unblended[i], l.unblended->picture, current.unblended->picture);
+    }
+    w.ApplyComposition(Composition(std::move(layers)));
+
     const QList<TImage*> stage = w.stageLayers();
-    // Mirrored pictures are made from the current ones before any is replaced.
-    std::vector<QImage> pictures(
-        std::min(state.layers.size(), static_cast<std::size_t>(stage.size())));
-    for (std::size_t i = 0; i < pictures.size(); ++i)
-        pictures[i] = WantedPicture(state.layers[i], stage[static_cast<qsizetype>(i)]);
-    QImage backupPicture;
-    if (state.hasBackup && w.GlassesBackup)
-        backupPicture = WantedPicture(state.backup, w.GlassesBackup.get());
-
-    for (std::size_t i = 0; i < pictures.size(); ++i)
-        ApplyLayer(w, stage[static_cast<qsizetype>(i)], state.layers[i], pictures[i]);
-    if (state.hasBackup && w.GlassesBackup)
-        ApplyLayer(w, w.GlassesBackup.get(), state.backup, backupPicture);
-    w.setGlassesBlended(state.glassesBlended);
-    if (state.itemRecords)
-        w.RestoreItemRecords(*state.itemRecords);
-
-    w.State.EditLayer = state.editLayer >= 0 ? stage[state.editLayer] : nullptr;
+    w.State.EditLayer = state.editLayer >= 0 ? stage.value(state.editLayer) : nullptr;
     w.ImgActLayer->setPicture(state.editIcon);
 
     w.LabAngle->setText(state.angleText);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "doc/Composition.h"
+
 #include <QColor>
 #include <QImage>
 #include <QRect>
@@ -13,31 +15,15 @@ class QUndoStack;
 namespace tavix {
 
 class TFrmTavix;
-class TImage;
-struct LayerItemRecords;
 
-// Everything one step of the composition can change, and everything an undo puts back: the
-// eleven stage layers, the glasses' backup and blend flag, the edit target, the angle control and
-// the member-name box. Pictures are QImage copies, so a state shares its pixels with the stage
-// and with its neighbours until one of them is written.
+// Everything one step can change, and everything an undo puts back: the composition (the
+// stage's layers, the glasses' unblended picture and blend, the item records) and the few
+// controls that go with it: the edit target, the angle control and the member-name box. Pictures
+// are shared with the stage and with the neighbouring steps until one of them is written.
 struct CompositionState {
-    struct Layer {
-        QImage picture;
-        QRect geometry;
-        bool visible = true;
-        QString itemKey; // the applied item's key
-        // Where the picture comes from. A recorded step leaves out every picture it did not
-        // change (the layer keeps the one it shows) and a flipped one (the mirror of the one it
-        // shows): a nudge or a flip is stored as what it did, never as a copy.
-        enum class Source { Stored, Current, MirrorOfCurrent };
-        Source source = Source::Stored;
-    };
-    std::vector<Layer> layers; // in stageLayers() order
-    bool hasBackup = false;
-    Layer backup;
-    bool glassesBlended = false;
+    Composition composition;
 
-    int editLayer = -1; // index into layers, -1 for none
+    int editLayer = -1; // index into the composition's layers, -1 for none
     QImage editIcon;
 
     QString angleText;
@@ -50,12 +36,9 @@ struct CompositionState {
     QString memberHint;
     bool renameVisible = false;
 
-    // Where each layer's item came from and what it was as applied (shared, never copied).
-    std::shared_ptr<const LayerItemRecords> itemRecords;
-
     static CompositionState Capture(const TFrmTavix& w);
-    // True when the stage (layers, backup, blend flag) or the member-name box differ; the edit
-    // target and the angle control alone do not make a step.
+    // True when the composition or the member-name box differ; the edit target and the angle
+    // control alone do not make a step.
     bool CompositionDiffers(const CompositionState& other) const;
     bool MemberNameDiffers(const CompositionState& other) const;
 };
@@ -82,7 +65,8 @@ public:
     void clear();
     int count() const;
     // The bytes of the pictures only the history holds (those not on the stage), each shared
-    // picture counted once: the layers', the backup's, the edit icon's and the item records'.
+    // picture counted once: every picture of its compositions (the chosen ones too) and the
+    // edit icons.
     std::int64_t ownBytes() const;
     void setByteLimitForTests(std::int64_t bytes) { byteLimit_ = bytes; }
 
@@ -97,7 +81,8 @@ public:
         Scope& operator=(const Scope&) = delete;
 
         // The layer the step mirrored (an index into stageLayers()); its picture is then kept
-        // by neither side. A flipped glasses layer mirrors the backup instead.
+        // by neither side. A flipped layer that keeps an unblended picture (the glasses) leaves
+        // out that one instead.
         void setFlipped(int layer) { flipped_ = layer; }
 
     private:
@@ -116,10 +101,12 @@ public:
 private:
     friend class Scope;
     class Step;
+    struct StepData;
     void push(CompositionState before, CompositionState after, int flipped);
     void trimToByteLimit();
-    // Puts `state` on the window, which shows `from` (the other side of the step).
-    void apply(const CompositionState& state, const CompositionState& from);
+    // Puts one side of a step (its after side or its before side) on the window, which shows
+    // the other side.
+    void apply(const StepData& step, bool after);
 
     TFrmTavix& window_;
     std::unique_ptr<QUndoStack> stack_;

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "catalog/PageLoaders.h"
-#include "ui/Categories.h"
+#include "doc/Categories.h"
+#include "doc/Composition.h"
 #include "ui/MainState.h"
 
 #include <QHash>
@@ -29,7 +30,6 @@ class EditHistory;
 class TImage;
 class FaceService;
 struct FaceFitState;
-struct LayerItemRecords;
 struct LiveItem;
 struct LivePlacement;
 struct FitPlacement;
@@ -61,6 +61,7 @@ protected:
 //   FrmTavixSave.cpp      saving the composition, the save scale, the newest saved photo
 //   FrmTavixAlbum.cpp     member name, rename, open a photo
 //   FrmTavixCounter.cpp   the sheet of looks (print or PDF) and the camera
+//   FrmTavixComposition.cpp  the stage read into a composition and put back from one
 //   FrmTavixChrome.cpp    dragging band, pressed look, tray, links, view and about buttons
 class TFrmTavix : public QWidget {
 public:
@@ -161,12 +162,20 @@ public:
     // The key of the item each layer shows (as the slot's item image carries it): the detail
     // window and the fit look the item up by it. Layers show no hint, so it is kept here.
     QHash<const TImage*, QString> LayerItemKey;
-    // Those records and the face fit's (what each layer took as applied), as one value: every
-    // undo step keeps them beside the layers, so a step back never leaves a stale record.
-    std::shared_ptr<const LayerItemRecords> CaptureItemRecords() const;
-    void RestoreItemRecords(const LayerItemRecords& records);
-    // The pictures such records keep, for the history's byte count.
-    static QList<QImage> ItemRecordPictures(const LayerItemRecords& records);
+    // The stage as a composition (FrmTavixComposition.cpp): every layer in stageLayers() order
+    // with its picture, place, visibility and item key, where its item came from and what it
+    // took as applied (the fit's record), and the glasses' unblended picture and blend.
+    Composition CaptureComposition() const;
+    // Puts a composition captured from this window back onto the stage; a picture the layer
+    // already shows is not set again.
+    void ApplyComposition(const Composition& composition);
+    // The composition the tools change through its operations; the stage follows each operation.
+    // Taken from the stage first, while other code still writes the layer widgets directly.
+    Composition& liveComposition();
+    // The index of a stage layer in the composition, -1 for none.
+    int stageIndexOf(const TImage* layer) const {
+        return layer != nullptr ? static_cast<int>(stageLayers_.indexOf(layer)) : -1;
+    }
 
     // The capture window, made on the first click of the camera button.
     TFrmCamera* FrmCamera = nullptr;
@@ -279,9 +288,6 @@ public:
     // An item went onto its layer (after the layer took it): remembered as applied, and fitted
     // when FitOnApply is on and the face is known.
     void ItemApplied(TImage* layer, const QImage& picture, const QString& key);
-    // The edit target was mirrored: its applied item faces the other way from now on (a flag on
-    // its record; the picture stays the one applied).
-    void ItemFlipped(TImage* layer);
     // Every visible, non-empty item layer onto the face; false when no face is known.
     bool FitLayersToFace();
     void ShowFaceFitState();
@@ -392,11 +398,12 @@ private:
     void wireChrome();
     void wireEvents();
     void wireFaceFit();
-    bool fitLayerToFace(const Category& category, const FaceLandmarks& stageFace);
     // Puts `picture` on the category's layer at `placement` (turned as the rotate button turns),
     // and its twin, when it has one, at `twinPlace` with `twinPicture`.
     void placeLayer(const Category& category, const QImage& picture, const QImage& twinPicture,
                     const FitPlacement& placement, const std::optional<FitPlacement>& twinPlace);
+    // Fits every layer, or only the layer of `only`, to the face on the stage.
+    void fitToFace(const FaceLandmarks& stageFace, const Category* only);
     // The mirror of a layer's applied picture, made once and reused while it is the same one.
     QImage mirroredPicture(const TImage* layer, const QImage& applied);
     void centreOnScreen();
@@ -413,6 +420,11 @@ private:
     };
     std::vector<CategoryControls> categoryControls_;
     QList<TImage*> stageLayers_; // bottom to top
+    Composition live_;
+    // Shows each change of live_ on the layer widgets (FrmTavixComposition.cpp).
+    std::unique_ptr<CompositionListener> stageView_;
+    // Writes one layer of a composition onto its widget and records.
+    void showLayer(int index, const CompositionLayer& layer);
     const CategoryControls& controlsOf(const Category& c) const;
 
     // Shared, so the window's destructor need not see the type.

@@ -56,27 +56,26 @@ void TFrmTavix::ImgScoboxClick(TImage* slot, TImage* itemImage) {
     }
     const int height = static_cast<int>(rounded);
 
-    layer->setPicture(picture);
-    LayerItemKey[layer] = itemImage->Hint();
-    layer->resize(width, height);
+    const int index = stageIndexOf(layer);
+    if (index < 0)
+        return;
+    // An item that is not behind a slot keeps the layer's origin.
     for (std::size_t i = 0; i < SlotItemImage.size(); ++i) {
         if (SlotItemImage[i].get() == itemImage)
             LayerOrigin[layer] = SlotItemOrigin[i];
     }
+    Composition& c = liveComposition();
+    // The glasses keep the new picture as their unblended one, unblended.
+    c.choose(index, picture, c.layer(index).source, itemImage->Hint(),
+             QRect(layer->pos(), QSize(width, height)));
+    if (const int twin = stageIndexOf(twinOf(layer)); twin >= 0)
+        c.setShown(twin, MirrorHorizontal(picture),
+                   QRect(c.layer(twin).place.topLeft(), QSize(width, height)));
 
     if (layer == ImgPhoto) {
         ShowMemberName(slot->Hint());
         // A blended glasses picture was made against the previous photo.
         RestoreGlasses(glassesLayer());
-    }
-    if (layer == glassesLayer() && GlassesBackup) {
-        GlassesBackup->setPicture(picture);
-        GlassesBackup->resize(width, height);
-        setGlassesBlended(false);
-    }
-    if (TImage* twin = twinOf(layer)) {
-        twin->setPicture(MirrorHorizontal(layer->Picture()));
-        twin->resize(layer->Width(), layer->Height());
     }
     ItemApplied(layer, picture, itemImage->Hint());
 }

@@ -6,6 +6,7 @@
 #include "catalog/Paths.h"
 #include "catalog/ResourceModule.h"
 #include "catalog/SaveFiles.h"
+#include "doc/Render.h"
 #include "forms/Platform.h"
 #include "forms/TImage.h"
 #include "imaging/Alpha.h"
@@ -63,27 +64,33 @@ SheetContent TFrmTavix::CollectSheet() {
                 package->customResource(QStringLiteral("TXT"), QStringLiteral("goodsinfo")))
             goodsInfo = SplitGoodsInfoLines(*text);
     }
+    // Everything below is drawn from the look as it is now.
+    const Composition look = CaptureComposition();
+    const auto hasPicture = [](const CompositionLayer& l) {
+        return !l.shown.isNull() && l.shown.width() > 0 && l.shown.height() > 0;
+    };
     // Without a package logo, the one saved pictures are stamped with.
-    if (c.logo.isNull() && !ImgLogo->PictureEmpty())
-        c.logo = ImgLogo->Picture();
+    if (c.logo.isNull() && look.logoIndex() >= 0 && hasPicture(look.layer(look.logoIndex())))
+        c.logo = look.layer(look.logoIndex()).shown;
     c.contact = ContactText(State.AppDir);
     c.date = QDate::currentDate();
     c.member = EdMembName->text();
-    c.composition = SaveComposite(2);
-    if (!ImgPhoto->PictureEmpty())
-        c.photo = ImgPhoto->Picture().scaled(c.composition.size(), Qt::IgnoreAspectRatio,
-                                             Qt::SmoothTransformation);
+    c.composition = RenderComposite(look, 2);
+    if (look.photoIndex() >= 0 && hasPicture(look.layer(look.photoIndex())))
+        c.photo = look.layer(look.photoIndex())
+                      .shown.scaled(c.composition.size(), Qt::IgnoreAspectRatio,
+                                    Qt::SmoothTransformation);
     // One row per category whose layer shows an item; the mirrored ear drop is not a category.
     for (const Category& category : Categories()) {
-        const TImage* layer = layerOf(category);
-        if (!layer->Visible() || layer->PictureEmpty())
+        const int index = look.indexOf(category);
+        if (index < 0 || !look.layer(index).visible || !hasPicture(look.layer(index)))
             continue;
-        const ItemOrigin origin = LayerOrigin.value(layer);
+        const LayerSource& source = look.layer(index).source;
         SheetItem item;
-        item.number = origin.name;
+        item.number = source.name;
         item.kind = QCoreApplication::translate("Category", category.caption.constData());
-        if (!origin.fromFolder && !origin.name.isEmpty())
-            item.description = ItemDescription(goodsInfo, origin.name);
+        if (source.kind == LayerSource::Kind::Package && !source.name.isEmpty())
+            item.description = ItemDescription(goodsInfo, source.name);
         c.items.append(item);
     }
     return c;

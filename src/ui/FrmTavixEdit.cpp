@@ -5,7 +5,6 @@
 #include "forms/Platform.h"
 #include "forms/TImage.h"
 #include "imaging/Blend.h"
-#include "imaging/Pixels.h"
 #include "imaging/Rounding.h"
 #include "ui/EditHistory.h"
 #include "ui/FrmTavix.h"
@@ -54,10 +53,12 @@ void TFrmTavix::ImgBtNarrowRClick() {
     TImage* layer = State.EditLayer;
     if (layer == nullptr || layer->Left() >= kNudgeRightLimit)
         return;
-    layer->setLeft(layer->Left() + kNudgeStep);
-    if (TImage* twin = twinOf(layer)) {
-        layer->setLeft(layer->Left() - kNudgeStep - kTwinCloser);
-        twin->setLeft(twin->Left() + kTwinCloser);
+    Composition& c = liveComposition();
+    if (const int twin = stageIndexOf(twinOf(layer)); twin >= 0) {
+        c.moveBy(stageIndexOf(layer), {-kTwinCloser, 0});
+        c.moveBy(twin, {kTwinCloser, 0});
+    } else {
+        c.moveBy(stageIndexOf(layer), {kNudgeStep, 0});
     }
     // Only a move of the glasses or the photo makes the blended glasses stale here.
     if (layer == glassesLayer() || layer == ImgPhoto)
@@ -69,10 +70,12 @@ void TFrmTavix::ImgBtNarrowLClick() {
     TImage* layer = State.EditLayer;
     if (layer == nullptr || layer->Left() + layer->Width() <= kNudgeLeftLimit)
         return;
-    layer->setLeft(layer->Left() - kNudgeStep);
-    if (TImage* twin = twinOf(layer)) {
-        layer->setLeft(layer->Left() + kNudgeStep + kTwinApart);
-        twin->setLeft(twin->Left() - kTwinApart);
+    Composition& c = liveComposition();
+    if (const int twin = stageIndexOf(twinOf(layer)); twin >= 0) {
+        c.moveBy(stageIndexOf(layer), {kTwinApart, 0});
+        c.moveBy(twin, {-kTwinApart, 0});
+    } else {
+        c.moveBy(stageIndexOf(layer), {-kNudgeStep, 0});
     }
     RestoreGlasses(glassesLayer());
 }
@@ -82,7 +85,7 @@ void TFrmTavix::ImgBtNarrowUClick() {
     TImage* layer = State.EditLayer;
     if (layer == nullptr || layer->Top() <= kNudgeUpLimit)
         return;
-    layer->setTop(layer->Top() - kNudgeStep);
+    liveComposition().moveBy(stageIndexOf(layer), {0, -kNudgeStep});
     RestoreGlasses(glassesLayer());
 }
 
@@ -91,7 +94,7 @@ void TFrmTavix::ImgBtNarrowDClick() {
     TImage* layer = State.EditLayer;
     if (layer == nullptr || layer->Top() >= kNudgeDownLimit)
         return;
-    layer->setTop(layer->Top() + kNudgeStep);
+    liveComposition().moveBy(stageIndexOf(layer), {0, kNudgeStep});
     RestoreGlasses(glassesLayer());
 }
 
@@ -112,7 +115,7 @@ void TFrmTavix::ZoomLayer(TImage* image, int direction, int divisor) {
     // Nor past the largest size a widget takes, where the toolkit would clip one side only.
     if (direction > 0 && (z.width > QWIDGETSIZE_MAX || z.height > QWIDGETSIZE_MAX))
         return;
-    image->setGeometry(z.left, z.top, z.width, z.height);
+    liveComposition().setPlace(stageIndexOf(image), QRect(z.left, z.top, z.width, z.height));
 }
 
 namespace {
@@ -161,12 +164,10 @@ void TFrmTavix::RememberDragStart() {
 
 void TFrmTavix::MoveByDragDelta(TImage* image) {
     const QPoint p = platform().cursorPos();
-    const int left = p.x() - State.DragStartX + image->Left();
-    const int top = p.y() - State.DragStartY + image->Top();
     if (!image->Visible())
         return;
-    image->setLeft(left);
-    image->setTop(top);
+    liveComposition().moveBy(stageIndexOf(image),
+                             {p.x() - State.DragStartX, p.y() - State.DragStartY});
 }
 
 void TFrmTavix::StageLayerStartDrag() {
@@ -197,11 +198,9 @@ void TFrmTavix::ImgBtOverClick() {
     // the mirrored one; the glasses take it back from there).
     if (layer != glassesLayer() || GlassesBackup)
         step.setFlipped(static_cast<int>(stageLayers().indexOf(layer)));
-    layer->setPicture(MirrorHorizontal(layer->Picture()));
-    ItemFlipped(layer);
-    // The backup is what un-blending puts back, so it must face the same way.
-    if (layer == glassesLayer() && GlassesBackup)
-        GlassesBackup->setPicture(MirrorHorizontal(GlassesBackup->Picture()));
+    // The layer's item record flips with it; the glasses mirror their unblended picture, which
+    // un-blending puts back, and show it.
+    liveComposition().mirror(stageIndexOf(layer));
     if (layer == glassesLayer() || layer == ImgPhoto)
         RestoreGlasses(glassesLayer());
 }

@@ -1,16 +1,19 @@
 // Fitting the items to the customer's face: the fit button, the switch that fits each new item,
 // and the bookkeeping of what each layer took when it was applied. The face itself comes from
-// FaceService, off the UI thread; the placement rules are in face/Fitting.h.
+// FaceService, off the UI thread; the placement rules are in face/Fitting.h, and which layer
+// takes which placement is doc/FaceFit.h.
 
 #include "catalog/FitInfo.h"
 #include "catalog/IniFile.h"
 #include "catalog/Paths.h"
 #include "catalog/ResourceModule.h"
+#include "doc/FaceFit.h"
 #include "face/Fitting.h"
 #include "forms/ErrorReport.h"
 #include "forms/TImage.h"
 #include "imaging/Pixels.h"
 #include "ui/EditHistory.h"
+#include "ui/FaceFitState.h"
 #include "ui/FaceService.h"
 #include "ui/FrmTavix.h"
 #include "ui/LayerGeometry.h"
@@ -20,7 +23,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QTimer>
-#include <map>
 
 namespace tavix {
 
@@ -56,51 +58,6 @@ private:
 };
 
 } // namespace
-
-// What a layer took when its item was applied: the picture as applied, whether the layer was
-// flipped an odd number of times since, and the item's key, so a fit always starts from it and
-// a second fit gives the same result as the first. A flip is only the flag: every undo step
-// keeps these records, and a mirrored copy per flip would pile up unseen by the history's limit.
-struct AppliedItem {
-    QImage picture;
-    QString key;
-    bool mirrored = false;
-};
-
-// The last mirror the fit made of an applied picture, so a second fit puts the very same
-// picture back (no new step) instead of a fresh copy. The window's alone: no step keeps it.
-struct MirroredPicture {
-    qint64 sourceKey = 0;
-    QImage picture;
-};
-
-struct FaceFitState {
-    std::map<const TImage*, AppliedItem> applied;
-    std::map<const TImage*, MirroredPicture> mirrors;
-    bool modelRequested = false;
-};
-
-struct LayerItemRecords {
-    QHash<const TImage*, ItemOrigin> origins;
-    std::map<const TImage*, AppliedItem> applied;
-};
-
-std::shared_ptr<const LayerItemRecords> TFrmTavix::CaptureItemRecords() const {
-    return std::make_shared<const LayerItemRecords>(
-        LayerItemRecords{LayerOrigin, faceFit_->applied});
-}
-
-void TFrmTavix::RestoreItemRecords(const LayerItemRecords& records) {
-    LayerOrigin = records.origins;
-    faceFit_->applied = records.applied;
-}
-
-QList<QImage> TFrmTavix::ItemRecordPictures(const LayerItemRecords& records) {
-    QList<QImage> pictures;
-    for (const auto& [layer, item] : records.applied)
-        pictures << item.picture;
-    return pictures;
-}
 
 void TFrmTavix::wireFaceFit() {
     faceFit_ = std::make_shared<FaceFitState>();
@@ -225,14 +182,7 @@ void TFrmTavix::ItemApplied(TImage* layer, const QImage& picture, const QString&
     const FaceLandmarks stageFace =
         MapFaceToStage(*Faces->face(), ImgPhoto->Picture().size(), GeometryOf(ImgPhoto));
     if (const Category* c = categoryOf(layer))
-        fitLayerToFace(*c, stageFace);
-}
-
-void TFrmTavix::ItemFlipped(TImage* layer) {
-    const auto it = faceFit_->applied.find(layer);
-    if (it == faceFit_->applied.end())
-        return;
-    it->second.mirrored = !it->second.mirrored;
+        fitToFace(stageFace, c);
 }
 
 bool TFrmTavix::FitLayersToFace() {
@@ -241,30 +191,30 @@ bool TFrmTavix::FitLayersToFace() {
         return false;
     const FaceLandmarks stageFace =
         MapFaceToStage(*Faces->face(), ImgPhoto->Picture().size(), GeometryOf(ImgPhoto));
-    for (const Category& c : Categories())
-        fitLayerToFace(c, stageFace);
+    fitToFace(stageFace, nullptr);
     return true;
 }
 
 namespace {
 
 // The catalog's anchors of an item key ("ItemId_1"), mirrored with the picture when flipped.
-std::optional<ItemAnchors> CatalogAnchors(const QString& packagePath, const AppliedItem& item,
+std::optional<ItemAnchors> CatalogAnchors(const QString& packagePath, const CompositionLayer& layer,
                                           const Category& category) {
-    if (!item.key.endsWith(QLatin1String("_1")))
+    if (!layer.itemKey.endsWith(QLatin1String("_1")))
         return std::nullopt;
     const auto package = OpenPackage(packagePath);
     if (!package)
         return std::nullopt;
     // Parsed once per opened package; bad lines are left out, the rest is used.
     const std::shared_ptr<const FitAnchors> anchors = PackageFitAnchors(package);
-    const auto it = anchors->constFind(item.key.chopped(2));
+    const auto it = anchors->constFind(layer.itemKey.chopped(2));
     if (it == anchors->cend())
         return std::nullopt;
     const auto& v = *it;
     ItemAnchors a{QPointF(v[0], v[1]), QPointF(v[2], v[3])};
-    if (item.mirrored) {
-        const int w = item.picture.width();
+    // A picture without a record of its item is fitted as shown, unmirrored.
+    if (!layer.chosen.isNull() && layer.mirrored) {
+        const int w = layer.chosen.width();
         const auto mirror = [w](QPointF p) { return QPointF(w - 1 - p.x(), p.y()); };
         a = {mirror(a.first), mirror(a.second)};
         // A pair read from left to right stays so; a hook, a knot or a pin stays first.
@@ -285,29 +235,6 @@ QImage TFrmTavix::mirroredPicture(const TImage* layer, const QImage& applied) {
     if (mirror.picture.isNull() || mirror.sourceKey != applied.cacheKey())
         mirror = {applied.cacheKey(), MirrorHorizontal(applied)};
     return mirror.picture;
-}
-
-bool TFrmTavix::fitLayerToFace(const Category& category, const FaceLandmarks& stageFace) {
-    TImage* layer = layerOf(category);
-    if (category.fit == FitRule::None || !layer->Visible() || layer->PictureEmpty())
-        return false;
-    const auto found = faceFit_->applied.find(layer);
-    const AppliedItem item = found != faceFit_->applied.end()
-                                 ? found->second
-                                 : AppliedItem{layer->Picture(), LayerItemKey.value(layer), false};
-    const QImage picture = item.mirrored ? mirroredPicture(layer, item.picture) : item.picture;
-    const FitItem described =
-        DescribeItem(picture, category.fit, CatalogAnchors(State.packagePath(), item, category));
-    const std::optional<FitPlacement> placement = PlaceItem(category.fit, stageFace, described);
-    if (!placement)
-        return false;
-    const bool twinned = twinOf(category) != nullptr;
-    placeLayer(category, picture,
-               !twinned        ? QImage()
-               : item.mirrored ? item.picture
-                               : MirrorHorizontal(picture),
-               *placement, twinned ? PlaceEarDropTwin(stageFace, described) : std::nullopt);
-    return true;
 }
 
 void TFrmTavix::placeLayer(const Category& category, const QImage& picture,
@@ -340,22 +267,47 @@ void TFrmTavix::placeLayer(const Category& category, const QImage& picture,
 
 std::vector<LiveItem> TFrmTavix::LiveLook() {
     std::vector<LiveItem> items;
+    const Composition composition = CaptureComposition();
     for (const Category& c : Categories()) {
-        TImage* layer = layerOf(c);
-        if (c.fit == FitRule::None || !layer->Visible() || layer->PictureEmpty())
+        const int index = composition.indexOf(c);
+        if (c.fit == FitRule::None || index < 0)
             continue;
-        // As a fit takes it: the item as applied, mirrored when the layer was flipped since.
-        const auto found = faceFit_->applied.find(layer);
-        const AppliedItem item =
-            found != faceFit_->applied.end()
-                ? found->second
-                : AppliedItem{layer->Picture(), LayerItemKey.value(layer), false};
-        const QImage picture = item.mirrored ? mirroredPicture(layer, item.picture) : item.picture;
+        const CompositionLayer& layer = composition.layer(index);
+        if (!layer.visible || layer.shown.isNull() || layer.shown.size().isEmpty())
+            continue;
+        // As a fit takes it: the item as chosen, mirrored when the layer was flipped since.
+        const bool recorded = !layer.chosen.isNull();
+        const QImage picture = !recorded        ? layer.shown
+                               : layer.mirrored ? mirroredPicture(layerOf(c), layer.chosen)
+                                                : layer.chosen;
         items.push_back(LiveItem{c.key, c.fit, picture,
-                                 CatalogAnchors(State.packagePath(), item, c), layer->Transparent(),
-                                 c.stack, twinOf(c) != nullptr});
+                                 CatalogAnchors(State.packagePath(), layer, c),
+                                 layerOf(c)->Transparent(), c.stack, twinOf(c) != nullptr});
     }
     return items;
+}
+
+void TFrmTavix::fitToFace(const FaceLandmarks& stageFace, const Category* only) {
+    Composition composition = CaptureComposition();
+    FitSources sources;
+    for (const Category& category : Categories()) {
+        const int index = composition.indexOf(category);
+        if (category.fit == FitRule::None || index < 0 || (only != nullptr && only != &category))
+            continue;
+        const CompositionLayer& layer = composition.layer(index);
+        FitSource source{CatalogAnchors(State.packagePath(), layer, category), {}};
+        if (!layer.chosen.isNull() && layer.mirrored)
+            source.picture = mirroredPicture(layerOf(category), layer.chosen);
+        sources.emplace(index, std::move(source));
+    }
+    const FaceFit fit = FitToFace(composition, stageFace, sources, only);
+    if (fit.layers.empty())
+        return;
+    ApplyFaceFit(composition, fit);
+    ApplyComposition(composition);
+    for (const LayerFit& l : fit.layers)
+        if (l.showsAngle)
+            ShowAngle(l.placement.angle);
 }
 
 } // namespace tavix

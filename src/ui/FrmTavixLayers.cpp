@@ -63,15 +63,20 @@ void TFrmTavix::ImgBtEyeClick() {
     TImage* edit = State.EditLayer;
     if (edit == nullptr || edit->PictureEmpty())
         return;
-    if (edit == glassesLayer() && !GlassesBlended() && glassesLayer()->Visible() &&
-        ImgPhoto->Visible()) {
+    const bool blend = edit == glassesLayer() && !GlassesBlended() && glassesLayer()->Visible() &&
+                       ImgPhoto->Visible();
+    if (blend) {
         BlendLayerOntoPhoto(glassesLayer(), ImgPhoto, 220);
         setGlassesBlended(true);
-    } else {
-        edit->setVisibleFlag(!edit->Visible());
     }
-    if (TImage* twin = twinOf(edit))
-        twin->setVisibleFlag(edit->Visible());
+    Composition& c = liveComposition();
+    const int index = stageIndexOf(edit);
+    if (index < 0)
+        return;
+    if (!blend)
+        c.setVisible(index, !c.layer(index).visible);
+    if (const int twin = stageIndexOf(twinOf(edit)); twin >= 0)
+        c.setVisible(twin, c.layer(index).visible);
 }
 
 // Before start-up there is no backup and so no blend.

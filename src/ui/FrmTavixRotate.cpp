@@ -54,13 +54,6 @@ void SetAngleControlVisible(TFrmTavix& w, bool on) {
     w.LabAngle->setVisible(on);
 }
 
-void CopyGeometry(TImage* to, const TImage* from) {
-    to->setWidth(from->Width());
-    to->setHeight(from->Height());
-    to->setLeft(from->Left());
-    to->setTop(from->Top());
-}
-
 } // namespace
 
 void TFrmTavix::ImgBtTurnMouseMove(QPoint pos) {
@@ -151,17 +144,11 @@ void TFrmTavix::ImgBtTurnClick() {
     int angle = LabAngle->text().toInt();
     if (State.AngleCounterClockwise)
         angle = -angle;
-    if (layer == glassesLayer()) {
-        if (!GlassesBackup)
-            return;
-        // The unblended picture is the one rotated; the backup's geometry is scratch space.
-        CopyGeometry(GlassesBackup.get(), glassesLayer());
-        RotateLayer(GlassesBackup.get(), angle);
-        RestoreGlasses(glassesLayer());
-        CopyGeometry(glassesLayer(), GlassesBackup.get());
-    } else {
-        RotateLayer(layer, angle);
-    }
+    // Before start-up the glasses have no unblended picture to turn.
+    if (layer == glassesLayer() && !GlassesBackup)
+        return;
+    // The glasses turn their unblended picture and show it, unblended.
+    liveComposition().turn(stageIndexOf(layer), angle);
 }
 
 void TFrmTavix::RotateLayer(TImage* image, double angle) {

@@ -1,19 +1,17 @@
 #include "catalog/FolderList.h"
 #include "catalog/Paths.h"
 #include "catalog/SaveFiles.h"
+#include "doc/Render.h"
 #include "forms/Platform.h"
 #include "forms/TImage.h"
-#include "imaging/Composite.h"
 #include "imaging/Jpeg.h"
 #include "ui/FrmPreview.h"
 #include "ui/FrmTavix.h"
-#include "ui/LayerGeometry.h"
 
 #include <QCoreApplication>
 #include <QPainter>
 #include <QSlider>
 #include <QUrl>
-#include <vector>
 
 namespace tavix {
 
@@ -23,30 +21,6 @@ namespace {
 // folder on disk whatever its case.
 QString SaveFolder(const QString& appDir) {
     return ResolveAppPath(appDir, QStringLiteral("\\Vorsel\\"));
-}
-
-// The overlays of the composite in their fixed order, with the shadow flag, and the logo.
-struct SaveOverlays {
-    std::vector<CompositeLayer> layers;
-    QImage logo;
-};
-
-SaveOverlays CollectSaveOverlays(const TFrmTavix& w) {
-    SaveOverlays o;
-    // The table's compositing order, which need not be the stage's; a twin follows its layer.
-    const auto add = [&o](const TImage* layer, bool shadow) {
-        if (!layer->PictureEmpty() && layer->Visible())
-            o.layers.push_back({layer->Picture(), GeometryOf(layer), shadow});
-    };
-    for (const Category* c : CategoriesBySaveOrder()) {
-        add(w.layerOf(*c), c->shadow);
-        if (const TImage* twin = w.twinOf(*c))
-            add(twin, c->shadow);
-    }
-    // The logo is hidden on the stage and stamped into every composite.
-    if (!w.ImgLogo->PictureEmpty())
-        o.logo = w.ImgLogo->Picture();
-    return o;
 }
 
 } // namespace
@@ -61,9 +35,7 @@ QImage TFrmTavix::StageScreenCopy() {
 }
 
 QImage TFrmTavix::SaveComposite(int scale) {
-    const SaveOverlays o = CollectSaveOverlays(*this);
-    return BuildComposite(ImgPhoto->Picture(), GeometryOf(ImgPhoto), o.layers, o.logo,
-                          ImgLogo->Width(), ImgLogo->Height(), scale);
+    return RenderComposite(CaptureComposition(), scale);
 }
 
 bool TFrmTavix::SaveGateOpen() const {
@@ -81,9 +53,7 @@ void TFrmTavix::ImgBtSavePhotoClick() {
         jpeg = BitmapToJpeg(StageScreenCopy(), 100);
     } else {
         // Composed and encoded in one pass: the same bytes as encoding SaveComposite(scale).
-        const SaveOverlays o = CollectSaveOverlays(*this);
-        jpeg = CompositeToJpeg(ImgPhoto->Picture(), GeometryOf(ImgPhoto), o.layers, o.logo,
-                               ImgLogo->Width(), ImgLogo->Height(), scale, 100);
+        jpeg = RenderCompositeJpeg(CaptureComposition(), scale, 100);
     }
     const QString folder = SaveFolder(State.AppDir);
     const QString name = SaveInSeries(folder, jpeg);

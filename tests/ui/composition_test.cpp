@@ -14,7 +14,7 @@
 #include "support/AppDirFixture.h"
 #include "support/TestFace.h"
 #include "support/UiTestSupport.h"
-#include "ui/Categories.h"
+#include "doc/Categories.h"
 #include "ui/FaceService.h"
 #include "ui/FrmTavix.h"
 

@@ -1,23 +1,29 @@
 // Undo and redo of the composition, the before/after view and the keyboard, driven through the
 // real handlers and keys of the main window.
 
+#include "face/FaceLandmarks.h"
 #include "forms/TImage.h"
 #include "imaging/Error.h"
 #include "imaging/Jpeg.h"
 #include "support/AppDirFixture.h"
 #include "support/EditFixture.h"
+#include "support/TestFace.h"
 #include "support/UiTestSupport.h"
 #include "ui/EditHistory.h"
+#include "ui/FaceService.h"
 #include "ui/FrmAbout.h"
+#include "ui/FrmCamera.h"
 #include "ui/FrmTavix.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSet>
 #include <QSlider>
 #include <QTest>
 #include <QUndoStack>
 #include <functional>
+#include <random>
 
 using namespace tavix;
 using namespace tavix::test;
@@ -80,18 +86,25 @@ Seen Look(TFrmTavix& w) {
 
 QString Differences(const Seen& a, const Seen& b) {
     QStringList out;
-    const auto layer = [&](const QString& name, const CompositionState::Layer& x,
-                           const CompositionState::Layer& y) {
-        if (x.picture != y.picture)
+    const std::vector<CompositionLayer>& la = a.state.composition.layers();
+    const std::vector<CompositionLayer>& lb = b.state.composition.layers();
+    for (std::size_t i = 0; i < la.size() && i < lb.size(); ++i) {
+        const CompositionLayer& x = la[i];
+        const CompositionLayer& y = lb[i];
+        const QString name = QString::number(i);
+        if (x.shown != y.shown)
             out << name + QStringLiteral(" picture");
-        if (x.geometry != y.geometry || x.visible != y.visible || x.itemKey != y.itemKey)
+        if (x.place != y.place || x.visible != y.visible || x.itemKey != y.itemKey)
             out << name + QStringLiteral(" geometry/visible/item key");
-    };
-    for (std::size_t i = 0; i < a.state.layers.size(); ++i)
-        layer(QString::number(i), a.state.layers[i], b.state.layers[i]);
-    layer(QStringLiteral("backup"), a.state.backup, b.state.backup);
-    if (a.state.glassesBlended != b.state.glassesBlended)
-        out << QStringLiteral("blend flag");
+        if (x.chosen != y.chosen || x.mirrored != y.mirrored || x.source != y.source)
+            out << name + QStringLiteral(" item record");
+        if (x.unblended.has_value() != y.unblended.has_value() ||
+            (x.unblended && (x.unblended->picture != y.unblended->picture ||
+                             x.unblended->place != y.unblended->place)))
+            out << name + QStringLiteral(" unblended picture");
+        if (x.blended != y.blended)
+            out << QStringLiteral("blend flag");
+    }
     if (a.state.editLayer != b.state.editLayer || a.state.editIcon != b.state.editIcon)
         out << QStringLiteral("edit target");
     if (a.state.angleText != b.state.angleText || a.state.angleHint != b.state.angleHint ||
@@ -110,9 +123,102 @@ QString Differences(const Seen& a, const Seen& b) {
 
 using Action = std::function<void(Stage&)>;
 
+// --- a started program with a shop: a photo whose face the stand-in analysis knows, and a
+// package of hair, glasses and ear drops with their anchors ---
+
+QImage FacePhoto() {
+    QImage img = SolidPicture(400, 400, QColor(200, 180, 160));
+    for (int y = 10; y < 40; ++y)
+        for (int x = 10; x < 50; ++x)
+            img.setPixel(x, y, qRgb(240, 210, 40)); // a corner mark: a mirror or a turn shows
+    return img;
+}
+
+std::optional<FaceLandmarks> KnownFace(const QImage& photo) {
+    if (photo.size() != QSize(400, 400))
+        return std::nullopt;
+    FaceLandmarks f = FrontalTestFace();
+    for (QPointF& p : f.points)
+        p += QPointF(70, 80);
+    return f;
+}
+
+struct Shop {
+    AppDirFixture dir;
+    std::unique_ptr<StartedProgram> program;
+    TFrmTavix* w = nullptr;
+
+    Shop() {
+        dir.writePicture(QStringLiteral("photo/face.bmp"), FacePhoto());
+        dir.makeFolder(QStringLiteral("sys")); // the fit-on-apply switch is kept there
+        AppDirFixture::Package package;
+        const auto item = [&package](const char* id, const QImage& layer) {
+            package.bitmaps.append({QString::fromLatin1(id), SolidPicture(45, 55, Qt::gray)});
+            package.bitmaps.append({QString::fromLatin1(id) + QStringLiteral("_1"), layer});
+        };
+        item("HS1", MarkedPicture(120, 100));
+        item("GL1", MarkedPicture(200, 70));
+        item("ED1", MarkedPicture(30, 90));
+        package.goodsinfo = QStringLiteral("HS1=hair\r\nGL1=glasses\r\nED1=drop\r\n");
+        package.fitinfo = QStringLiteral("HS1 20 60 100 60\nGL1 55 36 145 36\nED1 15 3 15 73\n");
+        if (!dir.writePackage(package))
+            return;
+        program = std::make_unique<StartedProgram>(dir.path());
+        w = &program->w();
+        w->Faces->useAnalyser(KnownFace);
+        program->platform.cursor = QPoint(-5000, -5000);
+    }
+
+    void apply(const char* prefix) {
+        ClickControl(w->buttonOf(CategoryByPrefix(prefix)));
+        ClickControl(w->ImgScobox[0]);
+    }
+    void edit(const char* prefix) { w->MItemCategoryClick(CategoryByPrefix(prefix)); }
+    bool faceFound() const {
+        return w->Faces->photoState() == FaceService::Photo::Found &&
+               w->Faces->photoKey() == w->ImgPhoto->Picture().cacheKey();
+    }
+};
+
+using ShopAction = std::function<void(Shop&)>;
+
+// The stage and the saved composite at two scales, each as its pixels.
+struct Rendered {
+    QImage screen;
+    QImage saved1;
+    QImage saved4;
+    bool operator==(const Rendered& o) const {
+        return screen == o.screen && saved1 == o.saved1 && saved4 == o.saved4;
+    }
+};
+
+Rendered Render(TFrmTavix& w) {
+    return {w.StageScreenCopy(), w.SaveComposite(1), w.SaveComposite(4)};
+}
+
+// What the random edits compare at each step: the stage as shown and every layer's place.
+struct Shown {
+    QImage screen;
+    QList<QRect> places;
+    QList<bool> visible;
+    bool operator==(const Shown& o) const {
+        return screen == o.screen && places == o.places && visible == o.visible;
+    }
+};
+
+Shown ShownNow(TFrmTavix& w) {
+    Shown s{w.StageScreenCopy(), {}, {}};
+    for (const TImage* l : w.stageLayers()) {
+        s.places << l->geometry();
+        s.visible << l->Visible();
+    }
+    return s;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Action)
+Q_DECLARE_METATYPE(ShopAction)
 
 class HistoryTest : public QObject {
     Q_OBJECT
@@ -136,6 +242,7 @@ private Q_SLOTS:
         row("nudge photo down", photo, [](Stage& s) { s.w.ImgBtNarrowDClick(); });
         row("quick zoom out on ear drops", eardrop, [](Stage& s) { s.w.ImgBtZoomOutQClick(); });
         row("zoom out photo", photo, [](Stage& s) { s.w.ImgBtZoomOutClick(); });
+        row("zoom in ear drops", eardrop, [](Stage& s) { s.w.ImgBtZoomInClick(); });
         row(
             "zoom in hair", [](Stage& s) { s.w.layerOf(CategoryByPrefix("HS"))->resize(40, 30); },
             [](Stage& s) { s.w.ImgBtZoomInQClick(); });
@@ -154,6 +261,20 @@ private Q_SLOTS:
             [](Stage& s) {
                 s.edit(s.w.layerOf(CategoryByPrefix("GL")));
                 s.angle(12);
+            },
+            [](Stage& s) { s.w.ImgBtTurnClick(); });
+        row(
+            "rotate ear drops",
+            [](Stage& s) {
+                s.edit(s.w.layerOf(CategoryByPrefix("ED")));
+                s.angle(9);
+            },
+            [](Stage& s) { s.w.ImgBtTurnClick(); });
+        row(
+            "rotate photo under blended glasses",
+            [](Stage& s) {
+                s.edit(s.w.ImgPhoto);
+                s.angle(4);
             },
             [](Stage& s) { s.w.ImgBtTurnClick(); });
         row("hide hair", hair, [](Stage& s) { s.w.ImgBtEyeClick(); });
@@ -205,6 +326,207 @@ private Q_SLOTS:
         s.w.ImgBtUndoClick();
         QVERIFY2(Differences(Look(s.w), before).isEmpty(),
                  qPrintable(Differences(Look(s.w), before)));
+    }
+
+    // The actions of a started program that go beyond one layer: the camera's picture, the fit,
+    // an item fitted as it is applied. Each is one step; undo and redo give back the very
+    // pixels of the stage and of the saved composite before and after it.
+    void programActionsAreOneStepEach_data() {
+        QTest::addColumn<ShopAction>("setup");
+        QTest::addColumn<ShopAction>("action");
+        const auto row = [](const char* name, ShopAction setup, ShopAction a) {
+            QTest::newRow(name) << setup << a;
+        };
+        const ShopAction dressed = [](Shop& s) {
+            s.apply("GL");
+            s.apply("ED");
+        };
+        const ShopAction fit = [](Shop& s) { ClickControl(s.w->ImgBtFaceFit); };
+        row("apply from the strip", dressed, [](Shop& s) { s.apply("HS"); });
+        row("fit", dressed, fit);
+        row(
+            "fit over blended glasses",
+            [dressed](Shop& s) {
+                dressed(s);
+                s.edit("GL");
+                ClickControl(s.w->ImgBtEye);
+                QVERIFY(s.w->GlassesBlended());
+            },
+            fit);
+        row(
+            "fit on apply",
+            [dressed](Shop& s) {
+                dressed(s);
+                ClickControl(s.w->ImgBtFitOnApply);
+                QVERIFY(s.w->FitOnApply);
+            },
+            [](Shop& s) { s.apply("HS"); });
+        row("camera picture", dressed, [](Shop& s) {
+            s.program->platform.nextCamera->deviceList = {{"cam0", QStringLiteral("Front")}};
+            s.program->platform.nextCamera->frame = SolidPicture(320, 240, Qt::darkCyan);
+            ClickControl(s.w->ImgBtCamera);
+            QTest::mouseClick(s.w->FrmCamera->BtTake, Qt::LeftButton);
+            QTest::mouseClick(s.w->FrmCamera->BtKeep, Qt::LeftButton);
+        });
+    }
+
+    void programActionsAreOneStepEach() {
+        QFETCH(ShopAction, setup);
+        QFETCH(ShopAction, action);
+        Shop s;
+        QVERIFY(s.w != nullptr);
+        QTRY_VERIFY(s.faceFound());
+        setup(s);
+        if (QTest::currentTestFailed())
+            return;
+        s.w->History->clear();
+        const Rendered before = Render(*s.w);
+        action(s);
+        QVERIFY2(s.program->platform.errors.isEmpty(),
+                 qPrintable(s.program->platform.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(s.w->History->count(), 1);
+        const Rendered after = Render(*s.w);
+        QVERIFY(!(after == before));
+
+        s.w->ImgBtUndoClick();
+        QVERIFY(Render(*s.w) == before);
+        s.w->ImgBtRedoClick();
+        QVERIFY(Render(*s.w) == after);
+        s.w->ImgBtUndoClick();
+        QVERIFY(Render(*s.w) == before);
+    }
+
+    // 500 random edits (a fixed seed) on a 12-megapixel photo: every edit that changes the
+    // composition is one step, every undo and redo shows what was shown at that step, the
+    // history's own bytes never pass its limit, and undoing all the way reaches the oldest
+    // step kept.
+    void randomEditsKeepTheLimitAndUndoAllTheWay() {
+        Stage s;
+        const QImage bigPhoto = MarkedPicture(4000, 3000);
+        s.w.ImgPhoto->setPicture(bigPhoto);
+        s.w.ImgPhoto->setGeometry(0, 0, 600, 450);
+        // Two photos' worth: the photo's turns and new photos must push old steps out.
+        const std::int64_t limit = 2 * bigPhoto.sizeInBytes() + 4 * 1024 * 1024;
+        s.w.History->setByteLimitForTests(limit);
+        s.w.History->clear();
+
+        QList<TImage*> targets = s.w.stageLayers();
+        targets.removeAll(s.w.ImgLogo);
+        std::mt19937 random(20261218u);
+        const auto pick = [&random](int n) {
+            return static_cast<int>(std::uniform_int_distribution<int>(0, n - 1)(random));
+        };
+        // shown[i]: what the stage showed with i steps of the history done.
+        std::vector<Shown> shown{ShownNow(s.w)};
+        int photoTurns = 0;
+        int dropped = 0;
+        std::int64_t most = 0;
+        for (int i = 0; i < 500; ++i) {
+            const int kind = pick(20);
+            if (kind == 0 || kind == 1) {
+                const bool undo = kind == 0;
+                if (!(undo ? s.w.History->canUndo() : s.w.History->canRedo()))
+                    continue;
+                const int index = s.w.History->stack().index();
+                undo ? s.w.ImgBtUndoClick() : s.w.ImgBtRedoClick();
+                QCOMPARE(s.w.History->stack().index(), index + (undo ? -1 : 1));
+                QVERIFY2(ShownNow(s.w) ==
+                             shown.at(static_cast<std::size_t>(index + (undo ? -1 : 1))),
+                         qPrintable(QStringLiteral("edit %1").arg(i)));
+                continue;
+            }
+            TImage* target = targets.at(pick(static_cast<int>(targets.size())));
+            s.edit(target);
+            const CompositionState before = CompositionState::Capture(s.w);
+            const int index = s.w.History->stack().index();
+            switch (kind) {
+            case 2:
+                s.w.ImgBtNarrowRClick();
+                break;
+            case 3:
+                s.w.ImgBtNarrowLClick();
+                break;
+            case 4:
+                s.w.ImgBtNarrowUClick();
+                break;
+            case 5:
+                s.w.ImgBtNarrowDClick();
+                break;
+            case 6:
+                s.w.ImgBtZoomInClick();
+                break;
+            case 7:
+                s.w.ImgBtZoomOutClick();
+                break;
+            case 8:
+                s.w.ImgBtZoomInQClick();
+                break;
+            case 9:
+                s.w.ImgBtZoomOutQClick();
+                break;
+            case 10:
+                s.w.StageLayerStartDrag();
+                s.f.fake.cursor += QPoint(pick(41) - 20, pick(41) - 20);
+                s.w.StageLayerEndDrag();
+                break;
+            case 11:
+            case 12:
+                s.w.ImgBtOverClick();
+                break;
+            case 13:
+            case 14:
+                // Turning the big photo is slow: a few times only.
+                if (target == s.w.ImgPhoto && ++photoTurns > 6)
+                    break;
+                for (int n = pick(20) + 1; n > 0; --n)
+                    s.w.StepAngle(pick(2) == 0);
+                s.w.ImgBtTurnClick();
+                break;
+            case 15:
+            case 16:
+                s.w.ImgBtEyeClick();
+                break;
+            case 17:
+                if (target != s.w.ImgPhoto)
+                    s.apply(target, MarkedPicture(20 + pick(60), 20 + pick(60)),
+                            QStringLiteral("i%1").arg(i));
+                break;
+            default:
+                if (pick(4) == 0)
+                    s.apply(s.w.ImgPhoto, MarkedPicture(4000, 3000), QStringLiteral("p.jpg"));
+                break;
+            }
+            const std::int64_t bytes = s.w.History->ownBytes();
+            most = std::max(most, bytes);
+            QVERIFY2(bytes <= limit,
+                     qPrintable(QStringLiteral("edit %1: %2 bytes").arg(i).arg(bytes)));
+            const bool changed = before.CompositionDiffers(CompositionState::Capture(s.w));
+            const int now = s.w.History->stack().index();
+            if (!changed) {
+                QVERIFY2(now == index, qPrintable(QStringLiteral("edit %1 made a step").arg(i)));
+                continue;
+            }
+            // A new step drops the redo side; past a limit the oldest steps go.
+            shown.resize(static_cast<std::size_t>(index) + 1);
+            shown.push_back(ShownNow(s.w));
+            QVERIFY2(now >= 1, qPrintable(QStringLiteral("edit %1 made no step").arg(i)));
+            QCOMPARE(s.w.History->stack().count(), now);
+            dropped += static_cast<int>(shown.size()) - now - 1;
+            shown.erase(shown.begin(), shown.end() - now - 1);
+        }
+        QVERIFY(dropped > 0);                   // the limits did push old steps out
+        QVERIFY(most > bigPhoto.sizeInBytes()); // and the big pictures weighed
+        QVERIFY(s.w.History->count() >= 2);
+        while (s.w.History->canRedo())
+            s.w.ImgBtRedoClick();
+        QCOMPARE(ShownNow(s.w), shown.back());
+        while (s.w.History->canUndo()) {
+            s.w.ImgBtUndoClick();
+            QVERIFY(ShownNow(s.w) ==
+                    shown.at(static_cast<std::size_t>(s.w.History->stack().index())));
+        }
+        QCOMPARE(s.w.History->stack().index(), 0);
+        QVERIFY(s.w.History->ownBytes() <= limit);
     }
 
     // Undoing a photo puts the member-name box back; other steps leave what the user typed.
@@ -330,11 +652,11 @@ private Q_SLOTS:
         QSet<qint64> kept;
         std::int64_t keptBytes = 0;
         const auto note = [&] {
-            const CompositionState now = CompositionState::Capture(s.w);
-            for (const QImage& picture : TFrmTavix::ItemRecordPictures(*now.itemRecords))
-                if (!kept.contains(picture.cacheKey())) {
-                    kept.insert(picture.cacheKey());
-                    keptBytes += picture.sizeInBytes();
+            const Composition now = s.w.CaptureComposition();
+            for (const CompositionLayer& l : now.layers())
+                if (!l.chosen.isNull() && !kept.contains(l.chosen.cacheKey())) {
+                    kept.insert(l.chosen.cacheKey());
+                    keptBytes += l.chosen.sizeInBytes();
                 }
         };
         note();
@@ -397,6 +719,58 @@ private Q_SLOTS:
         QCOMPARE(s.w.History->count(), 2);
         s.w.ImgBtUndoClick();
         QCOMPARE(s.w.layerOf(CategoryByPrefix("ED"))->geometry(), drop);
+    }
+
+    // The stage read into a composition and put back gives the same stage: every layer, the
+    // glasses' unblended picture and blend, the item records; no picture is set again.
+    void aCompositionReadAndPutBackChangesNothing() {
+        Stage s;
+        s.apply(s.w.layerOf(CategoryByPrefix("HS")), MarkedPicture(30, 40), QStringLiteral("h"));
+        s.edit(s.w.layerOf(CategoryByPrefix("HS")));
+        s.w.ImgBtOverClick();
+        const Seen before = Look(s.w);
+        const Composition c = s.w.CaptureComposition();
+        const CompositionLayer& hair = c.layer(c.indexOf(CategoryByPrefix("HS")));
+        QVERIFY(hair.mirrored);
+        QCOMPARE(hair.itemKey, QStringLiteral("item")); // the item image's hint
+        QVERIFY(!hair.chosen.isNull());
+        const CompositionLayer& glasses = c.layer(c.indexOf(CategoryByPrefix("GL")));
+        QVERIFY(glasses.blended && glasses.unblended);
+        QCOMPARE(c.layer(c.twinIndexOf(CategoryByPrefix("ED"))).kind, LayerKind::Twin);
+        QCOMPARE(c.layer(c.twinIndexOf(CategoryByPrefix("ED"))).shown,
+                 s.w.twinOf(CategoryByPrefix("ED"))->Picture());
+
+        int pictureChanges = 0;
+        QList<std::function<void()>> hooks;
+        for (TImage* l : s.w.stageLayers()) {
+            hooks << l->OnPictureChanged;
+            l->OnPictureChanged = [&pictureChanges] { ++pictureChanges; };
+        }
+        s.w.ApplyComposition(c);
+        for (TImage* l : s.w.stageLayers())
+            l->OnPictureChanged = hooks.takeFirst();
+        QCOMPARE(pictureChanges, 0);
+        QVERIFY(s.w.CaptureComposition().sameAs(c));
+        QVERIFY2(Differences(Look(s.w), before).isEmpty(),
+                 qPrintable(Differences(Look(s.w), before)));
+    }
+
+    // The model's own layer list for a fresh stage is the window's: the same kinds, categories,
+    // places and visibility in the same order, so either can stand for the other.
+    void theStandardCompositionIsTheWindowsStage() {
+        EditFixture f;
+        const Composition stage = f.w().CaptureComposition();
+        const Composition standard =
+            Composition::Standard(f.w().ImgPhoto->geometry(), f.w().ImgLogo->geometry());
+        QCOMPARE(standard.size(), stage.size());
+        for (int i = 0; i < stage.size(); ++i) {
+            const CompositionLayer& a = standard.layer(i);
+            const CompositionLayer& b = stage.layer(i);
+            QCOMPARE(a.kind, b.kind);
+            QCOMPARE(a.category, b.category);
+            QCOMPARE(a.place, b.place);
+            QCOMPARE(a.visible, b.visible);
+        }
     }
 
     // The entry point another feature uses: a recorded change of several layers is one step.

@@ -7,7 +7,7 @@
 #include "imaging/Error.h"
 #include "support/AppDirFixture.h"
 #include "support/UiTestSupport.h"
-#include "ui/Categories.h"
+#include "doc/Categories.h"
 #include "ui/FrmTavix.h"
 
 #include <QAction>

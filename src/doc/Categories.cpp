@@ -1,4 +1,4 @@
-#include "ui/Categories.h"
+#include "doc/Categories.h"
 
 #include "imaging/Error.h"
 

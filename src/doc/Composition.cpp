@@ -1,0 +1,263 @@
+#include "doc/Composition.h"
+
+#include "imaging/Blend.h"
+#include "imaging/Pixels.h"
+#include "imaging/Rotate.h"
+
+#include <QSet>
+
+namespace tavix {
+
+namespace {
+
+LayerGeometry GeometryOf(const QRect& r) {
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
+QRect RectOf(const LayerGeometry& g) {
+    return {g.left, g.top, g.width, g.height};
+}
+
+bool SameLayer(const CompositionLayer& a, const CompositionLayer& b) {
+    return a.kind == b.kind && a.category == b.category &&
+           a.chosen.cacheKey() == b.chosen.cacheKey() && a.mirrored == b.mirrored &&
+           a.source == b.source && a.itemKey == b.itemKey &&
+           a.shown.cacheKey() == b.shown.cacheKey() && a.place == b.place &&
+           a.visible == b.visible && a.unblended == b.unblended && a.blended == b.blended;
+}
+
+} // namespace
+
+Composition::Composition(const Composition& other) : layers_(other.layers_) {}
+
+Composition& Composition::operator=(const Composition& other) {
+    layers_ = other.layers_;
+    return *this;
+}
+
+Composition::Composition(Composition&& other) noexcept : layers_(std::move(other.layers_)) {}
+
+Composition& Composition::operator=(Composition&& other) noexcept {
+    layers_ = std::move(other.layers_);
+    return *this;
+}
+
+Composition Composition::Standard(const QRect& photoPlace, const QRect& logoPlace) {
+    Composition c;
+    CompositionLayer photo;
+    photo.kind = LayerKind::Photo;
+    photo.place = photoPlace;
+    c.layers_.push_back(photo);
+    CompositionLayer logo;
+    logo.kind = LayerKind::Logo;
+    logo.place = logoPlace;
+    logo.visible = false;
+    bool logoPlaced = false;
+    for (const Category* category : CategoriesByStack()) {
+        if (!logoPlaced && category->stack > kLogoStack) {
+            c.layers_.push_back(logo);
+            logoPlaced = true;
+        }
+        CompositionLayer item;
+        item.category = category;
+        if (!category->twinName.isEmpty()) {
+            item.kind = LayerKind::Twin;
+            item.place = category->twinPlace;
+            c.layers_.push_back(item);
+        }
+        item.kind = LayerKind::Item;
+        item.place = category->layerPlace;
+        c.layers_.push_back(item);
+    }
+    if (!logoPlaced)
+        c.layers_.push_back(logo);
+    return c;
+}
+
+int Composition::photoIndex() const {
+    for (int i = 0; i < size(); ++i)
+        if (layer(i).kind == LayerKind::Photo)
+            return i;
+    return -1;
+}
+
+int Composition::logoIndex() const {
+    for (int i = 0; i < size(); ++i)
+        if (layer(i).kind == LayerKind::Logo)
+            return i;
+    return -1;
+}
+
+int Composition::indexOf(const Category& category) const {
+    for (int i = 0; i < size(); ++i)
+        if (layer(i).kind == LayerKind::Item && layer(i).category == &category)
+            return i;
+    return -1;
+}
+
+int Composition::twinIndexOf(const Category& category) const {
+    for (int i = 0; i < size(); ++i)
+        if (layer(i).kind == LayerKind::Twin && layer(i).category == &category)
+            return i;
+    return -1;
+}
+
+bool Composition::sameAs(const Composition& other) const {
+    if (layers_.size() != other.layers_.size())
+        return false;
+    for (std::size_t i = 0; i < layers_.size(); ++i)
+        if (!SameLayer(layers_[i], other.layers_[i]))
+            return false;
+    return true;
+}
+
+QList<QImage> Composition::pictures() const {
+    QList<QImage> out;
+    QSet<qint64> seen;
+    const auto add = [&](const QImage& picture) {
+        if (picture.isNull() || seen.contains(picture.cacheKey()))
+            return;
+        seen.insert(picture.cacheKey());
+        out << picture;
+    };
+    for (const CompositionLayer& l : layers_) {
+        add(l.chosen);
+        add(l.shown);
+        if (l.unblended)
+            add(l.unblended->picture);
+    }
+    return out;
+}
+
+void Composition::announce(int layer, unsigned changes) {
+    if (listener_ != nullptr)
+        listener_->compositionChanged(layer, changes);
+}
+
+CompositionLayer* Composition::at(int index) {
+    if (index < 0 || index >= size())
+        return nullptr;
+    return &layers_[static_cast<std::size_t>(index)];
+}
+
+void Composition::assign(const Composition& other) {
+    layers_ = other.layers_;
+    announce(-1, kEverythingChanged);
+}
+
+void Composition::choose(int index, const QImage& picture, const LayerSource& source,
+                         const QString& key, const QRect& place) {
+    CompositionLayer* l = at(index);
+    if (l == nullptr)
+        return;
+    l->chosen = picture;
+    l->shown = picture;
+    l->mirrored = false;
+    l->source = source;
+    l->itemKey = key;
+    l->place = place;
+    if (l->unblended)
+        l->unblended = CompositionLayer::Unblended{picture, place};
+    l->blended = false;
+    announce(index, kPictureChanged | kPlaceChanged | kSourceChanged);
+}
+
+void Composition::setPlace(int index, const QRect& place) {
+    CompositionLayer* l = at(index);
+    if (l == nullptr || l->place == place)
+        return;
+    l->place = place;
+    announce(index, kPlaceChanged);
+}
+
+void Composition::moveBy(int index, QPoint by) {
+    if (const CompositionLayer* l = at(index))
+        setPlace(index, l->place.translated(by));
+}
+
+void Composition::setVisible(int index, bool visible) {
+    CompositionLayer* l = at(index);
+    if (l == nullptr || l->visible == visible)
+        return;
+    l->visible = visible;
+    announce(index, kVisibilityChanged);
+}
+
+void Composition::mirror(int index) {
+    CompositionLayer* l = at(index);
+    if (l == nullptr || l->shown.isNull())
+        return;
+    if (l->unblended) {
+        l->unblended->picture = MirrorHorizontal(l->unblended->picture);
+        l->shown = l->unblended->picture;
+        l->blended = false;
+    } else {
+        l->shown = MirrorHorizontal(l->shown);
+    }
+    l->mirrored = !l->mirrored;
+    announce(index, kPictureChanged);
+}
+
+void Composition::turn(int index, double clockwiseDegrees) {
+    CompositionLayer* l = at(index);
+    if (l == nullptr || l->shown.isNull() || clockwiseDegrees == 0)
+        return;
+    const QImage& from = l->unblended ? l->unblended->picture : l->shown;
+    const RotatedLayer r = RotateLayerPicture(from, clockwiseDegrees, GeometryOf(l->place));
+    l->shown = r.picture;
+    l->place = RectOf(r.geometry);
+    if (l->unblended) {
+        l->unblended = CompositionLayer::Unblended{r.picture, l->place};
+        l->blended = false;
+    }
+    announce(index, kPictureChanged | kPlaceChanged);
+}
+
+void Composition::setShown(int index, const QImage& picture, const QRect& place) {
+    CompositionLayer* l = at(index);
+    if (l == nullptr)
+        return;
+    l->shown = picture;
+    l->place = place;
+    announce(index, kPictureChanged | kPlaceChanged);
+}
+
+void Composition::refit(int index, const QImage& picture, const QRect& place) {
+    CompositionLayer* l = at(index);
+    if (l == nullptr)
+        return;
+    l->shown = picture;
+    l->place = place;
+    if (l->unblended) {
+        l->unblended = CompositionLayer::Unblended{picture, place};
+        l->blended = false;
+    }
+    announce(index, kPictureChanged | kPlaceChanged);
+}
+
+void Composition::blend(int index, int alpha) {
+    CompositionLayer* l = at(index);
+    const int photo = photoIndex();
+    if (l == nullptr || photo < 0 || index == photo || l->shown.isNull() ||
+        layer(photo).shown.isNull())
+        return;
+    const CompositionLayer& base = layer(photo);
+    const QImage mixed = BlendLayerOntoBase(l->shown, GeometryOf(l->place), base.shown,
+                                            GeometryOf(base.place), alpha);
+    if (!l->blended)
+        l->unblended = CompositionLayer::Unblended{l->shown, l->place};
+    l->shown = mixed;
+    l->blended = true;
+    announce(index, kPictureChanged);
+}
+
+void Composition::unblend(int index) {
+    CompositionLayer* l = at(index);
+    if (l == nullptr || !l->blended || !l->unblended)
+        return;
+    l->shown = l->unblended->picture;
+    l->blended = false;
+    announce(index, kPictureChanged);
+}
+
+} // namespace tavix

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "doc/Categories.h"
+
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace tavix {
+
+// Where a layer's picture came from.
+struct LayerSource {
+    enum class Kind { None, Package, Folder, Camera };
+    Kind kind = Kind::None;
+    // The package's item number, the folder's file name, or the album file a camera picture
+    // was stored as.
+    QString name;
+    bool operator==(const LayerSource&) const = default;
+};
+
+enum class LayerKind {
+    Photo, // the customer's photo, at the bottom
+    Item,  // a category's layer
+    Twin,  // the mirrored layer that follows a category's layer (the ear drops' other side)
+    Logo,  // the shop's logo stamp
+};
+
+// One layer of the composition. The tools bake into the picture as shown (a turn rotates the
+// already-turned picture, a blend mixes in the photo's pixels of that moment), so it is kept
+// beside the picture as chosen; both are shared QImages, never copied per edit.
+struct CompositionLayer {
+    LayerKind kind = LayerKind::Item;
+    const Category* category = nullptr; // Item and Twin (the twin: the category it follows)
+
+    QImage chosen;         // the item's picture as chosen
+    bool mirrored = false; // the shown picture faces the other way from the chosen one
+    LayerSource source;
+    QString itemKey; // the chosen item's key (as the strip's item carried it)
+
+    QImage shown; // what the stage shows
+    QRect place;  // place and display size on the stage
+    bool visible = true;
+
+    // A layer that blends keeps the picture un-blending puts back, facing and turned as the
+    // layer is; its place is where that picture was last turned or fitted.
+    struct Unblended {
+        QImage picture;
+        QRect place;
+        bool operator==(const Unblended& o) const {
+            return picture.cacheKey() == o.picture.cacheKey() && place == o.place;
+        }
+    };
+    std::optional<Unblended> unblended;
+    bool blended = false; // the shown picture is a blend with the photo
+};
+
+// What an operation changed, for a listener.
+enum CompositionChange : unsigned {
+    kPictureChanged = 1u << 0,
+    kPlaceChanged = 1u << 1,
+    kVisibilityChanged = 1u << 2,
+    kSourceChanged = 1u << 3,
+    kEverythingChanged = 0xFu,
+};
+
+// Told after each operation of the composition it listens to.
+class CompositionListener {
+public:
+    virtual ~CompositionListener() = default;
+    // `layer` is an index into the layers, or -1 when every layer may have changed.
+    virtual void compositionChanged(int layer, unsigned changes) = 0;
+};
+
+// The photo and the layers, bottom to top, as a value: a copy shares every picture with the
+// original until one of them is replaced. The layers change through the operations below; each
+// tells the listener (which a copy does not take over) what it changed. Operations on a layer
+// index out of range change nothing; those that cannot change anything announce nothing.
+class Composition {
+public:
+    Composition() = default;
+    explicit Composition(std::vector<CompositionLayer> layers) : layers_(std::move(layers)) {}
+    Composition(const Composition& other);
+    Composition& operator=(const Composition& other);
+    Composition(Composition&& other) noexcept;
+    Composition& operator=(Composition&& other) noexcept;
+    ~Composition() = default;
+
+    // The stage's layers: the photo at `photoPlace`, the categories in the table's stacking order
+    // (a twin just under its layer) at their table places, and the hidden logo at `logoPlace`
+    // among them (kLogoStack). Every picture empty.
+    static Composition Standard(const QRect& photoPlace, const QRect& logoPlace);
+
+    int size() const { return static_cast<int>(layers_.size()); }
+    const CompositionLayer& layer(int index) const {
+        return layers_.at(static_cast<std::size_t>(index));
+    }
+    const std::vector<CompositionLayer>& layers() const { return layers_; }
+    // -1 where there is none.
+    int photoIndex() const;
+    int logoIndex() const;
+    int indexOf(const Category& category) const;
+    int twinIndexOf(const Category& category) const;
+
+    // Whether the two show the same: pictures by identity (shared, so an unchanged picture is
+    // the same one), places, visibility, keys, sources and blends.
+    bool sameAs(const Composition& other) const;
+    // Every picture the composition holds, each once.
+    QList<QImage> pictures() const;
+
+    void setListener(CompositionListener* listener) { listener_ = listener; }
+
+    // --- operations ---
+    // Replaces every layer with `other`'s (the listener stays).
+    void assign(const Composition& other);
+    // A new picture on a layer: chosen and shown, facing the way it came, not blended (a layer
+    // that keeps an unblended picture keeps this one).
+    void choose(int index, const QImage& picture, const LayerSource& source, const QString& key,
+                const QRect& place);
+    void setPlace(int index, const QRect& place);
+    void moveBy(int index, QPoint by);
+    void setVisible(int index, bool visible);
+    // Mirrors the shown picture. A layer that keeps an unblended picture mirrors that one and
+    // shows it: a blend made before no longer matches.
+    void mirror(int index);
+    // Turns the shown picture about the layer's centre by the program's rotation; the display
+    // size grows with the picture. A layer that keeps an unblended picture turns that one and
+    // shows it, as mirror. An empty picture stays. Throws ImageError as the rotation.
+    void turn(int index, double clockwiseDegrees);
+    // A picture the tools made from the shown one (a fit, a blend undone by hand).
+    void setShown(int index, const QImage& picture, const QRect& place);
+    // A picture put in place of the layer's (a fit): shown at `place`; a layer that keeps an
+    // unblended picture keeps this one there and shows it unblended.
+    void refit(int index, const QImage& picture, const QRect& place);
+    // Mixes the layer's non-white pixels with the photo's beneath them at `alpha`; the photo's
+    // pixels of this moment stay in the picture, whatever the photo does later. The picture
+    // before is kept for un-blending.
+    void blend(int index, int alpha);
+    // Shows the unblended picture again; the layer keeps its place.
+    void unblend(int index);
+
+private:
+    void announce(int layer, unsigned changes);
+    CompositionLayer* at(int index);
+
+    std::vector<CompositionLayer> layers_;
+    CompositionListener* listener_ = nullptr;
+};
+
+} // namespace tavix

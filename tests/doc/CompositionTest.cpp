@@ -1,0 +1,273 @@
+// The composition as data: its standard layers from the category table, value copies that share
+// their pictures, and each operation with what it tells a listener.
+
+#include "doc/Composition.h"
+
+#include "imaging/Error.h"
+#include "imaging/Pixels.h"
+#include "imaging/Rotate.h"
+#include "support/TestPictures.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <utility>
+#include <vector>
+
+using namespace tavix;
+using namespace tavix::test;
+
+namespace {
+
+const QRect kPhotoPlace(88, 7, 489, 506);
+const QRect kLogoPlace(8, 472, 100, 30);
+
+struct Recorder : CompositionListener {
+    std::vector<std::pair<int, unsigned>> heard;
+    void compositionChanged(int layer, unsigned changes) override {
+        heard.emplace_back(layer, changes);
+    }
+};
+
+// A standard composition with a photo and one item on the hair and glasses layers.
+Composition Dressed() {
+    Composition c = Composition::Standard(kPhotoPlace, kLogoPlace);
+    c.choose(c.photoIndex(), Sprinkled(120, 150, 1, 1), {LayerSource::Kind::Folder, "anna.jpg"}, {},
+             kPhotoPlace);
+    c.choose(c.indexOf(CategoryByPrefix("HS")), Sprinkled(60, 50, 2),
+             {LayerSource::Kind::Package, "HS3"}, QStringLiteral("HS3_1"),
+             QRect(100, 40, 300, 250));
+    c.choose(c.indexOf(CategoryByPrefix("GL")), Sprinkled(50, 16, 3),
+             {LayerSource::Kind::Package, "GL1"}, QStringLiteral("GL1_1"),
+             QRect(150, 150, 200, 64));
+    return c;
+}
+
+} // namespace
+
+TEST(Composition, StandardLayersFollowTheCategoryTable) {
+    const Composition c = Composition::Standard(kPhotoPlace, kLogoPlace);
+    ASSERT_EQ(c.photoIndex(), 0);
+    EXPECT_EQ(c.layer(0).place, kPhotoPlace);
+    ASSERT_GE(c.logoIndex(), 0);
+    EXPECT_EQ(c.layer(c.logoIndex()).place, kLogoPlace);
+    EXPECT_FALSE(c.layer(c.logoIndex()).visible);
+
+    int items = 0;
+    int lastStack = -1;
+    for (int i = 0; i < c.size(); ++i) {
+        const CompositionLayer& l = c.layer(i);
+        EXPECT_TRUE(l.shown.isNull() && l.chosen.isNull());
+        if (l.kind == LayerKind::Logo) {
+            // Between the categories stacked below it and those above.
+            EXPECT_LE(lastStack, kLogoStack);
+            if (i + 1 < c.size()) {
+                EXPECT_GT(c.layer(i + 1).category->stack, kLogoStack);
+            }
+        }
+        if (l.kind == LayerKind::Twin) {
+            ASSERT_LT(i + 1, c.size());
+            EXPECT_EQ(c.layer(i + 1).kind, LayerKind::Item);
+            EXPECT_EQ(c.layer(i + 1).category, l.category);
+            EXPECT_EQ(l.place, l.category->twinPlace);
+            EXPECT_EQ(c.twinIndexOf(*l.category), i);
+        }
+        if (l.kind == LayerKind::Item) {
+            ++items;
+            EXPECT_GT(l.category->stack, lastStack);
+            lastStack = l.category->stack;
+            EXPECT_EQ(l.place, l.category->layerPlace);
+            EXPECT_EQ(c.indexOf(*l.category), i);
+        }
+    }
+    EXPECT_EQ(items, static_cast<int>(Categories().size()));
+    EXPECT_EQ(c.twinIndexOf(CategoryByPrefix("HS")), -1);
+}
+
+// A copy is a value: it shares the pictures, goes its own way after an edit, and leaves the
+// original's listener behind.
+TEST(Composition, CopiesShareThePicturesAndNotTheListener) {
+    Composition live = Dressed();
+    Recorder recorder;
+    live.setListener(&recorder);
+    Composition copy = live;
+    const int hair = live.indexOf(CategoryByPrefix("HS"));
+    EXPECT_TRUE(copy.sameAs(live));
+    EXPECT_EQ(copy.layer(hair).shown.cacheKey(), live.layer(hair).shown.cacheKey());
+
+    copy.mirror(hair);
+    copy.moveBy(hair, QPoint(5, 0));
+    EXPECT_TRUE(recorder.heard.empty());
+    EXPECT_FALSE(copy.sameAs(live));
+    EXPECT_EQ(live.layer(hair).place, QRect(100, 40, 300, 250));
+    EXPECT_FALSE(live.layer(hair).mirrored);
+
+    live.assign(copy);
+    EXPECT_TRUE(live.sameAs(copy));
+    ASSERT_EQ(recorder.heard.size(), 1u);
+    EXPECT_EQ(recorder.heard[0], std::make_pair(-1, static_cast<unsigned>(kEverythingChanged)));
+
+    // The same pixels in another picture are another picture: a step that replaced a picture
+    // is a change even when it looks the same.
+    Composition redrawn = live;
+    redrawn.setShown(hair, live.layer(hair).shown.copy(), live.layer(hair).place);
+    EXPECT_FALSE(redrawn.sameAs(live));
+}
+
+// Each operation changes what it says and tells the listener which layer and what; an operation
+// that changes nothing, or names no layer, says nothing.
+TEST(Composition, OperationsAnnounceWhatTheyChange) {
+    using Op = std::function<void(Composition&, int)>;
+    struct Case {
+        const char* name;
+        Op op;
+        unsigned changes; // 0: nothing changes
+    };
+    const std::vector<Case> cases{
+        {"choose",
+         [](Composition& c, int i) {
+             c.choose(i, Sprinkled(9, 9, 7), {LayerSource::Kind::Camera, "c.jpg"}, {},
+                      QRect(1, 2, 9, 9));
+         },
+         kPictureChanged | kPlaceChanged | kSourceChanged},
+        {"place", [](Composition& c, int i) { c.setPlace(i, QRect(1, 2, 3, 4)); }, kPlaceChanged},
+        {"same place", [](Composition& c, int i) { c.setPlace(i, QRect(150, 150, 200, 64)); }, 0},
+        {"move", [](Composition& c, int i) { c.moveBy(i, QPoint(-2, 3)); }, kPlaceChanged},
+        {"hide", [](Composition& c, int i) { c.setVisible(i, false); }, kVisibilityChanged},
+        {"show shown", [](Composition& c, int i) { c.setVisible(i, true); }, 0},
+        {"mirror", [](Composition& c, int i) { c.mirror(i); }, kPictureChanged},
+        {"turn", [](Composition& c, int i) { c.turn(i, 12); }, kPictureChanged | kPlaceChanged},
+        {"turn by 0", [](Composition& c, int i) { c.turn(i, 0); }, 0},
+        {"blend", [](Composition& c, int i) { c.blend(i, 220); }, kPictureChanged},
+        {"unblend unblended", [](Composition& c, int i) { c.unblend(i); }, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        for (const int index : {-1, 1000}) {
+            Composition c = Dressed();
+            const Composition before = c;
+            Recorder recorder;
+            c.setListener(&recorder);
+            k.op(c, index);
+            EXPECT_TRUE(c.sameAs(before));
+            EXPECT_TRUE(recorder.heard.empty());
+        }
+        Composition c = Dressed();
+        const int glasses = c.indexOf(CategoryByPrefix("GL"));
+        const Composition before = c;
+        Recorder recorder;
+        c.setListener(&recorder);
+        k.op(c, glasses);
+        EXPECT_EQ(c.sameAs(before), k.changes == 0);
+        if (k.changes == 0) {
+            EXPECT_TRUE(recorder.heard.empty());
+        } else {
+            ASSERT_EQ(recorder.heard.size(), 1u);
+            EXPECT_EQ(recorder.heard[0].first, glasses);
+            EXPECT_EQ(recorder.heard[0].second, k.changes);
+        }
+        for (int i = 0; i < c.size(); ++i) {
+            if (i != glasses) {
+                EXPECT_EQ(before.layer(i).shown.cacheKey(), c.layer(i).shown.cacheKey());
+            }
+        }
+    }
+}
+
+// A flip bakes into the shown picture and flags the layer; the chosen picture stays the one
+// chosen, and a second flip shows its pixels again.
+TEST(Composition, MirrorKeepsTheChosenPicture) {
+    Composition c = Dressed();
+    const int hair = c.indexOf(CategoryByPrefix("HS"));
+    const QImage chosen = c.layer(hair).chosen;
+    c.mirror(hair);
+    EXPECT_TRUE(c.layer(hair).mirrored);
+    EXPECT_EQ(c.layer(hair).shown, MirrorHorizontal(chosen));
+    EXPECT_EQ(c.layer(hair).chosen.cacheKey(), chosen.cacheKey());
+    c.mirror(hair);
+    EXPECT_FALSE(c.layer(hair).mirrored);
+    EXPECT_EQ(c.layer(hair).shown, chosen);
+}
+
+// Each turn rotates the picture as it is shown, already turned: two turns of 20 are not one of
+// 40, and the chosen picture is never turned.
+TEST(Composition, TurnsBuildOnTheTurnedPicture) {
+    Composition c = Dressed();
+    const int hair = c.indexOf(CategoryByPrefix("HS"));
+    const CompositionLayer start = c.layer(hair);
+    c.turn(hair, 20);
+    c.turn(hair, 20);
+    const LayerGeometry place{start.place.x(), start.place.y(), start.place.width(),
+                              start.place.height()};
+    const RotatedLayer once = RotateLayerPicture(start.shown, 20, place);
+    const RotatedLayer twice = RotateLayerPicture(once.picture, 20, once.geometry);
+    EXPECT_EQ(c.layer(hair).shown, twice.picture);
+    EXPECT_EQ(c.layer(hair).place, QRect(twice.geometry.left, twice.geometry.top,
+                                         twice.geometry.width, twice.geometry.height));
+    EXPECT_NE(c.layer(hair).shown, RotateLayerPicture(start.shown, 40, place).picture);
+    EXPECT_EQ(c.layer(hair).chosen.cacheKey(), start.chosen.cacheKey());
+
+    // An empty layer has nothing to turn.
+    const int drop = c.indexOf(CategoryByPrefix("ED"));
+    const Composition before = c;
+    c.turn(drop, 30);
+    EXPECT_TRUE(c.sameAs(before));
+}
+
+// The blend keeps the photo's pixels of its moment: a later photo turn leaves the blended
+// glasses as they were; un-blending puts back the picture from before where the glasses are now.
+// A mirror or a turn works on the unblended picture and shows it.
+TEST(Composition, BlendKeepsThePhotoOfItsMoment) {
+    Composition c = Dressed();
+    const int glasses = c.indexOf(CategoryByPrefix("GL"));
+    const CompositionLayer plain = c.layer(glasses);
+    c.blend(glasses, 220);
+    const QImage blended = c.layer(glasses).shown;
+    const CompositionLayer& photo = c.layer(c.photoIndex());
+    EXPECT_EQ(blended, BlendLayerOntoBase(plain.shown, {150, 150, 200, 64}, photo.shown,
+                                          {88, 7, 489, 506}, 220));
+    EXPECT_NE(blended, plain.shown);
+
+    c.turn(c.photoIndex(), -9);
+    EXPECT_EQ(c.layer(glasses).shown.cacheKey(), blended.cacheKey());
+
+    // A second blend mixes once more but keeps the first unblended picture to go back to.
+    c.blend(glasses, 220);
+    c.moveBy(glasses, QPoint(4, -2));
+    c.unblend(glasses);
+    EXPECT_FALSE(c.layer(glasses).blended);
+    EXPECT_EQ(c.layer(glasses).shown.cacheKey(), plain.shown.cacheKey());
+    EXPECT_EQ(c.layer(glasses).place, plain.place.translated(4, -2));
+
+    c.blend(glasses, 220);
+    c.mirror(glasses);
+    EXPECT_FALSE(c.layer(glasses).blended);
+    EXPECT_EQ(c.layer(glasses).shown, MirrorHorizontal(plain.shown));
+    EXPECT_EQ(c.layer(glasses).unblended->picture.cacheKey(), c.layer(glasses).shown.cacheKey());
+
+    c.blend(glasses, 220);
+    const QRect before = c.layer(glasses).place;
+    c.turn(glasses, 10);
+    EXPECT_FALSE(c.layer(glasses).blended);
+    EXPECT_EQ(c.layer(glasses).shown,
+              RotateLayerPicture(MirrorHorizontal(plain.shown), 10,
+                                 {before.x(), before.y(), before.width(), before.height()})
+                  .picture);
+
+    // Nothing to blend onto: no photo picture.
+    Composition bare = Composition::Standard(kPhotoPlace, kLogoPlace);
+    bare.choose(glasses, Sprinkled(20, 8, 4), {}, {}, QRect(0, 0, 20, 8));
+    const Composition unchanged = bare;
+    bare.blend(glasses, 220);
+    EXPECT_TRUE(bare.sameAs(unchanged));
+}
+
+// Every picture held, each once: the history counts its bytes from this list.
+TEST(Composition, PicturesListsEachPictureOnce) {
+    Composition c = Dressed();
+    EXPECT_EQ(c.pictures().size(), 3); // chosen and shown are the same picture on each layer
+    const int glasses = c.indexOf(CategoryByPrefix("GL"));
+    c.blend(glasses, 200);
+    c.turn(c.indexOf(CategoryByPrefix("HS")), 5);
+    // + the blend (the unblended is the chosen one) + the turned hair
+    EXPECT_EQ(c.pictures().size(), 5);
+}
