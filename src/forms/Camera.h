@@ -38,6 +38,8 @@ public:
     virtual void stop() = 0;
     // Asks for one still picture of the started device: captured or failed follows.
     virtual void capture() = 0;
+    // Time a start may take beyond a device's before its first picture counts as overdue.
+    virtual int startAllowanceMs() const { return 0; }
 
 signals:
     void frameChanged(const QImage& frame);

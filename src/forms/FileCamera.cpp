@@ -75,6 +75,10 @@ public:
 
     void stop() override { release(true); }
 
+    // The player loads its decoders before the first frame, which on a busy machine takes far
+    // longer than a device takes to wake.
+    int startAllowanceMs() const override { return 50000; }
+
     // The still is the frame last shown: a file has no sensor to take a sharper one.
     void capture() override {
         if (!player_ || last_.isNull()) {

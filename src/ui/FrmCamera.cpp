@@ -100,7 +100,7 @@ TFrmCamera::TFrmCamera(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
 
     deviceTimer_.setSingleShot(true);
-    deviceTimer_.setInterval(kDeviceTimeoutMs);
+    deviceTimeoutMs_ = kDeviceTimeoutMs;
     connect(&deviceTimer_, &QTimer::timeout, this, Guarded([this] { onDeviceTimeout(); }));
     connect(BtTake, &QPushButton::clicked, this, Guarded([this] { take(); }));
     connect(BtRetake, &QPushButton::clicked, this, Guarded([this] { retake(); }));
@@ -283,7 +283,8 @@ void TFrmCamera::setPhase(Phase phase, const QString& message) {
     BtRetake->setEnabled(phase == Phase::Taken);
     BtKeep->setEnabled(phase == Phase::Taken);
     if (phase == Phase::Starting || phase == Phase::Taking)
-        deviceTimer_.start();
+        deviceTimer_.start(deviceTimeoutMs_ +
+                           (phase == Phase::Starting && camera_ ? camera_->startAllowanceMs() : 0));
     else
         deviceTimer_.stop();
 }

@@ -80,7 +80,7 @@ public:
     const std::vector<LivePlacement>& drawnPlacements() const { return drawn_.placements; }
     std::uint64_t drawnCount() const { return drawnCount_; }
     // How long a device may take to show a picture or to take one before the window gives up.
-    void setDeviceTimeout(int milliseconds) { deviceTimer_.setInterval(milliseconds); }
+    void setDeviceTimeout(int milliseconds) { deviceTimeoutMs_ = milliseconds; }
 
 protected:
     void hideEvent(QHideEvent* e) override;
@@ -111,6 +111,7 @@ private:
     Phase phase_ = Phase::NoCamera;
     QImage taken_;
     QTimer deviceTimer_;
+    int deviceTimeoutMs_ = 10000;
 
     MirrorLook look_;
     std::vector<LiveItem> lookItems_; // as last read, to tell a change

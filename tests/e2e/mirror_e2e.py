@@ -105,6 +105,7 @@ def run(args):
             env["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":detect_leaks=0"
         session.start(program, extra_env=env, stderr=stderr,
                       args=("--camera-file", video))
+    ended_early = False
     try:
         session.settled(stage)
         # The album lists BMP names before JPEG names: the photograph is the fourth.
@@ -146,8 +147,17 @@ def run(args):
         path = os.path.join(vorsel, "Vorsel_1.jpg")
         expect(bool(session.wait_until(lambda: os.path.exists(path), path)), path + " is written")
         expect(session.dismiss_others(), "Escape answers the question")
+    except Exception:
+        ended_early = True
+        raise
     finally:
         code = session.stop()
+        if ended_early or code != 0:
+            # The program's own report (a sanitizer's, a Qt warning) says why it went wrong.
+            with open(os.path.join(work, "stderr.txt"), "rb") as report:
+                tail = report.read().decode("utf-8", "replace").splitlines()[-80:]
+            for line in tail:
+                log("program: " + line)
     expect(code == 0, "the close button ends the program cleanly")
     saved = xs.Picture(os.path.join(vorsel, "Vorsel_1.jpg"))
     bare = Scaled(xs.Picture(photo), saved.width, saved.height)
@@ -169,12 +179,6 @@ def run(args):
     # (The lower left corner carries the shop's logo.)
     expect(changed_share(bare, saved, (saved.width - 40, 0, saved.width, 40)) < 0.02,
            "the photo's upper right corner is the photo's")
-    if failures:
-        # The program's own report (a sanitizer's, a Qt warning) says why it ended badly.
-        with open(os.path.join(work, "stderr.txt"), "rb") as report:
-            tail = report.read().decode("utf-8", "replace").splitlines()[-80:]
-        for line in tail:
-            log("program: " + line)
     if args.keep:
         log("kept in %s" % work)
     else:
