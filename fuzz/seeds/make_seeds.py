@@ -4,8 +4,9 @@
 usage: make_seeds.py FUZZ_BUILD_DIR [TAVIX_PACK]
 
 Bitmaps, settings files and description texts are written byte by byte here; JPEGs come from
-fuzz_make_jpeg_seeds (built in the fuzz build) and jpegtran; packages from tavix-pack and from a
-real resource compiler (x86_64/i686-w64-mingw32 windres and ld) when they are installed.
+fuzz_make_jpeg_seeds (built in the fuzz build) and jpegtran; look files from fuzz_make_look_seeds
+(the program's own writer, built in the fuzz build); packages from tavix-pack and from a real
+resource compiler (x86_64/i686-w64-mingw32 windres and ld) when they are installed.
 """
 
 import os
@@ -295,6 +296,16 @@ def jpegs(build):
         write("fuzz_jpeg", name, data)
 
 
+def looks(build):
+    # Built in the fuzz build, and in the normal build's tests/fuzz (no clang needed).
+    maker = Path(build) / "fuzz" / "fuzz_make_look_seeds"
+    if not maker.exists():
+        maker = Path(build) / "tests" / "fuzz" / "fuzz_make_look_seeds"
+    folder = CORPUS / "fuzz_look"
+    folder.mkdir(parents=True, exist_ok=True)
+    subprocess.run([str(maker), str(folder)], check=True)
+
+
 def main():
     if len(sys.argv) not in (2, 3):
         raise SystemExit(__doc__)
@@ -305,6 +316,7 @@ def main():
     for name, data in goodsinfo().items():
         write("fuzz_goodsinfo", name, data)
     jpegs(sys.argv[1])
+    looks(sys.argv[1])
     packages(sys.argv[2] if len(sys.argv) == 3 else None)
     crafted_packages()
     for folder in sorted(CORPUS.iterdir()):
