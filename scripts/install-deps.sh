@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl-dev
   qt6-multimedia-dev gstreamer1.0-plugins-good poppler-utils
-  libjpeg-dev libjpeg-turbo-progs
+  libjpeg-dev libjpeg-turbo-progs zlib1g-dev
   libdlib-dev libdlib-data libblas-dev liblapack-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
