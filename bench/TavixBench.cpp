@@ -8,7 +8,8 @@
 //                                               12-MP photo shown and analysed
 //   tavix_bench --items-peak-rss DIR            prints VmHWM with a 12-MP photo and nine
 //                                               2000 x 2000 items shown
-//   tavix_bench --tracker-figures               prints the live mirror's face-tracking figures
+//   tavix_bench --tracker-figures               prints the live mirror's figures: the camera
+//                                               window drawing a look on the recorded sequence
 //   TAVIX_BENCH_DATA=DIR tavix_bench [benchmark flags]
 #include "BenchInputs.h"
 #include "PeakRss.h"
@@ -16,6 +17,7 @@
 #include "catalog/PageLoaders.h"
 #include "catalog/Paths.h"
 #include "catalog/ResourceModule.h"
+#include "doc/Categories.h"
 #include "face/FaceModel.h"
 #include "forms/TImage.h"
 #include "imaging/Blend.h"
@@ -25,7 +27,6 @@
 #include "imaging/Rotate.h"
 #include "imaging/TransparentLayer.h"
 #include "support/FakePlatform.h"
-#include "ui/Categories.h"
 #include "ui/FaceService.h"
 #include "ui/FrmTavix.h"
 #include "ui/TavixWindows.h"
@@ -826,7 +827,7 @@ int PrintFacePeakRss() {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    tavix::bench::BenchApplication app(argc, argv);
     tavix::bench::InstalledFaceModel() = tavix::FaceModelPath();
     qputenv("TAVIX_FACE_MODEL", tavix::bench::kNoFaceModel);
     if (argc == 4 && std::strcmp(argv[1], "--make-inputs") == 0)

@@ -174,20 +174,22 @@ print(f"\nmedians of {sys.argv[3]} randomly interleaved repetitions; tool launch
       f"composite alone {wall['BM_CompositeScale4']:.1f}/{cpu['BM_CompositeScale4']:.1f} ms")
 PY
 
-# The live mirror's face tracking on the recorded sequence (300 frames of 640 x 480, the sample
-# portrait moved, turned by up to 20 degrees and scaled), in a process of its own.
+# The live mirror on the recorded sequence (300 frames of 640 x 480, the sample portrait moved,
+# turned by up to 20 degrees and scaled) fed through the camera window by a scripted camera, with
+# a look of catalog-size items: each frame analysed, its items placed and drawn, the picture
+# mirrored and handed to the view. In a process of its own.
 "$build/bench/tavix_bench" --tracker-figures | python3 -c '
 import sys
 got = dict(line.split() for line in sys.stdin if line.strip())
 got["tracker_peak_mb"] = float(got["tracker_peak_rss_kib"]) / 1024
 dropped = got["tracker_dropped_at_30fps"]
 rows = [
-    ("mirror frames tracked a second", "tracker_fps", ">=", 25, "/s"),
-    ("mirror arrival to result, median", "tracker_latency_median_ms", "<=", 40, "ms"),
+    ("mirror frames analysed+drawn /s", "tracker_fps", ">=", 25, "/s"),
+    ("mirror arrival to drawn, median", "tracker_latency_median_ms", "<=", 40, "ms"),
     ("mirror processor use, 30 fps in", "tracker_cores_at_30fps", "<=", 1.2, " cores"),
     ("mirror glasses centre, p95 error", "tracker_glasses_error_p95_eye_distances", "<=", 0.1, " eye d"),
     ("mirror still glasses centre, sd", "tracker_still_glasses_sd_px", "<=", 0.5, "px"),
-    ("mirror peak RSS, model+tracking", "tracker_peak_mb", "<=", 350, "MB"),
+    ("mirror peak RSS, window running", "tracker_peak_mb", "<=", 350, "MB"),
 ]
 print()
 for label, key, op, target, unit in rows:
