@@ -251,9 +251,11 @@ void Composition::blend(int index, int alpha) {
     announce(index, kPictureChanged);
 }
 
+// Also in place of another picture shown without a blend: un-blending means the unblended one.
 void Composition::unblend(int index) {
     CompositionLayer* l = at(index);
-    if (l == nullptr || !l->blended || !l->unblended)
+    if (l == nullptr || !l->unblended ||
+        (!l->blended && l->shown.cacheKey() == l->unblended->picture.cacheKey()))
         return;
     l->shown = l->unblended->picture;
     l->blended = false;

@@ -240,29 +240,19 @@ QImage TFrmTavix::mirroredPicture(const TImage* layer, const QImage& applied) {
 void TFrmTavix::placeLayer(const Category& category, const QImage& picture,
                            const QImage& twinPicture, const FitPlacement& placement,
                            const std::optional<FitPlacement>& twinPlace) {
-    TImage* layer = layerOf(category);
-    if (layer == glassesLayer() && GlassesBackup) {
-        // The unblended picture is the one turned, as the rotate button does.
-        GlassesBackup->setPicture(picture);
-        SetGeometry(GlassesBackup.get(), placement.geometry);
-        if (placement.angle != 0)
-            RotateLayer(GlassesBackup.get(), placement.angle);
-        glassesLayer()->setPicture(GlassesBackup->Picture());
-        SetGeometry(glassesLayer(), GeometryOf(GlassesBackup.get()));
-        setGlassesBlended(false);
-    } else {
-        layer->setPicture(picture);
-        SetGeometry(layer, placement.geometry);
-        if (placement.angle != 0)
-            RotateLayer(layer, placement.angle);
-    }
+    Composition& c = liveComposition();
+    const auto rectOf = [](const LayerGeometry& g) {
+        return QRect(g.left, g.top, g.width, g.height);
+    };
+    // As a fit places an item: the glasses keep the turned picture as their unblended one.
+    const int index = c.indexOf(category);
+    c.refit(index, picture, rectOf(placement.geometry));
+    c.turn(index, placement.angle);
     if (category.showsAngle)
         ShowAngle(placement.angle);
-    if (TImage* twin = twinOf(category)) {
-        twin->setPicture(twinPicture);
-        if (twinPlace)
-            SetGeometry(twin, twinPlace->geometry);
-    }
+    if (const int twin = c.twinIndexOf(category); twin >= 0)
+        c.setShown(twin, twinPicture,
+                   twinPlace ? rectOf(twinPlace->geometry) : c.layer(twin).place);
 }
 
 std::vector<LiveItem> TFrmTavix::LiveLook() {

@@ -42,9 +42,7 @@ void TFrmTavix::SelectEditLayer(QAction* item, TImage* layer) {
 void TFrmTavix::RestoreGlasses(TImage* image) {
     if (State.EditLayer == nullptr || !State.EditLayer->Visible())
         return;
-    if (GlassesBackup)
-        image->setPicture(GlassesBackup->Picture());
-    setGlassesBlended(false);
+    liveComposition().unblend(stageIndexOf(image));
 }
 
 // Mixes the layer's non-white pixels with the part of the base picture beneath it; the layer
@@ -63,18 +61,18 @@ void TFrmTavix::ImgBtEyeClick() {
     TImage* edit = State.EditLayer;
     if (edit == nullptr || edit->PictureEmpty())
         return;
+    // Over a photo without a picture there is nothing to mix in: the press hides instead.
     const bool blend = edit == glassesLayer() && !GlassesBlended() && glassesLayer()->Visible() &&
-                       ImgPhoto->Visible();
-    if (blend) {
-        BlendLayerOntoPhoto(glassesLayer(), ImgPhoto, 220);
-        setGlassesBlended(true);
-    }
+                       ImgPhoto->Visible() && !ImgPhoto->PictureEmpty();
     Composition& c = liveComposition();
     const int index = stageIndexOf(edit);
     if (index < 0)
         return;
-    if (!blend)
-        c.setVisible(index, !c.layer(index).visible);
+    if (blend) {
+        c.blend(index, 220);
+        return;
+    }
+    c.setVisible(index, !c.layer(index).visible);
     if (const int twin = stageIndexOf(twinOf(edit)); twin >= 0)
         c.setVisible(twin, c.layer(index).visible);
 }

@@ -253,6 +253,13 @@ TEST(Composition, BlendKeepsThePhotoOfItsMoment) {
                                  {before.x(), before.y(), before.width(), before.height()})
                   .picture);
 
+    // Un-blending also replaces a picture put on the layer by hand without a blend.
+    const QImage kept = c.layer(glasses).unblended->picture;
+    c.setShown(glasses, Sprinkled(30, 10, 5), c.layer(glasses).place);
+    c.unblend(glasses);
+    EXPECT_EQ(c.layer(glasses).shown.cacheKey(), kept.cacheKey());
+    EXPECT_FALSE(c.layer(glasses).blended);
+
     // Nothing to blend onto: no photo picture.
     Composition bare = Composition::Standard(kPhotoPlace, kLogoPlace);
     bare.choose(glasses, Sprinkled(20, 8, 4), {}, {}, QRect(0, 0, 20, 8));

@@ -184,6 +184,21 @@ private Q_SLOTS:
         QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->Picture(), plain);
     }
 
+    // With no photo picture there is nothing to mix the glasses into: the eye hides them.
+    void glassesOverAnEmptyPhotoJustHide() {
+        GlassesOnPhoto f;
+        TFrmTavix& w = f.program->w();
+        w.liveComposition().setShown(w.stageIndexOf(w.ImgPhoto), QImage(), w.ImgPhoto->geometry());
+        const QImage plain = w.layerOf(CategoryByPrefix("GL"))->Picture();
+        ChooseLayer(w, w.menuItemOf(CategoryByPrefix("GL")));
+        ClickControl(w.ImgBtEye);
+        QVERIFY(!w.layerOf(CategoryByPrefix("GL"))->Visible());
+        QVERIFY(!w.GlassesBlended());
+        QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->Picture(), plain);
+        ClickControl(w.ImgBtEye);
+        QVERIFY(w.layerOf(CategoryByPrefix("GL"))->Visible());
+    }
+
     // The ear drop's twin follows the ear drop, and only the ear drop; a layer without a
     // picture ignores the eye.
     void eyeOnOtherLayers() {
