@@ -224,10 +224,6 @@ std::optional<ItemAnchors> CatalogAnchors(const QString& packagePath, const Comp
     return a;
 }
 
-void SetGeometry(TImage* layer, const LayerGeometry& g) {
-    layer->setGeometry(g.left, g.top, g.width, g.height);
-}
-
 } // namespace
 
 QImage TFrmTavix::mirroredPicture(const TImage* layer, const QImage& applied) {
