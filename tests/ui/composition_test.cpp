@@ -9,12 +9,12 @@
 // a user drives. On a mismatch the bitmap is written as PNG to the folder the message names, and
 // the message gives the new digest: a change meant to alter pixels records it after a look.
 
+#include "doc/Categories.h"
 #include "face/FaceLandmarks.h"
 #include "forms/TImage.h"
 #include "support/AppDirFixture.h"
 #include "support/TestFace.h"
 #include "support/UiTestSupport.h"
-#include "doc/Categories.h"
 #include "ui/FaceService.h"
 #include "ui/FrmTavix.h"
 

@@ -3,11 +3,11 @@
 // saves it. The table is read from its text, so a test adds a row without touching any source.
 
 #include "catalog/PageLoaders.h"
+#include "doc/Categories.h"
 #include "forms/TImage.h"
 #include "imaging/Error.h"
 #include "support/AppDirFixture.h"
 #include "support/UiTestSupport.h"
-#include "doc/Categories.h"
 #include "ui/FrmTavix.h"
 
 #include <QAction>
