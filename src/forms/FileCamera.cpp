@@ -38,6 +38,7 @@ public:
                         QCoreApplication::translate("Camera", "%1 无法读取").arg(path_));
             return;
         }
+        anyFrame_ = false;
         player_ = std::make_unique<QMediaPlayer>();
         sink_ = std::make_unique<QVideoSink>();
         player_->setVideoSink(sink_.get());
@@ -46,6 +47,7 @@ public:
             if (image.isNull())
                 return;
             last_ = image;
+            anyFrame_ = true;
             emit frameChanged(image);
         });
         connect(player_.get(), &QMediaPlayer::errorOccurred, this,
@@ -61,6 +63,13 @@ public:
                     if (!player_)
                         return;
                     if (status == QMediaPlayer::EndOfMedia) {
+                        // A file that ends before its first picture (cut short, sound only)
+                        // would loop forever showing nothing.
+                        if (!anyFrame_) {
+                            stop();
+                            emit failed(Failure::Unplayable, QFileInfo(path_).fileName());
+                            return;
+                        }
                         // Played in a loop: the file stands for a camera that never ends.
                         player_->setPosition(0);
                         player_->play();
@@ -108,6 +117,7 @@ private:
 
     QString path_;
     QImage last_;
+    bool anyFrame_ = false;
     std::unique_ptr<QMediaPlayer> player_;
     std::unique_ptr<QVideoSink> sink_;
 };
