@@ -3,9 +3,14 @@
 #include "imaging/Error.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 // Shared by the fuzz targets and their replay in the normal test run.
 namespace tavix::fuzz {
@@ -58,6 +63,24 @@ inline bool DibIsCostly(const QByteArray& bytes, qsizetype base) {
     const std::int64_t width = i32(base + 4);
     const std::int64_t height = i32(base + 8);
     return IsCostly(width < 0 ? -width : width, height < 0 ? -height : height);
+}
+
+// A file named `name` in a folder of its own for the whole run, for readers that take a path;
+// the folder is removed at exit.
+inline QString RunFile(const char* name) {
+    static const std::unique_ptr<QTemporaryDir> folder = [] {
+        auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/tavix-fuzz-XXXXXX");
+        TAVIX_FUZZ_CHECK(dir->isValid());
+        return dir;
+    }();
+    return folder->filePath(QString::fromLatin1(name));
+}
+
+inline void WriteWhole(const QString& path, const std::uint8_t* data, std::size_t size) {
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    TAVIX_FUZZ_CHECK(file != nullptr);
+    TAVIX_FUZZ_CHECK(size == 0 || std::fwrite(data, 1, size, file) == size);
+    TAVIX_FUZZ_CHECK(std::fclose(file) == 0);
 }
 
 } // namespace tavix::fuzz

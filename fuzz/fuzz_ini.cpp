@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
-#include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,29 +18,11 @@ namespace {
 
 constexpr qsizetype kMaxProfileValue = 2047;
 
-// One folder for the whole run, holding only the settings file; removed at exit.
-const QString& IniPath() {
-    static const std::unique_ptr<QTemporaryDir> folder = [] {
-        auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/tavix-fuzz-ini-XXXXXX");
-        TAVIX_FUZZ_CHECK(dir->isValid());
-        return dir;
-    }();
-    static const QString path = folder->filePath(QStringLiteral("config.ini"));
-    return path;
-}
-
-void WriteWhole(const QString& path, const std::uint8_t* data, std::size_t size) {
-    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
-    TAVIX_FUZZ_CHECK(file != nullptr);
-    TAVIX_FUZZ_CHECK(size == 0 || std::fwrite(data, 1, size, file) == size);
-    TAVIX_FUZZ_CHECK(std::fclose(file) == 0);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QString& path = IniPath();
-    WriteWhole(path, data, size);
+    static const QString path = tavix::fuzz::RunFile("config.ini");
+    tavix::fuzz::WriteWhole(path, data, size);
     tavix::fuzz::ExpectOnlyTavixErrors([&] {
         // The program's one key, in other cases and with blanks around the names, and a miss.
         const QString def = QStringLiteral("<default>");

@@ -4,11 +4,11 @@
 
 #include "FuzzCheck.h"
 #include "doc/LookFile.h"
+#include "imaging/Pixels.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,24 +17,6 @@
 #include <optional>
 
 namespace {
-
-// One folder for the whole run, holding only the look file; removed at exit.
-const QString& LookPath() {
-    static const std::unique_ptr<QTemporaryDir> folder = [] {
-        auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/tavix-fuzz-look-XXXXXX");
-        TAVIX_FUZZ_CHECK(dir->isValid());
-        return dir;
-    }();
-    static const QString path = folder->filePath(QStringLiteral("fuzz.look"));
-    return path;
-}
-
-void WriteWhole(const QString& path, const std::uint8_t* data, std::size_t size) {
-    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
-    TAVIX_FUZZ_CHECK(file != nullptr);
-    TAVIX_FUZZ_CHECK(size == 0 || std::fwrite(data, 1, size, file) == size);
-    TAVIX_FUZZ_CHECK(std::fclose(file) == 0);
-}
 
 std::uint32_t U32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
@@ -62,16 +44,6 @@ bool DeclaresCostlyPictures(const std::uint8_t* data, std::size_t size) {
     return false;
 }
 
-bool SameBits(const QImage& a, const QImage& b) {
-    if (a.size() != b.size() || a.format() != b.format())
-        return false;
-    const auto rowBytes = static_cast<std::size_t>((qint64(a.width()) * a.depth() + 7) / 8);
-    for (int y = 0; y < a.height(); ++y)
-        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), rowBytes) != 0)
-            return false;
-    return true;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -82,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::optional<tavix::LookFile> look;
     tavix::fuzz::ExpectOnlyTavixErrors([&] { look = tavix::DecodeLook(bytes); });
 
-    const QString& path = LookPath();
-    WriteWhole(path, data, size);
+    static const QString path = tavix::fuzz::RunFile("fuzz.look");
+    tavix::fuzz::WriteWhole(path, data, size);
     std::optional<tavix::LookHeader> header;
     tavix::fuzz::ExpectOnlyTavixErrors([&] { header = tavix::ReadLookHeader(path); });
     if (!look)
@@ -95,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TAVIX_FUZZ_CHECK(header->date == look->date);
     TAVIX_FUZZ_CHECK(header->saveScale == look->saveScale);
     TAVIX_FUZZ_CHECK(header->itemDescriptions == look->itemDescriptions);
-    TAVIX_FUZZ_CHECK(SameBits(header->thumbnail, look->thumbnail));
+    TAVIX_FUZZ_CHECK(tavix::SameBits(header->thumbnail, look->thumbnail));
 
     // A look that was read can be written, and reads back the same.
     const QByteArray again = tavix::EncodeLook(*look);
@@ -109,10 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TAVIX_FUZZ_CHECK(x.kind == y.kind && x.category == y.category && x.place == y.place &&
                          x.visible == y.visible && x.mirrored == y.mirrored &&
                          x.blended == y.blended && x.source == y.source && x.itemKey == y.itemKey);
-        TAVIX_FUZZ_CHECK(SameBits(x.chosen, y.chosen) && SameBits(x.shown, y.shown));
+        TAVIX_FUZZ_CHECK(tavix::SameBits(x.chosen, y.chosen) && tavix::SameBits(x.shown, y.shown));
         TAVIX_FUZZ_CHECK(x.unblended.has_value() == y.unblended.has_value());
         if (x.unblended)
-            TAVIX_FUZZ_CHECK(SameBits(x.unblended->picture, y.unblended->picture) &&
+            TAVIX_FUZZ_CHECK(tavix::SameBits(x.unblended->picture, y.unblended->picture) &&
                              x.unblended->place == y.unblended->place);
     }
     TAVIX_FUZZ_CHECK(tavix::EncodeLook(back) == again);

@@ -4,6 +4,7 @@
 #include "imaging/FileBytes.h"
 #include "imaging/Jpeg.h"
 #include "imaging/Limits.h"
+#include "imaging/Pixels.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -101,17 +102,6 @@ std::uint32_t Checksum(std::uint32_t tag, const char* data, qint64 size) {
 
 bool Is32Bit(QImage::Format format) {
     return QImage::toPixelFormat(format).bitsPerPixel() == 32;
-}
-
-// Same size, format and bits (the unused byte of Format_RGB32 included).
-bool SameBits(const QImage& a, const QImage& b) {
-    if (a.size() != b.size() || a.format() != b.format())
-        return false;
-    const auto rowBytes = static_cast<std::size_t>((qint64(a.width()) * a.depth() + 7) / 8);
-    for (int y = 0; y < a.height(); ++y)
-        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), rowBytes) != 0)
-            return false;
-    return true;
 }
 
 bool AllOpaqueWords(const QImage& picture) {

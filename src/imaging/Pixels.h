@@ -54,4 +54,7 @@ QImage StretchToSize(const QImage& picture, int width, int height);
 // Mirror left to right over the whole picture: (x, y) moves to (W-1-x, y).
 QImage MirrorHorizontal(const QImage& picture);
 
+// Same size, format and bits in every row (the unused byte of Format_RGB32 included).
+bool SameBits(const QImage& a, const QImage& b);
+
 } // namespace tavix

@@ -111,7 +111,7 @@ private:
     Phase phase_ = Phase::NoCamera;
     QImage taken_;
     QTimer deviceTimer_;
-    int deviceTimeoutMs_ = 10000;
+    int deviceTimeoutMs_; // set by the constructor
 
     MirrorLook look_;
     std::vector<LiveItem> lookItems_; // as last read, to tell a change

@@ -76,7 +76,7 @@ LookFile Dressed() {
 }
 
 // Same pixels, bit for bit (the unused byte of Format_RGB32 too), and the same format.
-::testing::AssertionResult SameBits(const QImage& a, const QImage& b) {
+::testing::AssertionResult IdenticalPictures(const QImage& a, const QImage& b) {
     if (a.isNull() != b.isNull())
         return ::testing::AssertionFailure() << "one picture is null";
     if (a.size() != b.size() || a.format() != b.format())
@@ -96,7 +96,7 @@ void ExpectSameLook(const LookFile& want, const LookFile& got) {
     EXPECT_EQ(got.date.offsetFromUtc(), want.date.offsetFromUtc());
     EXPECT_EQ(got.saveScale, want.saveScale);
     EXPECT_EQ(got.itemDescriptions, want.itemDescriptions);
-    EXPECT_TRUE(SameBits(got.thumbnail, want.thumbnail));
+    EXPECT_TRUE(IdenticalPictures(got.thumbnail, want.thumbnail));
     const Composition& a = want.composition;
     const Composition& b = got.composition;
     ASSERT_EQ(b.size(), a.size());
@@ -106,8 +106,8 @@ void ExpectSameLook(const LookFile& want, const LookFile& got) {
         const CompositionLayer& y = b.layer(i);
         EXPECT_EQ(y.kind, x.kind);
         EXPECT_EQ(y.category, x.category);
-        EXPECT_TRUE(SameBits(y.chosen, x.chosen));
-        EXPECT_TRUE(SameBits(y.shown, x.shown));
+        EXPECT_TRUE(IdenticalPictures(y.chosen, x.chosen));
+        EXPECT_TRUE(IdenticalPictures(y.shown, x.shown));
         EXPECT_EQ(y.mirrored, x.mirrored);
         EXPECT_EQ(y.source, x.source);
         EXPECT_EQ(y.itemKey, x.itemKey);
@@ -116,7 +116,7 @@ void ExpectSameLook(const LookFile& want, const LookFile& got) {
         EXPECT_EQ(y.blended, x.blended);
         ASSERT_EQ(y.unblended.has_value(), x.unblended.has_value());
         if (x.unblended) {
-            EXPECT_TRUE(SameBits(y.unblended->picture, x.unblended->picture));
+            EXPECT_TRUE(IdenticalPictures(y.unblended->picture, x.unblended->picture));
             EXPECT_EQ(y.unblended->place, x.unblended->place);
         }
         // A picture shared before is shared again.
@@ -291,15 +291,15 @@ TEST(LookFile, EveryLayerStateReadsBackExactly) {
         const int photo = look.composition.photoIndex();
         const bool photoUnedited =
             !look.photoJpeg.isEmpty() &&
-            SameBits(look.composition.layer(photo).shown, JpegToBitmap(look.photoJpeg));
+            IdenticalPictures(look.composition.layer(photo).shown, JpegToBitmap(look.photoJpeg));
         EXPECT_EQ(back.photoJpeg, photoUnedited ? look.photoJpeg : QByteArray());
         EXPECT_EQ(bytes.contains(look.photoJpeg) && !look.photoJpeg.isEmpty(), photoUnedited);
 
         // Saved again from the file: the same composite, the same JPEG, the same file.
         if (!look.composition.layer(photo).shown.isNull()) {
             for (int scale = 1; scale <= 2; ++scale) {
-                EXPECT_TRUE(SameBits(RenderComposite(back.composition, scale),
-                                     RenderComposite(look.composition, scale)));
+                EXPECT_TRUE(IdenticalPictures(RenderComposite(back.composition, scale),
+                                              RenderComposite(look.composition, scale)));
             }
             EXPECT_EQ(RenderCompositeJpeg(back.composition, 2, 100),
                       RenderCompositeJpeg(look.composition, 2, 100));
@@ -473,7 +473,7 @@ TEST(LookFile, AHigherMinorVersionReadsWithoutWhatItAdds) {
     EXPECT_EQ(header.majorVersion, 1);
     EXPECT_EQ(header.minorVersion, 7);
     EXPECT_EQ(header.memberName, look.memberName);
-    EXPECT_TRUE(SameBits(header.thumbnail, look.thumbnail));
+    EXPECT_TRUE(IdenticalPictures(header.thumbnail, look.thumbnail));
 }
 
 TEST(LookFile, TheHeaderIsReadWithoutThePictures) {
@@ -503,7 +503,7 @@ TEST(LookFile, TheHeaderIsReadWithoutThePictures) {
         EXPECT_EQ(header.date, look.date);
         EXPECT_EQ(header.saveScale, 3);
         EXPECT_EQ(header.itemDescriptions, look.itemDescriptions);
-        EXPECT_TRUE(SameBits(header.thumbnail, look.thumbnail));
+        EXPECT_TRUE(IdenticalPictures(header.thumbnail, look.thumbnail));
         if (test.bytes != good) {
             EXPECT_THROW(ReadLookFile(path), LookError);
         }

@@ -17,7 +17,6 @@ import os
 import shutil
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -34,18 +33,6 @@ RUNNING = []
 
 def log(message):
     print("[facefit-e2e %s] %s" % (time.strftime("%H:%M:%S"), message), flush=True)
-
-
-def changed_share(a, b, box):
-    """The share of pixels of box (left, top, right, bottom) that differ clearly between a, b."""
-    left, top, right, bottom = (int(v) for v in box)
-    changed = total = 0
-    for y in range(max(top, 0), min(bottom, a.height)):
-        for x in range(max(left, 0), min(right, a.width)):
-            total += 1
-            if not xs.near(a.at(x, y), b.at(x, y), 40):
-                changed += 1
-    return changed / max(total, 1)
 
 
 def run(args):
@@ -108,11 +95,11 @@ def run(args):
     def box(cx, cy, half_w, half_h):
         return (cx * k - half_w, cy * k - half_h, cx * k + half_w, cy * k + half_h)
 
-    expect(changed_share(before, after, box(lx, ly, d / 2, d / 3)) > 0.1,
+    expect(xs.changed_share(before, after, box(lx, ly, d / 2, d / 3)) > 0.1,
            "the left eye's surroundings changed (glasses)")
-    expect(changed_share(before, after, box(rx, ry, d / 2, d / 3)) > 0.1,
+    expect(xs.changed_share(before, after, box(rx, ry, d / 2, d / 3)) > 0.1,
            "the right eye's surroundings changed (glasses)")
-    expect(changed_share(before, after, (0, after.height - 40, 40, after.height)) < 0.02,
+    expect(xs.changed_share(before, after, (0, after.height - 40, 40, after.height)) < 0.02,
            "the photo's lower left corner is the same")
     if args.keep:
         log("kept in %s" % work)
@@ -129,15 +116,7 @@ def main():
     parser.add_argument("--timeout", type=float, default=400)
     args = parser.parse_args()
 
-    def give_up():
-        log("overall timeout after %d s" % args.timeout)
-        for session in RUNNING:
-            session.kill()
-        os._exit(1)
-
-    timer = threading.Timer(args.timeout, give_up)
-    timer.daemon = True
-    timer.start()
+    xs.watchdog(args.timeout, RUNNING, log)
     sys.exit(run(args))
 
 

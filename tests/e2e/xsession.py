@@ -240,6 +240,18 @@ class Picture:
         return tuple(round(t / count) for t in total)
 
 
+def changed_share(a, b, box):
+    """The share of pixels of box (left, top, right, bottom) that differ clearly between a, b."""
+    left, top, right, bottom = (int(v) for v in box)
+    changed = total = 0
+    for y in range(max(top, 0), min(bottom, a.height)):
+        for x in range(max(left, 0), min(right, a.width)):
+            total += 1
+            if not near(a.at(x, y), b.at(x, y), 40):
+                changed += 1
+    return changed / max(total, 1)
+
+
 def near(a, b, tolerance=24):
     return all(abs(p - q) <= tolerance for p, q in zip(a, b))
 

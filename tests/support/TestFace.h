@@ -88,4 +88,18 @@ inline std::optional<QPointF> ColourCentre(const QImage& picture, QRgb colour) {
     return QPointF(sx / n, sy / n);
 }
 
+// Glasses drawn as a plain bar (no lens openings to find) with a red mark at (55,36) and a blue
+// one at (145,36): only the catalog's anchors can put the marks on the eyes.
+inline constexpr QRgb kFirstMark = 0xFFFF0000u;
+inline constexpr QRgb kSecondMark = 0xFF0000FFu;
+inline QImage MarkedBarGlasses() {
+    QImage img(200, 70, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.fillRect(20, 30, 160, 14, QColor(60, 60, 60));
+    p.fillRect(52, 33, 7, 7, QColor::fromRgb(kFirstMark));
+    p.fillRect(142, 33, 7, 7, QColor::fromRgb(kSecondMark));
+    return img;
+}
+
 } // namespace tavix::test

@@ -22,27 +22,12 @@ using namespace tavix::test;
 
 namespace {
 
-constexpr QRgb kFirstMark = 0xFFFF0000u;
-constexpr QRgb kSecondMark = 0xFF0000FFu;
-
 // A frontal face in the 400 x 400 photo's pixels: eyes at (170,180) and (230,180).
 FaceLandmarks PhotoFace() {
     FaceLandmarks f = FrontalTestFace();
     for (QPointF& p : f.points)
         p += QPointF(70, 80);
     return f;
-}
-
-// Glasses drawn as a plain bar (no lens openings to find) with a red mark at (55,36) and a blue
-// one at (145,36): only the catalog's anchors can put the marks on the eyes.
-QImage MarkedGlasses() {
-    QImage img(200, 70, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    p.fillRect(20, 30, 160, 14, QColor(60, 60, 60));
-    p.fillRect(52, 33, 7, 7, QColor::fromRgb(kFirstMark));
-    p.fillRect(142, 33, 7, 7, QColor::fromRgb(kSecondMark));
-    return img;
 }
 
 std::optional<QPointF> FindMark(const TImage* layer, QRgb colour) {
@@ -72,7 +57,7 @@ void WriteShop(AppDirFixture& dir) {
     dir.writePicture(QStringLiteral("photo/other.bmp"), SolidPicture(300, 200, Qt::darkGray));
     AppDirFixture::Package package;
     package.bitmaps.append({QStringLiteral("GL1"), SolidPicture(90, 110, Qt::gray)});
-    package.bitmaps.append({QStringLiteral("GL1_1"), MarkedGlasses()});
+    package.bitmaps.append({QStringLiteral("GL1_1"), MarkedBarGlasses()});
     QImage drop(30, 90, QImage::Format_RGB32);
     drop.fill(Qt::white);
     QPainter(&drop).fillRect(12, 3, 6, 70, Qt::darkYellow);

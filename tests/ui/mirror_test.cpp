@@ -27,28 +27,14 @@ using namespace tavix::test;
 
 namespace {
 
-constexpr QRgb kFirstMark = 0xFFFF0000u;
-constexpr QRgb kSecondMark = 0xFF0000FFu;
 constexpr int kSequenceLength = 60;
 constexpr int kWaitMs = 120000; // the analysis of a frame is slow under the sanitizers
-
-// Glasses drawn as a bar with a red mark at its first anchor and a blue one at its second: the
-// marks land on the eyes when the glasses sit right.
-QImage MarkedGlasses() {
-    QImage img(200, 70, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    p.fillRect(20, 30, 160, 14, QColor(60, 60, 60));
-    p.fillRect(52, 33, 7, 7, QColor::fromRgb(kFirstMark));
-    p.fillRect(142, 33, 7, 7, QColor::fromRgb(kSecondMark));
-    return img;
-}
 
 void WriteShop(AppDirFixture& dir) {
     dir.writePicture(QStringLiteral("photo/face.bmp"), SolidPicture(400, 300, Qt::darkGray));
     AppDirFixture::Package package;
     package.bitmaps.append({QStringLiteral("GL1"), SolidPicture(90, 110, Qt::gray)});
-    package.bitmaps.append({QStringLiteral("GL1_1"), MarkedGlasses()});
+    package.bitmaps.append({QStringLiteral("GL1_1"), MarkedBarGlasses()});
     QImage drop(30, 90, QImage::Format_RGB32);
     drop.fill(Qt::white);
     QPainter(&drop).fillRect(12, 3, 6, 70, QColor(0, 200, 0));
