@@ -7,7 +7,7 @@
 #
 # Needs libbenchmark-dev and libjpeg-turbo-progs (djpeg, cjpeg). The figures and their references
 # run in one process with their repetitions interleaved at random, so a load spike on a shared
-# machine hits both sides alike. The catalog figures (8) use a generated package of 5,000 items
+# machine hits both sides alike; the launch figures and theirs run so in a process of their own. The catalog figures (8) use a generated package of 5,000 items
 # (about 1.7 GB on disk, made once through tavix-pack); their peaks are each taken in a process of
 # its own.
 set -euo pipefail
@@ -60,10 +60,19 @@ zoompeak2=$(QT_SCALE_FACTOR=2 "$build/bench/tavix_bench" --zoom-peak-rss "$data"
 facepeak=$("$build/bench/tavix_bench" --face-peak-rss "$data" | awk '/peak_rss_kib/ {print $2}')
 # The 12-MP photo with a 2000 x 2000 item on each of the nine item layers, in a process of its own.
 itemspeak=$("$build/bench/tavix_bench" --items-peak-rss "$data" | awk '/peak_rss_kib/ {print $2}')
-TAVIX_BENCH_DATA=$data "$build/bench/tavix_bench" \
+# The launches (start-ups, the model read and the way to the fit button) in a process of their
+# own, as the program starts in a fresh one: beside the other figures' windows, caches and loaded
+# model they paid for events and memory no launch meets.
+launches='BM_Startup|BM_FaceModelRead|BM_LaunchToFitReady'
+TAVIX_BENCH_DATA=$data "$build/bench/tavix_bench" --benchmark_filter="-$launches" \
   --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
   --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true \
   --benchmark_out="$json" --benchmark_out_format=json --benchmark_format=console >&2
+json3=$build/bench-result-launches.json
+TAVIX_BENCH_DATA=$data "$build/bench/tavix_bench" --benchmark_filter="$launches" \
+  --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
+  --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true \
+  --benchmark_out="$json3" --benchmark_out_format=json --benchmark_format=console >&2
 # The nudge again on a display of ratio 2 (a process's ratio is fixed), beside its reference.
 json2=$build/bench-result-ratio2.json
 QT_SCALE_FACTOR=2 TAVIX_BENCH_DATA=$data "$build/bench/tavix_bench" \
@@ -73,7 +82,7 @@ QT_SCALE_FACTOR=2 TAVIX_BENCH_DATA=$data "$build/bench/tavix_bench" \
   --benchmark_out="$json2" --benchmark_out_format=json --benchmark_format=console >&2
 
 python3 - "$json" "$peak" "$reps" "$zoompeak" "$zoompeak2" "$catpeak_sample" "$catpeak_big" \
-  "$packpeak" "${facepeak:-0}" "$json2" "${itemspeak:-0}" <<'PY'
+  "$packpeak" "${facepeak:-0}" "$json2" "${itemspeak:-0}" "$json3" <<'PY'
 import json, sys
 
 peak_kib = int(sys.argv[2])
@@ -82,7 +91,7 @@ wall, cpu = {}, {}
 # One repetition gives no aggregates: its single run is its median.
 single = int(sys.argv[3]) == 1
 # The ratio-2 run's figures are kept under their names with "@2".
-for path, suffix in ((sys.argv[1], ""), (sys.argv[10], "@2")):
+for path, suffix in ((sys.argv[1], ""), (sys.argv[12], ""), (sys.argv[10], "@2")):
     for r in json.load(open(path))["benchmarks"]:
         if (r.get("run_type") == "iteration") if single else (r.get("aggregate_name") == "median"):
             name = r["run_name"].split("/")[0] + suffix
