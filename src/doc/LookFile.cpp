@@ -860,7 +860,7 @@ LookFile DecodeLook(const QByteArray& bytes) {
     }
 }
 
-LookHeader ReadLookHeader(const QString& path) {
+LookHeader ReadLookHeader(const QString& path, LookThumbnail thumbnail) {
     try {
         QString problem;
         std::optional<RegularFile> file = OpenRegularFile(path, kMaxLookFileBytes, &problem);
@@ -880,6 +880,8 @@ LookHeader ReadLookHeader(const QString& path) {
                 ReadHeaderPayload(HeaderChunkPayload(walker, *c), walker.where(*c), header);
                 haveHeader = true;
             } else if (c->tag == kThumbnailTag) {
+                if (thumbnail == LookThumbnail::Skip)
+                    break;
                 const QByteArray payload = HeaderChunkPayload(walker, *c);
                 header.thumbnail = DecodePicture(ReadPictureRecord(
                     payload, QStringLiteral("the thumbnail"), kMaxLookThumbnailSide));
@@ -894,6 +896,27 @@ LookHeader ReadLookHeader(const QString& path) {
     } catch (const LookError& e) {
         RethrowFor(path, e);
     }
+}
+
+QByteArray WithMemberName(const QByteArray& bytes, const QString& memberName) {
+    ChunkWalker walker(bytes.size(), FetchFromBytes(bytes));
+    int major = 0;
+    int minor = 0;
+    walker.readPrefix(major, minor);
+    const std::optional<ChunkHead> c = walker.next();
+    if (!c || c->tag != kHeaderTag)
+        Damaged(QStringLiteral("its first chunk is not the header"));
+    const QByteArray payload = HeaderChunkPayload(walker, *c);
+    // Read as a whole first, so a damaged header is refused rather than carried along.
+    LookHeader checked;
+    ReadHeaderPayload(payload, walker.where(*c), checked);
+    const qsizetype oldNameBytes = 4 + FieldReader(payload, walker.where(*c)).u32();
+    Fields name;
+    name.text(memberName, "member name");
+    QByteArray out = bytes.left(static_cast<qsizetype>(c->offset));
+    AppendChunk(out, kHeaderTag, name.data() + payload.mid(oldNameBytes));
+    out.append(bytes.mid(static_cast<qsizetype>(c->offset + kChunkOverhead + c->length)));
+    return out;
 }
 
 LookFile ReadLookFile(const QString& path) {

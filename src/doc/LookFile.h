@@ -82,9 +82,18 @@ QByteArray EncodeLook(const LookFile& look);
 // Throws LookError naming what is wrong with a damaged, cut short, newer or absurd file.
 LookFile DecodeLook(const QByteArray& bytes);
 
+// Whether ReadLookHeader reads the thumbnail too: a list of looks reads every header to choose
+// its entries, and the thumbnails of the page it shows only.
+enum class LookThumbnail { Read, Skip };
+
 // The header and the thumbnail of the look file at `path`, reading only their parts of the file.
 // Throws LookError naming the file and what is wrong.
-LookHeader ReadLookHeader(const QString& path);
+LookHeader ReadLookHeader(const QString& path, LookThumbnail thumbnail = LookThumbnail::Read);
+
+// The bytes of a look file with its member name changed and every other byte as it was (the
+// pictures, and the parts a newer minor version added). Throws LookError when its prefix or
+// header cannot be read, or the name is too long to be written.
+QByteArray WithMemberName(const QByteArray& bytes, const QString& memberName);
 
 // Reads the look file at `path`: a regular file (links followed) of at most kMaxLookFileBytes.
 // Throws LookError naming the file and what is wrong.
