@@ -178,6 +178,10 @@
         <source>所选饰品</source>
         <translation>Items chosen</translation>
     </message>
+    <message>
+        <source>造型 %1</source>
+        <translation>Look %1</translation>
+    </message>
 </context>
 <context>
     <name>TFrmAbout</name>
@@ -255,6 +259,33 @@
     <message>
         <source>未找到人脸，饰品已隐藏。</source>
         <translation>No face found: the items are hidden.</translation>
+    </message>
+</context>
+<context>
+    <name>TFrmCompare</name>
+    <message>
+        <source>移除</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>从对比中移除这个造型</source>
+        <translation>Remove this look from the comparison</translation>
+    </message>
+    <message>
+        <source>造型 %1</source>
+        <translation>Look %1</translation>
+    </message>
+    <message>
+        <source>对比造型</source>
+        <translation>Compare looks</translation>
+    </message>
+    <message>
+        <source>还没有保留的造型。用“保留造型”按钮把当前造型放进对比。</source>
+        <translation>No looks kept yet. Use the “Keep this look” button to put the current look into the comparison.</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>

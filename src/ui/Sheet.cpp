@@ -94,7 +94,66 @@ void DrawItems(QPainter& p, const QList<SheetItem>& items, double topMm, double 
     }
 }
 
+// A look's items in a column of its own: kind and number on one line, the description's lines
+// below; stops with an ellipsis where the box ends.
+void DrawLookItems(QPainter& p, const QList<SheetItem>& items, const QRectF& boxMm) {
+    const QFont font = SheetFont(3.0);
+    const QFont bold = SheetFont(3.0, true);
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+    if (items.isEmpty()) {
+        p.setFont(font);
+        p.setPen(kGrey);
+        p.drawText(Units(QRectF(boxMm.x(), boxMm.y(), boxMm.width(), 6.0)),
+                   Qt::AlignLeft | Qt::AlignTop,
+                   QCoreApplication::translate("Sheet", "（未选饰品）"));
+        return;
+    }
+    double y = boxMm.y();
+    for (const SheetItem& item : items) {
+        const QString head =
+            item.number.isEmpty() ? item.kind : item.kind + QStringLiteral("  ") + item.number;
+        p.setFont(bold);
+        const double headH =
+            p.boundingRect(Units(QRectF(0, 0, boxMm.width(), 1e5)), flags, head).height() / kUnit;
+        p.setFont(font);
+        const double textH =
+            item.description.isEmpty()
+                ? 0.0
+                : p.boundingRect(Units(QRectF(0, 0, boxMm.width(), 1e5)), flags, item.description)
+                          .height() /
+                      kUnit;
+        if (y + headH + textH > boxMm.bottom()) {
+            p.setPen(kGrey);
+            p.drawText(Units(QRectF(boxMm.x(), y, boxMm.width(), 5.0)),
+                       Qt::AlignLeft | Qt::AlignTop, QStringLiteral("…"));
+            return;
+        }
+        p.setFont(bold);
+        p.setPen(kTeal);
+        p.drawText(Units(QRectF(boxMm.x(), y, boxMm.width(), headH)), flags, head);
+        p.setFont(font);
+        p.setPen(kInk);
+        p.drawText(Units(QRectF(boxMm.x(), y + headH, boxMm.width(), textH)), flags,
+                   item.description);
+        y += headH + textH + 1.5;
+    }
+}
+
 } // namespace
+
+QRectF sheet::LookPictureBox(int index, int count) {
+    const double x = index % 2 == 0 ? 15.0 : 107.0;
+    if (count <= 2)
+        return {x, 62.0, 88.0, 118.0};
+    return {x, index < 2 ? 62.0 : 173.0, 88.0, 62.0};
+}
+
+QRectF sheet::LookItemsBox(int index, int count) {
+    const QRectF picture = LookPictureBox(index, count);
+    const double top = picture.bottom() + 8.0;
+    const double bottom = count <= 2 ? 280.0 : (index < 2 ? 170.0 : 280.0);
+    return {picture.x(), top, picture.width(), bottom - top};
+}
 
 QRectF FitInBox(QSizeF size, const QRectF& box) {
     if (size.isEmpty() || box.isEmpty())
@@ -134,17 +193,26 @@ void PaintSheet(QPagedPaintDevice& device, const SheetContent& c) {
                QCoreApplication::translate("Sheet", "日期：%1")
                    .arg(c.date.toString(QStringLiteral("yyyy-MM-dd"))));
 
-    DrawPicture(p, c.composition, sheet::kCompositionBox,
-                QCoreApplication::translate("Sheet", "试戴效果"));
-    DrawPicture(p, c.photo, sheet::kPhotoBox, QCoreApplication::translate("Sheet", "原始相片"));
+    if (c.looks.size() >= 2) {
+        const int count = static_cast<int>(std::min<qsizetype>(c.looks.size(), 4));
+        for (int i = 0; i < count; ++i) {
+            DrawPicture(p, c.looks[i].composition, sheet::LookPictureBox(i, count),
+                        QCoreApplication::translate("Sheet", "造型 %1").arg(i + 1));
+            DrawLookItems(p, c.looks[i].items, sheet::LookItemsBox(i, count));
+        }
+    } else {
+        DrawPicture(p, c.composition, sheet::kCompositionBox,
+                    QCoreApplication::translate("Sheet", "试戴效果"));
+        DrawPicture(p, c.photo, sheet::kPhotoBox, QCoreApplication::translate("Sheet", "原始相片"));
 
-    p.setPen(QPen(kGold, 2));
-    p.drawLine(QPointF(15.0 * kUnit, 190.0 * kUnit), QPointF(195.0 * kUnit, 190.0 * kUnit));
-    p.setFont(SheetFont(4.5, true));
-    p.setPen(kTeal);
-    p.drawText(Units(QRectF(15.0, 192.0, 180.0, 8.0)), Qt::AlignLeft | Qt::AlignVCenter,
-               QCoreApplication::translate("Sheet", "所选饰品"));
-    DrawItems(p, c.items, 202.0, 280.0);
+        p.setPen(QPen(kGold, 2));
+        p.drawLine(QPointF(15.0 * kUnit, 190.0 * kUnit), QPointF(195.0 * kUnit, 190.0 * kUnit));
+        p.setFont(SheetFont(4.5, true));
+        p.setPen(kTeal);
+        p.drawText(Units(QRectF(15.0, 192.0, 180.0, 8.0)), Qt::AlignLeft | Qt::AlignVCenter,
+                   QCoreApplication::translate("Sheet", "所选饰品"));
+        DrawItems(p, c.items, 202.0, 280.0);
+    }
 
     p.setFont(SheetFont(2.8));
     p.setPen(kGrey);

@@ -263,6 +263,53 @@ private slots:
         QCOMPARE(c.logo.size(), QSize(80, 30)); // the package's logo picture
         QVERIFY(c.items.isEmpty());
     }
+
+    // Two to four looks side by side, each picture in its box with its own items below it, in
+    // place of the one composition, its photo and its list.
+    void sheetOfLooks_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("two in a row") << 2;
+        QTest::newRow("three in a grid") << 3;
+        QTest::newRow("four in a grid") << 4;
+    }
+    void sheetOfLooks() {
+        QFETCH(int, count);
+        const QRgb colours[] = {kRed, kGreen, kBlue, kGrey};
+        const char* names[] = {"波浪长发", "金丝眼镜", "珍珠项链", "红宝石胸针"};
+        SheetContent c;
+        c.member = QStringLiteral("王小明");
+        c.date = QDate(2026, 12, 18);
+        for (int i = 0; i < count; ++i) {
+            SheetLook look;
+            look.composition = SolidPicture(489 * 2, 506 * 2, QColor::fromRgb(colours[i]));
+            look.items = {{QStringLiteral("HS%1").arg(i + 1), QStringLiteral("发型"),
+                           QString::fromUtf8(names[i]) + QStringLiteral("\n第二行")}};
+            c.looks.append(look);
+        }
+        QTemporaryDir tmp;
+        const QString pdf = WriteTemp(tmp, SheetToPdf(c));
+        const QString text = PdfText(pdf);
+        for (int i = 0; i < count; ++i) {
+            QVERIFY(text.contains(QStringLiteral("造型 %1").arg(i + 1)));
+            QVERIFY(text.contains(QString::fromUtf8(names[i])));
+            QVERIFY(text.contains(QStringLiteral("HS%1").arg(i + 1)));
+        }
+        QVERIFY(text.contains(QStringLiteral("王小明")));
+        QVERIFY(!text.contains(QStringLiteral("原始相片")));
+        QCOMPARE(text.count(QStringLiteral("第二行")), count);
+        constexpr int dpi = 60;
+        const QImage page = PdfPage(pdf, dpi);
+        for (int i = 0; i < count; ++i) {
+            const QRectF box = sheet::LookPictureBox(i, count);
+            QVERIFY2(Near(PageAt(page, box.center(), dpi), colours[i], 40),
+                     qPrintable(QString::number(i)));
+            // Each look's items lie below its own picture, inside the page.
+            const QRectF items = sheet::LookItemsBox(i, count);
+            QVERIFY(items.top() > box.bottom() && items.bottom() <= 281.0 && items.height() > 20.0);
+            for (int j = 0; j < count; ++j)
+                QVERIFY(i == j || !sheet::LookPictureBox(j, count).intersects(items));
+        }
+    }
 };
 
 // A window with an album folder (a.jpg, b.bmp, c.jpg), a grey photo on the stage and the album in
