@@ -456,6 +456,22 @@ def write_fit_buttons():
                 + f'<path d="M11 26.5h10" {st(a, 1.6)}/><path d="M18.5 24l2.5 2.5-2.5 2.5" {st(a, 1.6)}/>'
                 + f'<path d="M16 3.5v5M13.5 6l2.5 2.5L18.5 6" {st(a, 1.6)}/>')
     svg("ImgBtFitOnApply", 32, 32, dark_tile(auto(CREAM, GOLD)))
+
+    # Keep this look: a portrait card with a gold bookmark ribbon.
+    svg("ImgBtKeepLook", 32, 32, dark_tile(
+        f'<rect x="7" y="6" width="15" height="20" rx="2" {st(CREAM, 1.6)}/>'
+        f'<circle cx="14.5" cy="13.5" r="3" {st(CREAM, 1.5)}/>'
+        f'<path d="M9.5 23c1-3 3-4 5-4s4 1 5 4" {st(CREAM, 1.5)}/>'
+        f'<path d="M19.5 4.5h6v12l-3-2.4-3 2.4z" fill="{GOLD}"/>'))
+    # Compare looks: two portrait cards side by side.
+    svg("ImgBtCompare", 32, 32, light_tile(
+        f'<rect x="4" y="7" width="11" height="16" rx="1.6" {st(TEAL, 1.5)}/>'
+        f'<rect x="17" y="7" width="11" height="16" rx="1.6" fill="{TEAL}"/>'
+        f'<circle cx="9.5" cy="12.5" r="2.3" {st(TEAL, 1.3)}/>'
+        f'<path d="M6 21c.8-2.3 2-3.2 3.5-3.2S12.2 18.7 13 21" {st(TEAL, 1.3)}/>'
+        f'<circle cx="22.5" cy="12.5" r="2.3" fill="{CREAM}"/>'
+        f'<path d="M19 21c.8-2.3 2-3.2 3.5-3.2S26.2 18.7 27 21" {st(CREAM, 1.3)}/>'
+        f'<path d="M12 26.5h8" {st(GOLD_D, 1.6)}/>'))
     svg("ImgBtFitOnApplyOff", 32, 32, light_tile(auto(TEAL, GOLD_D)))
 
 

@@ -474,6 +474,22 @@
         <source>无法打开 %1：地址中含有控制字符。</source>
         <translation>Cannot open %1: the address contains control characters.</translation>
     </message>
+    <message>
+        <source>保留造型</source>
+        <translation>Keep this look</translation>
+    </message>
+    <message>
+        <source>对比造型</source>
+        <translation>Compare looks</translation>
+    </message>
+    <message>
+        <source>替换造型 %1</source>
+        <translation>Replace look %1</translation>
+    </message>
+    <message>
+        <source>已保留四个造型。这个造型替换哪一个？</source>
+        <translation>Four looks are kept already. Which one does this look replace?</translation>
+    </message>
 </context>
 <context>
     <name>TFrmView</name>

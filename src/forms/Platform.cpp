@@ -76,6 +76,24 @@ public:
         return box.exec() == QMessageBox::Yes;
     }
 
+    int chooseOne(QWidget* parent, const QString& question, const QStringList& choices,
+                  const QList<QImage>& pictures) override {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tavix"), question, QMessageBox::Cancel,
+                        parent);
+        QList<QAbstractButton*> buttons;
+        for (qsizetype i = 0; i < choices.size(); ++i) {
+            QPushButton* b = box.addButton(choices[i], QMessageBox::AcceptRole);
+            if (i < pictures.size() && !pictures[i].isNull()) {
+                b->setIcon(QIcon(QPixmap::fromImage(pictures[i])));
+                b->setIconSize(QSize(48, 48));
+            }
+            buttons.append(b);
+        }
+        box.setEscapeButton(QMessageBox::Cancel);
+        box.exec();
+        return static_cast<int>(buttons.indexOf(box.clickedButton()));
+    }
+
     bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 
     QString openPictureFileName(QWidget* parent) override {

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
+#include <QList>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 #include <memory>
@@ -30,6 +33,10 @@ public:
     virtual void showMessage(QWidget* parent, const QString& message) = 0;
     // A question with Yes and No, no icon, title "Tavix"; Yes is the default, Esc answers No.
     virtual bool askYesNo(QWidget* parent, const QString& question) = 0;
+    // A question answered by one of several buttons, each with its text and picture, and
+    // Cancel; the chosen button's index, -1 for Cancel (also Esc).
+    virtual int chooseOne(QWidget* parent, const QString& question, const QStringList& choices,
+                          const QList<QImage>& pictures) = 0;
 
     // Opens a file or web address with the desktop's handler; the result is ignored by callers.
     virtual bool openUrl(const QUrl& url) = 0;

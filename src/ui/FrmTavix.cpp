@@ -259,6 +259,10 @@ void TFrmTavix::makeWindowImages() {
          Tip | Stretch | Picture, QT_TRANSLATE_NOOP("TFrmTavix", "打印试戴单")},
         {&TFrmTavix::ImgBtCamera, nullptr, "ImgBtCamera", 654, 647, 32, 32, Tip | Stretch | Picture,
          QT_TRANSLATE_NOOP("TFrmTavix", "拍摄相片")},
+        {&TFrmTavix::ImgBtKeepLook, nullptr, "ImgBtKeepLook", 838, 628, 32, 32,
+         Tip | Stretch | Picture, QT_TRANSLATE_NOOP("TFrmTavix", "保留造型")},
+        {&TFrmTavix::ImgBtCompare, nullptr, "ImgBtCompare", 112, 647, 32, 32,
+         Tip | Stretch | Picture, QT_TRANSLATE_NOOP("TFrmTavix", "对比造型")},
         {&TFrmTavix::ImgBtUndo, nullptr, "ImgBtUndo", 440, 651, 24, 24, Tip | Picture,
          QT_TRANSLATE_NOOP("TFrmTavix", "撤销")},
         {&TFrmTavix::ImgBtRedo, nullptr, "ImgBtRedo", 468, 651, 24, 24, Tip | Picture,
@@ -457,11 +461,11 @@ void TFrmTavix::wirePressedLook() {
     for (const Category& c : Categories())
         buttons.append(buttonOf(c));
     buttons +=
-        {ImgBtAlmb,    ImgBtPagUp,   ImgBtMovUp,      ImgBtMovDn,     ImgBtPagDn,   ImgBtNarrowL,
-         ImgBtNarrowR, ImgBtNarrowU, ImgBtNarrowD,    ImgBtZoomOutQ,  ImgBtZoomOut, ImgBtZoomIn,
-         ImgBtZoomInQ, ImgBtOver,    ImgBtEye,        ImgBtSavePhoto, ImgBtPreview, ImgBtOpenPhoto,
-         ImgRename,    ImgAbout,     ImgBtF,          ImgBtS,         ImgBtB,       ImgIco,
-         ImgBtUndo,    ImgBtRedo,    ImgBtPrintSheet, ImgBtCamera};
+        {ImgBtAlmb,    ImgBtPagUp,   ImgBtMovUp,      ImgBtMovDn,     ImgBtPagDn,    ImgBtNarrowL,
+         ImgBtNarrowR, ImgBtNarrowU, ImgBtNarrowD,    ImgBtZoomOutQ,  ImgBtZoomOut,  ImgBtZoomIn,
+         ImgBtZoomInQ, ImgBtOver,    ImgBtEye,        ImgBtSavePhoto, ImgBtPreview,  ImgBtOpenPhoto,
+         ImgRename,    ImgAbout,     ImgBtF,          ImgBtS,         ImgBtB,        ImgIco,
+         ImgBtUndo,    ImgBtRedo,    ImgBtPrintSheet, ImgBtCamera,    ImgBtKeepLook, ImgBtCompare};
     for (TImage* b : buttons) {
         b->OnMouseDown = [this, b](Qt::MouseButton, QPoint) { PressButton(b); };
         b->OnMouseUp = [this, b](Qt::MouseButton, QPoint) { ReleaseButton(b); };
@@ -522,6 +526,8 @@ void TFrmTavix::wireSaving() {
     ImgBtPreview->OnClick = [this] { ImgBtPreviewClick(); };
     ImgBtPrintSheet->OnClick = [this] { ImgBtPrintSheetClick(); };
     ImgBtCamera->OnClick = [this] { ImgBtCameraClick(); };
+    ImgBtKeepLook->OnClick = [this] { ImgBtKeepLookClick(); };
+    ImgBtCompare->OnClick = [this] { ImgBtCompareClick(); };
     connect(TrackSizeN, &QSlider::valueChanged, this, Guarded([this] { TrackSizeNChange(); }));
     connect(EdMembName, &QLineEdit::textChanged, this, Guarded([this] { EdMembNameChange(); }));
     EdMembName->installEventFilter(this);
@@ -631,6 +637,8 @@ void TFrmTavix::centreOnScreen() {
 }
 
 bool TFrmTavix::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == EdMembName && event->type() == QEvent::ToolTipChange)
+        CustomerMaybeChanged();
     if (watched == EdMembName && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const int code =

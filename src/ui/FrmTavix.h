@@ -3,6 +3,7 @@
 #include "catalog/PageLoaders.h"
 #include "doc/Categories.h"
 #include "doc/Composition.h"
+#include "ui/CompareTray.h"
 #include "ui/MainState.h"
 
 #include <QHash>
@@ -35,6 +36,7 @@ struct LivePlacement;
 struct FitPlacement;
 class TFrmAbout;
 class TFrmCamera;
+class TFrmCompare;
 class TFrmPreview;
 struct SheetContent;
 class TFrmView;
@@ -140,6 +142,8 @@ public:
     QSlider* TrackSizeN;
     TImage* ImgBtPrintSheet;
     TImage* ImgBtCamera;
+    TImage* ImgBtKeepLook; // "保留造型": the look into the compare tray
+    TImage* ImgBtCompare;  // "对比造型": the compare window
 
     // --- the stage, bottom to top: the photo, the categories' layers and the logo in the order
     // of stageLayers() ---
@@ -179,6 +183,11 @@ public:
 
     // The capture window, made on the first click of the camera button.
     TFrmCamera* FrmCamera = nullptr;
+    // The compare window, made when first opened.
+    TFrmCompare* FrmCompare = nullptr;
+    // The looks the customer on the stage keeps to compare; emptied when another customer's
+    // photo comes on the stage.
+    CompareTray Tray;
 
     // --- non-visual components ---
     QMenu* PopMeuMin;
@@ -331,6 +340,24 @@ public:
     // "Keep" of a frame the live mirror drew: the frame as the new photo (as above) and each
     // item where it was drawn, mapped through the photo's place on the stage; one step.
     void KeepMirrorPicture(const QImage& frame, const std::vector<LivePlacement>& placements);
+    // One row per category whose layer shows an item, as the sheet lists them.
+    QList<SheetItem> SheetItemsOf(const Composition& look);
+
+    // --- kept looks and their comparison (FrmTavixLooks.cpp) ---
+    void ImgBtKeepLookClick();
+    void ImgBtCompareClick();
+    // The look on the stage as the tray keeps it.
+    KeptLook KeepCurrentLook();
+    // Puts a kept look back on the stage (one undo step) or drops it from the tray.
+    void BringBackKeptLook(int index);
+    void DropKeptLook(int index);
+    // The photo or the member-name box's hint changed: another customer's photo (the name box
+    // names someone other than the tray's looks do) empties the tray; another photo of the same
+    // customer, or a rename of their photo, does not.
+    void CustomerMaybeChanged();
+    void ShowTrayInCompare();
+    // The member name the tray's looks belong to (empty while the tray is empty).
+    QString trayMember_;
 
     // --- chrome (FrmTavixChrome.cpp) ---
     // True when the window-relative point lies in the dragging band.

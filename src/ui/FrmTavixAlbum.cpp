@@ -90,6 +90,9 @@ void TFrmTavix::ImgRenameClick() {
     const QString folder = ResolveAppPath(State.AppDir, QStringLiteral("\\photo\\"));
     if (!RenameWithoutReplacing(folder, oldName, newName))
         return;
+    // The same customer under a new name: the looks kept to compare stay.
+    if (!Tray.empty())
+        trayMember_ = EdMembName->text();
     EdMembName->setToolTip(newName);
     // Slots that show the photo in reduced form decode the full picture from its file on a
     // click: let them follow the file to its new name.

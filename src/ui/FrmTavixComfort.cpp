@@ -130,6 +130,8 @@ bool TFrmTavix::CommandKey(QKeyEvent* e) {
         ImgBtSavePhotoClick();
     else if (ctrl && key == Qt::Key_O)
         ImgBtOpenPhotoClick();
+    else if (ctrl && key == Qt::Key_K)
+        shift ? ImgBtCompareClick() : ImgBtKeepLookClick();
     // "+" needs Shift on many keyboards, so Shift is let through for the zoom keys.
     else if (key == Qt::Key_Plus || key == Qt::Key_Equal)
         ctrl ? ImgBtZoomInQClick() : ImgBtZoomInClick();

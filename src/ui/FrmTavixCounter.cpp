@@ -50,6 +50,28 @@ QString ContactText(const QString& appDir) {
     return text.replace(u'|', u'\n');
 }
 
+bool HasPicture(const CompositionLayer& l) {
+    return !l.shown.isNull() && l.shown.width() > 0 && l.shown.height() > 0;
+}
+
+// One row per category whose layer shows an item; the mirrored ear drop is not a category.
+QList<SheetItem> SheetItemsFrom(const Composition& look, const QList<QByteArray>& goodsInfo) {
+    QList<SheetItem> items;
+    for (const Category& category : Categories()) {
+        const int index = look.indexOf(category);
+        if (index < 0 || !look.layer(index).visible || !HasPicture(look.layer(index)))
+            continue;
+        const LayerSource& source = look.layer(index).source;
+        SheetItem item;
+        item.number = source.name;
+        item.kind = QCoreApplication::translate("Category", category.caption.constData());
+        if (source.kind == LayerSource::Kind::Package && !source.name.isEmpty())
+            item.description = ItemDescription(goodsInfo, source.name);
+        items.append(item);
+    }
+    return items;
+}
+
 } // namespace
 
 SheetContent TFrmTavix::CollectSheet() {
@@ -66,34 +88,40 @@ SheetContent TFrmTavix::CollectSheet() {
     }
     // Everything below is drawn from the look as it is now.
     const Composition look = CaptureComposition();
-    const auto hasPicture = [](const CompositionLayer& l) {
-        return !l.shown.isNull() && l.shown.width() > 0 && l.shown.height() > 0;
-    };
     // Without a package logo, the one saved pictures are stamped with.
-    if (c.logo.isNull() && look.logoIndex() >= 0 && hasPicture(look.layer(look.logoIndex())))
+    if (c.logo.isNull() && look.logoIndex() >= 0 && HasPicture(look.layer(look.logoIndex())))
         c.logo = look.layer(look.logoIndex()).shown;
     c.contact = ContactText(State.AppDir);
     c.date = QDate::currentDate();
     c.member = EdMembName->text();
-    c.composition = RenderComposite(look, 2);
-    if (look.photoIndex() >= 0 && hasPicture(look.layer(look.photoIndex())))
-        c.photo = look.layer(look.photoIndex())
-                      .shown.scaled(c.composition.size(), Qt::IgnoreAspectRatio,
-                                    Qt::SmoothTransformation);
-    // One row per category whose layer shows an item; the mirrored ear drop is not a category.
-    for (const Category& category : Categories()) {
-        const int index = look.indexOf(category);
-        if (index < 0 || !look.layer(index).visible || !hasPicture(look.layer(index)))
-            continue;
-        const LayerSource& source = look.layer(index).source;
-        SheetItem item;
-        item.number = source.name;
-        item.kind = QCoreApplication::translate("Category", category.caption.constData());
-        if (source.kind == LayerSource::Kind::Package && !source.name.isEmpty())
-            item.description = ItemDescription(goodsInfo, source.name);
-        c.items.append(item);
+    // Two or more kept looks side by side; one kept look, or else the look on the stage, with
+    // its photo beside it.
+    if (Tray.size() >= 2) {
+        for (const KeptLook& kept : Tray.looks())
+            c.looks.append({kept.picture, kept.items});
+    } else {
+        const KeptLook one =
+            Tray.empty() ? KeptLook{look, RenderComposite(look, 2), SheetItemsFrom(look, goodsInfo)}
+                         : Tray.at(0);
+        c.composition = one.picture;
+        c.items = one.items;
+        const Composition& k = one.composition;
+        if (k.photoIndex() >= 0 && HasPicture(k.layer(k.photoIndex())))
+            c.photo = k.layer(k.photoIndex())
+                          .shown.scaled(c.composition.size(), Qt::IgnoreAspectRatio,
+                                        Qt::SmoothTransformation);
     }
     return c;
+}
+
+QList<SheetItem> TFrmTavix::SheetItemsOf(const Composition& look) {
+    const auto package = OpenPackage(State.packagePath());
+    QList<QByteArray> goodsInfo;
+    if (package)
+        if (std::optional<QByteArray> text =
+                package->customResource(QStringLiteral("TXT"), QStringLiteral("goodsinfo")))
+            goodsInfo = SplitGoodsInfoLines(*text);
+    return SheetItemsFrom(look, goodsInfo);
 }
 
 void TFrmTavix::ImgBtPrintSheetClick() {

@@ -63,7 +63,10 @@ void TFrmTavix::wireFaceFit() {
     faceFit_ = std::make_shared<FaceFitState>();
     Faces = new FaceService(this);
     Faces->OnChanged = [this] { ShowFaceFitState(); };
-    ImgPhoto->OnPictureChanged = [this] { Faces->photoShown(ImgPhoto->Picture()); };
+    ImgPhoto->OnPictureChanged = [this] {
+        Faces->photoShown(ImgPhoto->Picture());
+        CustomerMaybeChanged();
+    };
     for (TImage* b : {ImgBtFaceFit, ImgBtFitOnApply}) {
         b->OnMouseDown = [this, b](Qt::MouseButton, QPoint) { PressButton(b); };
         b->OnMouseUp = [this, b](Qt::MouseButton, QPoint) { ReleaseButton(b); };

@@ -77,6 +77,15 @@ public:
         questions << question;
         return answerYes;
     }
+    // chooseOne: the questions asked with their choices, and the answer given (-1: Cancel).
+    QList<QStringList> choices;
+    int chosen = -1;
+    int chooseOne(QWidget*, const QString& question, const QStringList& offered,
+                  const QList<QImage>&) override {
+        questions << question;
+        choices << offered;
+        return chosen;
+    }
     bool openUrl(const QUrl& url) override {
         openedUrls << url;
         return true;

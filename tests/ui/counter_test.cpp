@@ -6,6 +6,7 @@
 #include "support/UiTestSupport.h"
 #include "ui/EditHistory.h"
 #include "ui/FrmCamera.h"
+#include "ui/FrmCompare.h"
 #include "ui/Sheet.h"
 
 #include <QApplication>
@@ -262,6 +263,81 @@ private slots:
         QCOMPARE(c.contact, QStringLiteral("金饰小店\n电话 123"));
         QCOMPARE(c.logo.size(), QSize(80, 30)); // the package's logo picture
         QVERIFY(c.items.isEmpty());
+    }
+
+    // Kept looks: two kept, compared, one brought back (one undo step), both on the sheet; a
+    // fifth asks which to replace; a rename keeps them, another customer's photo empties the
+    // tray.
+    void keptLooksCompareAndPrint() {
+        SheetFixture f;
+        QVERIFY(f.ok);
+        TFrmTavix& w = f.w();
+        TImage* hair = w.layerOf(CategoryByPrefix("HS"));
+        TImage* glasses = w.layerOf(CategoryByPrefix("GL"));
+        f.apply(w.buttonOf(CategoryByPrefix("HS")));
+        hair->move(w.ImgPhoto->Left() + 100, w.ImgPhoto->Top() + 100);
+        QTest::keyClick(&w, Qt::Key_K, Qt::ControlModifier);
+        f.apply(w.buttonOf(CategoryByPrefix("GL")));
+        hair->move(w.ImgPhoto->Left() + 20, w.ImgPhoto->Top() + 30);
+        ClickControl(w.ImgBtKeepLook);
+        QCOMPARE(w.Tray.size(), 2);
+        QCOMPARE(w.Tray.at(0).items.size(), 1);
+        QCOMPARE(w.Tray.at(1).items.size(), 2);
+
+        QTest::keyClick(&w, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(w.FrmCompare != nullptr && w.FrmCompare->isVisible());
+        QCOMPARE(w.FrmCompare->View->count(), 2);
+        const int steps = w.History->count();
+        QTest::mouseClick(w.FrmCompare->View, Qt::LeftButton, {},
+                          w.FrmCompare->View->pictureRect(0).center());
+        QCOMPARE(hair->pos(), QPoint(w.ImgPhoto->Left() + 100, w.ImgPhoto->Top() + 100));
+        QVERIFY(glasses->PictureEmpty() || !glasses->Visible());
+        QCOMPARE(w.History->count(), steps + 1);
+        w.ImgBtUndoClick();
+        QCOMPARE(hair->pos(), QPoint(w.ImgPhoto->Left() + 20, w.ImgPhoto->Top() + 30));
+        QVERIFY(!glasses->PictureEmpty() && glasses->Visible());
+
+        f.fake().sheetOutput = Platform::SheetOutput::Pdf;
+        ClickControl(w.ImgBtPrintSheet);
+        QCOMPARE(f.saved(), QStringList{QStringLiteral("Vorsel_1.pdf")});
+        const QString text = PdfText(f.dir.path() + QStringLiteral("/Vorsel/Vorsel_1.pdf"));
+        for (const char* expected : {"造型 1", "造型 2", "金丝眼镜"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+        QCOMPARE(text.count(QStringLiteral("波浪长发")), 2);
+        QVERIFY(!text.contains(QStringLiteral("原始相片")));
+
+        // Full: the fifth asks, Cancel keeps the four, a choice replaces that one.
+        ClickControl(w.ImgBtKeepLook);
+        ClickControl(w.ImgBtKeepLook);
+        QCOMPARE(w.Tray.size(), 4);
+        QVERIFY(f.fake().choices.isEmpty());
+        const QImage second = w.Tray.at(1).picture;
+        f.fake().chosen = -1;
+        ClickControl(w.ImgBtKeepLook);
+        QCOMPARE(f.fake().choices.size(), 1);
+        QCOMPARE(f.fake().choices.front().size(), 4);
+        QCOMPARE(w.Tray.size(), 4);
+        QCOMPARE(w.Tray.at(1).picture.cacheKey(), second.cacheKey());
+        f.fake().chosen = 1;
+        ClickControl(w.ImgBtKeepLook);
+        QVERIFY(w.Tray.at(1).picture.cacheKey() != second.cacheKey());
+        QTest::mouseClick(w.FrmCompare->View->dropButtons()[3], Qt::LeftButton);
+        QCOMPARE(w.Tray.size(), 3);
+        QCOMPARE(w.FrmCompare->View->count(), 3);
+
+        // The same customer renamed keeps the tray; another customer's photo empties it.
+        w.EdMembName->setText(QStringLiteral("anna2"));
+        ClickControl(w.ImgRename);
+        QCOMPARE(w.EdMembName->toolTip(), QStringLiteral("anna2.jpg"));
+        QCOMPARE(w.Tray.size(), 3);
+        f.dir.writePicture(QStringLiteral("photo/bob.jpg"), SolidPicture(300, 300, kBlue));
+        w.State.PhotoFiles->append(QStringLiteral("bob.jpg"));
+        w.EdMembName->setText(QStringLiteral("bob"));
+        QCOMPARE(w.Tray.size(), 3); // typing alone changes nothing
+        QTest::keyClick(w.EdMembName, Qt::Key_Return);
+        QVERIFY(AllPixelsNear(w.ImgPhoto->Picture(), QColor(kBlue), 12)); // Bob's photo
+        QVERIFY(w.Tray.empty());
+        QVERIFY(w.FrmCompare->LabEmpty->isVisibleTo(w.FrmCompare));
     }
 
     // Two to four looks side by side, each picture in its box with its own items below it, in
