@@ -246,6 +246,7 @@ void Composition::setPlace(int index, const QRect& place) {
         return;
     if (l->transparent) {
         const QRect box = l->place;
+        const QRect before = l->unturned;
         QRect& u = l->unturned;
         if (box.size() == place.size()) {
             u.translate(place.topLeft() - box.topLeft());
@@ -261,10 +262,9 @@ void Composition::setPlace(int index, const QRect& place) {
             const double cy = CentreY(place) + (CentreY(u) - CentreY(box)) * sy;
             u = QRect(RoundToInt(cx - w / 2.0), RoundToInt(cy - h / 2.0), w, h);
         }
-        const QRect turned = BoxOf(*l);
-        if (turned == box)
+        if (u == before)
             return;
-        l->place = turned;
+        l->place = BoxOf(*l);
         announce(index, kPlaceChanged);
         return;
     }
