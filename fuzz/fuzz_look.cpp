@@ -81,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TAVIX_FUZZ_CHECK(x.kind == y.kind && x.category == y.category && x.place == y.place &&
                          x.visible == y.visible && x.mirrored == y.mirrored &&
                          x.blended == y.blended && x.source == y.source && x.itemKey == y.itemKey);
+        TAVIX_FUZZ_CHECK(x.transparent == y.transparent && x.unturned == y.unturned &&
+                         x.angle == y.angle && x.opacity == y.opacity);
         TAVIX_FUZZ_CHECK(tavix::SameBits(x.chosen, y.chosen) && tavix::SameBits(x.shown, y.shown));
         TAVIX_FUZZ_CHECK(x.unblended.has_value() == y.unblended.has_value());
         if (x.unblended)

@@ -101,9 +101,12 @@ int main(int argc, char** argv) {
         c.choose(glasses, Pattern(5, 2, 4), {LayerSource::Kind::Folder, "g.png"},
                  QStringLiteral("g.png"), QRect(3, 4, 5, 2));
         c.blend(glasses, 128);
-        c.choose(c.indexOf(CategoryByPrefix("BC")),
-                 Pattern(4, 4, 5, QImage::Format_ARGB32_Premultiplied),
+        const int brooch = c.indexOf(CategoryByPrefix("BC"));
+        c.choose(brooch, Pattern(4, 4, 5, QImage::Format_ARGB32_Premultiplied),
                  {LayerSource::Kind::Camera, "c.jpg"}, QStringLiteral("c.jpg"), QRect(6, 9, 4, 4));
+        // With transparency: kept with its angle and opacity.
+        c.turn(brooch, -25);
+        c.blend(brooch, 200);
         c.setVisible(c.indexOf(CategoryByPrefix("NL")), false);
         Write(folder + "edited.look", EncodeLook(edited));
 

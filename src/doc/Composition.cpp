@@ -1,10 +1,13 @@
 #include "doc/Composition.h"
 
+#include "imaging/Alpha.h"
 #include "imaging/Blend.h"
 #include "imaging/Pixels.h"
 #include "imaging/Rotate.h"
 
 #include <QSet>
+#include <algorithm>
+#include <cmath>
 
 namespace tavix {
 
@@ -23,10 +26,50 @@ bool SameLayer(const CompositionLayer& a, const CompositionLayer& b) {
            a.chosen.cacheKey() == b.chosen.cacheKey() && a.mirrored == b.mirrored &&
            a.source == b.source && a.itemKey == b.itemKey &&
            a.shown.cacheKey() == b.shown.cacheKey() && a.place == b.place &&
-           a.visible == b.visible && a.unblended == b.unblended && a.blended == b.blended;
+           a.visible == b.visible && a.unblended == b.unblended && a.blended == b.blended &&
+           a.transparent == b.transparent && a.unturned == b.unturned && a.angle == b.angle &&
+           a.opacity == b.opacity;
+}
+
+bool IsItemLayer(const CompositionLayer& l) {
+    return l.kind == LayerKind::Item || l.kind == LayerKind::Twin;
+}
+
+QImage Premultiplied(const QImage& picture) {
+    if (picture.format() == QImage::Format_ARGB32_Premultiplied)
+        return picture;
+    return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// A transparent layer's place: the turned box of its unturned rectangle.
+QRect BoxOf(const CompositionLayer& l) {
+    return TransparentItemBox(TransparentItemOf(l, false));
+}
+
+double CentreX(const QRect& r) {
+    return r.x() + r.width() / 2.0;
+}
+
+double CentreY(const QRect& r) {
+    return r.y() + r.height() / 2.0;
+}
+
+int RoundToInt(double v) {
+    return static_cast<int>(std::clamp(std::round(v), -2147483647.0, 2147483647.0));
 }
 
 } // namespace
+
+TransparentItem TransparentItemOf(const CompositionLayer& layer, bool dropShadow) {
+    TransparentItem item;
+    item.picture = layer.chosen;
+    item.shown = GeometryOf(layer.unturned);
+    item.angle = layer.angle;
+    item.mirrored = layer.mirrored;
+    item.opacity = layer.opacity;
+    item.dropShadow = dropShadow;
+    return item;
+}
 
 Composition::Composition(const Composition& other) : layers_(other.layers_) {}
 
@@ -145,11 +188,46 @@ void Composition::assign(const Composition& other) {
     announce(-1, kEverythingChanged);
 }
 
+bool Composition::TakeTransparency(CompositionLayer& l, const QImage& picture, const QRect& place) {
+    if (!IsItemLayer(l) || !HasTransparency(picture)) {
+        if (l.transparent) {
+            l.transparent = false;
+            l.unturned = QRect();
+            l.angle = 0;
+            l.opacity = 255;
+            l.blended = false;
+        }
+        return false;
+    }
+    if (!l.transparent) {
+        // Nothing of a keyed layer's blend carries over: an opaque picture, drawn live.
+        l.opacity = 255;
+        l.blended = false;
+    }
+    l.transparent = true;
+    l.chosen = Premultiplied(picture);
+    l.shown = l.chosen;
+    l.mirrored = false;
+    l.unturned = place;
+    l.angle = 0;
+    l.place = place;
+    l.unblended.reset();
+    return true;
+}
+
 void Composition::choose(int index, const QImage& picture, const LayerSource& source,
                          const QString& key, const QRect& place) {
     CompositionLayer* l = at(index);
     if (l == nullptr)
         return;
+    if (TakeTransparency(*l, picture, place)) {
+        l->source = source;
+        l->itemKey = key;
+        l->opacity = 255;
+        l->blended = false;
+        announce(index, kPictureChanged | kPlaceChanged | kSourceChanged);
+        return;
+    }
     l->chosen = picture;
     l->shown = picture;
     l->mirrored = false;
@@ -166,6 +244,30 @@ void Composition::setPlace(int index, const QRect& place) {
     CompositionLayer* l = at(index);
     if (l == nullptr || l->place == place)
         return;
+    if (l->transparent) {
+        const QRect box = l->place;
+        const QRect before = l->unturned;
+        QRect& u = l->unturned;
+        if (box.size() == place.size()) {
+            u.translate(place.topLeft() - box.topLeft());
+        } else if (box.width() <= 0 || box.height() <= 0) {
+            u = place;
+        } else {
+            // A zoom: the unturned rectangle grows with the box, about the box's centre.
+            const double sx = static_cast<double>(place.width()) / box.width();
+            const double sy = static_cast<double>(place.height()) / box.height();
+            const int w = std::max(0, RoundToInt(u.width() * sx));
+            const int h = std::max(0, RoundToInt(u.height() * sy));
+            const double cx = CentreX(place) + (CentreX(u) - CentreX(box)) * sx;
+            const double cy = CentreY(place) + (CentreY(u) - CentreY(box)) * sy;
+            u = QRect(RoundToInt(cx - w / 2.0), RoundToInt(cy - h / 2.0), w, h);
+        }
+        if (u == before)
+            return;
+        l->place = BoxOf(*l);
+        announce(index, kPlaceChanged);
+        return;
+    }
     l->place = place;
     announce(index, kPlaceChanged);
 }
@@ -187,6 +289,17 @@ void Composition::mirror(int index) {
     CompositionLayer* l = at(index);
     if (l == nullptr || l->shown.isNull())
         return;
+    if (l->transparent) {
+        TransparentItem item = TransparentItemOf(*l, false);
+        FlipTransparentItem(item);
+        l->mirrored = item.mirrored;
+        l->angle = item.angle;
+        const QRect box = BoxOf(*l);
+        const unsigned moved = box != l->place ? kPlaceChanged : 0u;
+        l->place = box;
+        announce(index, kPictureChanged | moved);
+        return;
+    }
     if (l->unblended) {
         l->unblended->picture = MirrorHorizontal(l->unblended->picture);
         l->shown = l->unblended->picture;
@@ -202,6 +315,17 @@ void Composition::turn(int index, double clockwiseDegrees) {
     CompositionLayer* l = at(index);
     if (l == nullptr || l->shown.isNull() || clockwiseDegrees == 0)
         return;
+    if (l->transparent) {
+        if (!std::isfinite(clockwiseDegrees))
+            return;
+        // Only the angle: the picture is turned from the original whenever it is drawn.
+        TransparentItem item = TransparentItemOf(*l, false);
+        TurnTransparentItem(item, clockwiseDegrees);
+        l->angle = item.angle;
+        l->place = BoxOf(*l);
+        announce(index, kPictureChanged | kPlaceChanged);
+        return;
+    }
     const QImage& from = l->unblended ? l->unblended->picture : l->shown;
     const RotatedLayer r = RotateLayerPicture(from, clockwiseDegrees, GeometryOf(l->place));
     l->shown = r.picture;
@@ -217,6 +341,10 @@ void Composition::setShown(int index, const QImage& picture, const QRect& place)
     CompositionLayer* l = at(index);
     if (l == nullptr)
         return;
+    if (TakeTransparency(*l, picture, place)) {
+        announce(index, kPictureChanged | kPlaceChanged);
+        return;
+    }
     l->shown = picture;
     l->place = place;
     announce(index, kPictureChanged | kPlaceChanged);
@@ -226,6 +354,12 @@ void Composition::refit(int index, const QImage& picture, const QRect& place) {
     CompositionLayer* l = at(index);
     if (l == nullptr)
         return;
+    if (TakeTransparency(*l, picture, place)) {
+        l->opacity = 255;
+        l->blended = false;
+        announce(index, kPictureChanged | kPlaceChanged);
+        return;
+    }
     l->shown = picture;
     l->place = place;
     if (l->unblended) {
@@ -235,8 +369,33 @@ void Composition::refit(int index, const QImage& picture, const QRect& place) {
     announce(index, kPictureChanged | kPlaceChanged);
 }
 
+void Composition::placeTurned(int index, const QRect& unturned, double clockwiseDegrees) {
+    CompositionLayer* l = at(index);
+    if (l == nullptr || !l->transparent)
+        return;
+    l->unturned = unturned;
+    l->angle = 0;
+    TransparentItem item = TransparentItemOf(*l, false);
+    TurnTransparentItem(item, clockwiseDegrees);
+    l->angle = item.angle;
+    l->opacity = 255;
+    l->blended = false;
+    l->place = BoxOf(*l);
+    announce(index, kPictureChanged | kPlaceChanged);
+}
+
 void Composition::blend(int index, int alpha) {
     CompositionLayer* l = at(index);
+    if (l != nullptr && l->transparent) {
+        // Drawn see-through over whatever is below it, whenever it is drawn: nothing is baked.
+        const int opacity = std::clamp(alpha, 0, 255);
+        if (l->blended && l->opacity == opacity)
+            return;
+        l->opacity = opacity;
+        l->blended = true;
+        announce(index, kPictureChanged);
+        return;
+    }
     const int photo = photoIndex();
     if (l == nullptr || photo < 0 || index == photo || l->shown.isNull() ||
         layer(photo).shown.isNull())
@@ -254,6 +413,14 @@ void Composition::blend(int index, int alpha) {
 // Also in place of another picture shown without a blend: un-blending means the unblended one.
 void Composition::unblend(int index) {
     CompositionLayer* l = at(index);
+    if (l != nullptr && l->transparent) {
+        if (!l->blended && l->opacity == 255)
+            return;
+        l->opacity = 255;
+        l->blended = false;
+        announce(index, kPictureChanged);
+        return;
+    }
     if (l == nullptr || !l->unblended ||
         (!l->blended && l->shown.cacheKey() == l->unblended->picture.cacheKey()))
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "doc/Categories.h"
+#include "imaging/TransparentLayer.h"
 
 #include <QImage>
 #include <QList>
@@ -56,7 +57,21 @@ struct CompositionLayer {
     };
     std::optional<Unblended> unblended;
     bool blended = false; // the shown picture is a blend with the photo
+
+    // An item whose chosen picture has transparency (HasTransparency) is not keyed: it keeps
+    // that picture untouched (premultiplied; `shown` is the same picture) and is drawn from it
+    // with these, every time (TransparentItem). `place` is then the turned box of `unturned`
+    // (TransparentItemBox), which hit testing and dragging go by; a blend lowers the opacity
+    // instead of mixing in the photo, and there is no unblended picture.
+    bool transparent = false;
+    QRect unturned;    // the display rectangle before the turn
+    double angle = 0;  // clockwise degrees about the rectangle's centre, in (-180, 180]
+    int opacity = 255; // 0..255
 };
+
+// The drawing of a transparent layer (its picture facing as chosen, `mirrored` applied when
+// drawn); `dropShadow` from the category. Only meaningful for a transparent layer.
+TransparentItem TransparentItemOf(const CompositionLayer& layer, bool dropShadow);
 
 // What an operation changed, for a listener.
 enum CompositionChange : unsigned {
@@ -117,34 +132,51 @@ public:
     // Replaces every layer with `other`'s (the listener stays).
     void assign(const Composition& other);
     // A new picture on a layer: chosen and shown, facing the way it came, not blended (a layer
-    // that keeps an unblended picture keeps this one).
+    // that keeps an unblended picture keeps this one). On an item's layer (or a twin's) a
+    // picture with transparency makes the layer transparent: unturned at `place`, opaque.
     void choose(int index, const QImage& picture, const LayerSource& source, const QString& key,
                 const QRect& place);
+    // A transparent layer's box moves by the same; a box of another size (a zoom) scales the
+    // unturned rectangle with it about the box's centre, and the place becomes its turned box.
     void setPlace(int index, const QRect& place);
     void moveBy(int index, QPoint by);
     void setVisible(int index, bool visible);
     // Mirrors the shown picture. A layer that keeps an unblended picture mirrors that one and
-    // shows it: a blend made before no longer matches.
+    // shows it: a blend made before no longer matches. A transparent layer flips: mirrored the
+    // other way, its angle negated.
     void mirror(int index);
     // Turns the shown picture about the layer's centre by the program's rotation; the display
     // size grows with the picture. A layer that keeps an unblended picture turns that one and
-    // shows it, as mirror. An empty picture stays. Throws ImageError as the rotation.
+    // shows it, as mirror. An empty picture stays. Throws ImageError as the rotation. A
+    // transparent layer only changes its angle: it is drawn from its untouched picture.
     void turn(int index, double clockwiseDegrees);
-    // A picture the tools made from the shown one (a fit, a blend undone by hand).
+    // A picture the tools made from the shown one (a fit, a blend undone by hand). On an item's
+    // layer a picture with transparency is shown as a transparent layer (unturned at `place`,
+    // facing as it comes, the opacity kept); any other makes the layer keyed.
     void setShown(int index, const QImage& picture, const QRect& place);
     // A picture put in place of the layer's (a fit): shown at `place`; a layer that keeps an
-    // unblended picture keeps this one there and shows it unblended.
+    // unblended picture keeps this one there and shows it unblended. On an item's layer a
+    // picture with transparency is shown as a transparent layer, unturned at `place`, opaque.
     void refit(int index, const QImage& picture, const QRect& place);
+    // A transparent layer placed by a fit: its picture and facing stay, unturned at `unturned`,
+    // turned by `clockwiseDegrees`, opaque again (as a refit shows a keyed layer unblended).
+    // Nothing on a keyed layer.
+    void placeTurned(int index, const QRect& unturned, double clockwiseDegrees);
     // Mixes the layer's non-white pixels with the photo's beneath them at `alpha`; the photo's
     // pixels of this moment stay in the picture, whatever the photo does later. The picture
-    // before is kept for un-blending.
+    // before is kept for un-blending. A transparent layer is instead drawn at opacity `alpha`
+    // (the program's blend uses kGlassesBlendOpacity) over whatever lies below it, live.
     void blend(int index, int alpha);
-    // Shows the unblended picture again; the layer keeps its place.
+    // Shows the unblended picture again; the layer keeps its place. A transparent layer is
+    // opaque again.
     void unblend(int index);
 
 private:
     void announce(int layer, unsigned changes);
     CompositionLayer* at(int index);
+    // Makes an item's layer transparent with `picture` unturned at `place`, or keyed again when
+    // the picture has no transparency (or the layer is not an item's); true when transparent.
+    static bool TakeTransparency(CompositionLayer& l, const QImage& picture, const QRect& place);
 
     std::vector<CompositionLayer> layers_;
     CompositionListener* listener_ = nullptr;

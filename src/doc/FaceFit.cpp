@@ -1,5 +1,6 @@
 #include "doc/FaceFit.h"
 
+#include "imaging/Alpha.h"
 #include "imaging/Pixels.h"
 
 namespace tavix {
@@ -39,11 +40,14 @@ FaceFit FitToFace(const Composition& composition, const FaceLandmarks& stageFace
         const std::optional<ItemAnchors> anchors =
             source != sources.end() ? source->second.anchors : std::nullopt;
 
-        const FitItem described = DescribeItem(picture, category.fit, anchors);
+        // A transparent item is measured as it would look keyed (over white), so it lands where
+        // the same item without transparency would.
+        const FitItem described = DescribeItem(
+            layer.transparent ? FlattenOntoWhite(picture) : picture, category.fit, anchors);
         const std::optional<FitPlacement> placement = PlaceItem(category.fit, stageFace, described);
         if (!placement)
             continue;
-        fit.layers.push_back({index, picture, *placement, category.showsAngle});
+        fit.layers.push_back({index, picture, *placement, category.showsAngle, layer.transparent});
         if (const int twin = composition.twinIndexOf(category); twin >= 0) {
             TwinFit t{twin, mirrored ? chosen : MirrorHorizontal(picture), std::nullopt};
             if (const auto place = PlaceEarDropTwin(stageFace, described))
@@ -56,6 +60,12 @@ FaceFit FitToFace(const Composition& composition, const FaceLandmarks& stageFace
 
 void ApplyFaceFit(Composition& composition, const FaceFit& fit) {
     for (const LayerFit& l : fit.layers) {
+        if (l.transparent && l.layer >= 0 && l.layer < composition.size() &&
+            composition.layer(l.layer).transparent) {
+            // Its own picture and facing stay; the fit gives the rectangle and the angle.
+            composition.placeTurned(l.layer, RectOf(l.placement.geometry), l.placement.angle);
+            continue;
+        }
         composition.refit(l.layer, l.picture, RectOf(l.placement.geometry));
         composition.turn(l.layer, l.placement.angle);
     }

@@ -29,6 +29,8 @@ struct LayerFit {
     QImage picture;
     FitPlacement placement;
     bool showsAngle = false; // the category shows the turn in the angle control
+    // A transparent layer: applying sets its unturned rectangle and angle, its picture stays.
+    bool transparent = false;
 };
 
 // A twin's new picture (the fitted one mirrored) and, when its rule found one, its new place.
@@ -50,8 +52,9 @@ FaceFit FitToFace(const Composition& composition, const FaceLandmarks& stageFace
                   const FitSources& sources, const Category* only = nullptr);
 
 // Puts each fitted picture on its layer at its placement and turns it there; a layer that keeps
-// an unblended picture keeps the fitted one and shows it unblended. Throws ImageError as the
-// rotation.
+// an unblended picture keeps the fitted one and shows it unblended. A transparent layer keeps
+// its picture: it gets the placement as its unturned rectangle and angle, opaque again. Throws
+// ImageError as the rotation.
 void ApplyFaceFit(Composition& composition, const FaceFit& fit);
 
 } // namespace tavix

@@ -1,6 +1,7 @@
 #include "doc/LookFile.h"
 
 #include "catalog/SaveFiles.h"
+#include "imaging/Alpha.h"
 #include "imaging/FileBytes.h"
 #include "imaging/Jpeg.h"
 #include "imaging/Limits.h"
@@ -13,6 +14,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -63,7 +65,7 @@ enum LayerFlag : std::uint8_t {
     kHasUnblended = 1u << 3,
 };
 
-// Angle and opacity: the model does not hold them yet; a transparent layer will.
+// Angle and opacity of a keyed layer, whose turns and blends are baked into its picture.
 constexpr double kNoAngle = 0.0;
 constexpr std::uint8_t kOpaque = 255;
 
@@ -622,9 +624,14 @@ LayerEntry ReadLayerRecord(const QByteArray& payload, const QString& what) {
     l.source.kind = static_cast<LayerSource::Kind>(source);
     l.source.name = f.text("source name");
     l.itemKey = f.text("item key");
-    if (!std::isfinite(f.f64()))
+    const double angle = f.f64();
+    if (!std::isfinite(angle))
         Damaged(QStringLiteral("%1 has an angle that is not a number").arg(what));
-    f.u8(); // opacity: every value is one
+    // Any angle is one, kept in (-180, 180] as the turn keeps it.
+    TransparentItem turned;
+    TurnTransparentItem(turned, angle);
+    l.angle = turned.angle;
+    l.opacity = f.u8();
     return e;
 }
 
@@ -711,11 +718,28 @@ LookFile DecodeLookBytes(const QByteArray& bytes) {
         // A category this program does not have: the layer is left out.
         if (!e.known)
             continue;
-        e.layer.chosen = picture(e.chosen);
-        e.layer.shown = picture(e.shown);
-        if (e.layer.unblended)
-            e.layer.unblended->picture = picture(e.unblended);
-        out.push_back(std::move(e.layer));
+        CompositionLayer& l = e.layer;
+        l.chosen = picture(e.chosen);
+        l.shown = picture(e.shown);
+        if (l.unblended)
+            l.unblended->picture = picture(e.unblended);
+        // An item shown as its chosen picture with transparency is a transparent layer: its place
+        // is the unturned rectangle. Any other layer is keyed, its angle and opacity baked in.
+        const bool item = l.kind == LayerKind::Item || l.kind == LayerKind::Twin;
+        if (item && e.chosen != kNoPicture && e.chosen == e.shown && HasTransparency(l.chosen)) {
+            if (l.chosen.format() != QImage::Format_ARGB32_Premultiplied) {
+                l.chosen = l.chosen.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                l.shown = l.chosen;
+            }
+            l.transparent = true;
+            l.unturned = l.place;
+            l.unblended.reset();
+            l.place = TransparentItemBox(TransparentItemOf(l, false));
+        } else {
+            l.angle = 0;
+            l.opacity = 255;
+        }
+        out.push_back(std::move(l));
     }
     look.composition = Composition(std::move(out));
     return look;
@@ -789,7 +813,7 @@ QByteArray EncodeLook(const LookFile& look) {
         f.u8(static_cast<std::uint8_t>((l.visible ? kVisible : 0) | (l.mirrored ? kMirrored : 0) |
                                        (l.blended ? kBlended : 0) |
                                        (l.unblended ? kHasUnblended : 0)));
-        f.rect(l.place, "place of a layer");
+        f.rect(l.transparent ? l.unturned : l.place, "place of a layer");
         f.u32(refer(l.chosen));
         f.u32(refer(l.shown));
         f.u32(l.unblended ? refer(l.unblended->picture) : kNoPicture);
@@ -797,8 +821,8 @@ QByteArray EncodeLook(const LookFile& look) {
         f.u8(static_cast<std::uint8_t>(l.source.kind));
         f.text(l.source.name, "source name");
         f.text(l.itemKey, "item key");
-        f.f64(kNoAngle);
-        f.u8(kOpaque);
+        f.f64(l.transparent ? l.angle : kNoAngle);
+        f.u8(l.transparent ? static_cast<std::uint8_t>(std::clamp(l.opacity, 0, 255)) : kOpaque);
         layerPayloads.push_back(f.data());
     }
     if (pictures.size() > std::size_t(kMaxLookPictures))

@@ -24,7 +24,12 @@ CompositeParts CompositePartsOf(const Composition& composition) {
         if (index < 0)
             return;
         const CompositionLayer& l = composition.layer(index);
-        if (HasPicture(l.shown) && l.visible)
+        if (!HasPicture(l.shown) || !l.visible)
+            return;
+        if (l.transparent)
+            parts.layers.push_back(
+                {l.chosen, GeometryOf(l.unturned), shadow, true, l.angle, l.mirrored, l.opacity});
+        else
             parts.layers.push_back({l.shown, GeometryOf(l.place), shadow});
     };
     for (const Category* c : CategoriesBySaveOrder()) {
@@ -40,6 +45,27 @@ CompositeParts CompositePartsOf(const Composition& composition) {
         parts.logoHeight = l.place.height();
     }
     return parts;
+}
+
+bool HasShadow(const CompositionLayer& layer) {
+    return (layer.kind == LayerKind::Item || layer.kind == LayerKind::Twin) &&
+           layer.category != nullptr && layer.category->shadow;
+}
+
+void DrawStageLayer(QImage& stage, const Composition& composition, int index,
+                    TransparentLayerCache* cache) {
+    if (index < 0 || index >= composition.size())
+        return;
+    const CompositionLayer& l = composition.layer(index);
+    if (!l.visible || !HasPicture(l.shown) ||
+        (l.kind != LayerKind::Item && l.kind != LayerKind::Twin))
+        return;
+    if (l.transparent) {
+        DrawTransparentLayer(stage, TransparentItemOf(l, HasShadow(l)), DrawPlacement{}, cache);
+        return;
+    }
+    CopyStretchedNonWhite(stage, l.shown, l.place.x(), l.place.y(), l.place.width(),
+                          l.place.height());
 }
 
 QImage RenderComposite(const Composition& composition, int scale) {

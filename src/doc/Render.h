@@ -2,6 +2,7 @@
 
 #include "doc/Composition.h"
 #include "imaging/Composite.h"
+#include "imaging/TransparentLayer.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -21,6 +22,17 @@ struct CompositeParts {
     int logoHeight = 0;
 };
 CompositeParts CompositePartsOf(const Composition& composition);
+
+// Whether the layer gets the drop shadow (an item's layer of a category with one, or its twin).
+bool HasShadow(const CompositionLayer& layer);
+
+// One item layer (or twin) as the stage shows it, drawn into `stage` (stage coordinates, scale
+// 1; Format_RGB32, which a keyed layer turns any other format into): a transparent layer by the
+// composite's very drawing, with its shadow, so the stage and a save at scale 1 agree; a keyed one
+// stretched with white left out, as the stage keys it. Hidden layers, layers without a picture, the
+// photo and the logo draw nothing. `cache` (one per layer) may be null.
+void DrawStageLayer(QImage& stage, const Composition& composition, int index,
+                    TransparentLayerCache* cache = nullptr);
 
 // The composite a save writes at `scale` (1 or more): BuildComposite over those parts.
 QImage RenderComposite(const Composition& composition, int scale);

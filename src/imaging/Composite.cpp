@@ -4,6 +4,7 @@
 #include "imaging/Jpeg.h"
 #include "imaging/Limits.h"
 #include "imaging/Pixels.h"
+#include "imaging/TransparentLayer.h"
 
 #include <algorithm>
 #include <climits>
@@ -123,6 +124,8 @@ public:
                              " x " + std::to_string(h) + " pixels");
         width_ = static_cast<int>(w);
         height_ = static_cast<int>(h);
+        origin_ = QPoint(photo.left, photo.top);
+        scale_ = scale;
         photo_ = Place(photoPicture, 0, 0, w, h, width_, height_);
         for (const CompositeLayer& layer : layers) {
             if (layer.picture.isNull() || layer.picture.width() <= 0 || layer.picture.height() <= 0)
@@ -132,6 +135,13 @@ public:
             const std::int64_t y = (static_cast<std::int64_t>(g.top) - photo.top) * scale;
             const std::int64_t lw = static_cast<std::int64_t>(g.width) * scale;
             const std::int64_t lh = static_cast<std::int64_t>(g.height) * scale;
+            if (layer.transparent) {
+                // Turned, and with its shadow, it may reach beyond its rectangle: the drawing
+                // clips it to each band.
+                if (lw > 0 && lh > 0)
+                    overlays_.push_back(TransparentOverlay(layer));
+                continue;
+            }
             if (lw <= 0 || lh <= 0 || lw > INT32_MAX || lh > INT32_MAX || x >= w || y >= h ||
                 x + lw <= 0 || y + lh <= 0)
                 continue;
@@ -143,7 +153,7 @@ public:
                 picture = shaded;
             }
             if (auto placed = Place(picture, x, y, lw, lh, width_, height_))
-                overlays_.push_back(std::move(*placed));
+                overlays_.push_back(Overlay{std::move(*placed)});
         }
         if (!logoPicture.isNull() && logoPicture.width() > 0 && logoPicture.height() > 0) {
             const std::int64_t x = 5 * static_cast<std::int64_t>(scale);
@@ -151,7 +161,7 @@ public:
                 (static_cast<std::int64_t>(photo.height) - 5) * scale - logoHeight;
             if (y > INT32_MIN && y < INT32_MAX) {
                 if (auto placed = Place(logoPicture, x, y, logoWidth, logoHeight, width_, height_))
-                    overlays_.push_back(std::move(*placed));
+                    overlays_.push_back(Overlay{std::move(*placed)});
             }
         }
     }
@@ -191,15 +201,44 @@ public:
                 d[x] = IsWhitePixel(p) ? kWhitePixel : p;
             }
         }
-        for (const PlacedPicture& overlay : overlays_)
-            PasteRows(overlay, first, last, bits, stride, scratch);
+        for (const Overlay& overlay : overlays_) {
+            if (overlay.keyed) {
+                PasteRows(*overlay.keyed, first, last, bits, stride, scratch);
+                continue;
+            }
+            // The band as an image over the same memory: drawn into, never copied.
+            QImage band(bits, width_, count, stride, QImage::Format_RGB32);
+            DrawTransparentLayer(band, overlay.item, {origin_, scale_, QPoint(0, first)},
+                                 &overlay.cache);
+        }
     }
 
 private:
+    // A keyed layer as placed, or a transparent one as data with what its drawing keeps between
+    // bands (the reduced picture).
+    struct Overlay {
+        std::optional<PlacedPicture> keyed;
+        TransparentItem item;
+        mutable TransparentLayerCache cache;
+    };
+
+    static Overlay TransparentOverlay(const CompositeLayer& layer) {
+        Overlay o;
+        o.item.picture = layer.picture;
+        o.item.shown = layer.geometry;
+        o.item.angle = layer.angle;
+        o.item.mirrored = layer.mirrored;
+        o.item.opacity = layer.opacity;
+        o.item.dropShadow = layer.dropShadow;
+        return o;
+    }
+
     int width_ = 0;
     int height_ = 0;
+    QPoint origin_;
+    int scale_ = 1;
     std::optional<PlacedPicture> photo_;
-    std::vector<PlacedPicture> overlays_; // layers in order, then the logo
+    std::vector<Overlay> overlays_; // layers in order, then the logo
 };
 
 } // namespace

@@ -13,6 +13,14 @@ struct CompositeLayer {
     QImage picture;
     LayerGeometry geometry;  // stage coordinates and display size
     bool dropShadow = false; // necklace and brooch get the soft shadow first
+
+    // An item with transparency is drawn smoothly from its untouched picture instead (see
+    // TransparentLayer.h): `geometry` is then its unturned display rectangle, turned by `angle`
+    // (clockwise degrees) about its centre, mirrored first when `mirrored`, at `opacity`.
+    bool transparent = false;
+    double angle = 0;
+    bool mirrored = false;
+    int opacity = 255;
 };
 
 // The parameters of the shadow drawn under jewels in the composite.
@@ -31,7 +39,8 @@ void CopyStretchedNonWhite(QImage& dest, const QImage& src, int x, int y, int wi
 //  - then each layer in the given order, stretched to its display size times scale and placed at
 //    its offset from the photo times scale; a layer with `dropShadow` first gets the shadow of
 //    DrawDropShadow (blended over the photo's picture) on a copy of its picture; white pixels are
-//    skipped;
+//    skipped; a transparent layer is drawn by DrawTransparentLayer at that scale instead, over
+//    everything below it;
 //  - then the logo (when it has pixels) at its own display size logoWidth x logoHeight, its left
 //    edge 5 * scale from the left and its bottom edge 5 * scale above the bottom.
 // Layers with no pixels or no display size are left out. Nothing passed in is modified.

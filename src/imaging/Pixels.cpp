@@ -265,9 +265,12 @@ QImage MirrorHorizontal(const QImage& picture) {
     if (picture.isNull()) {
         return {};
     }
-    const QImage src = AsRgb32(picture);
+    const bool premultiplied = picture.format() == QImage::Format_ARGB32_Premultiplied;
+    const QImage src = premultiplied ? picture : AsRgb32(picture);
     const int w = src.width();
     QImage out = AllocateRgb32(w, src.height());
+    if (premultiplied)
+        out.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < src.height(); ++y) {
         const auto* s = reinterpret_cast<const std::uint32_t*>(src.constScanLine(y));
         auto* d = reinterpret_cast<std::uint32_t*>(out.scanLine(y));

@@ -51,7 +51,8 @@ std::vector<int> NearestMap(int srcStart, int srcSpan, int dstSpan, int from, in
 // a non-positive size. Destination pixel i of n samples source floor((i + 0.5) * span / n).
 QImage StretchToSize(const QImage& picture, int width, int height);
 
-// Mirror left to right over the whole picture: (x, y) moves to (W-1-x, y).
+// Mirror left to right over the whole picture: (x, y) moves to (W-1-x, y). Format_RGB32, except
+// that a premultiplied picture (an item with transparency) stays premultiplied, its alpha kept.
 QImage MirrorHorizontal(const QImage& picture);
 
 // Same size, format and bits in every row (the unused byte of Format_RGB32 included).

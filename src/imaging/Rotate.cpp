@@ -241,6 +241,10 @@ void RotateRows(const Rotation& rot, const TargetRows& target, int from, int to)
     for (int r = from; r < to; ++r) {
         std::fill(rowAt(r), rowAt(r) + width, kWhitePixel);
     }
+    // Within the margin on either axis no pixel is copied (and no column or row is laid out).
+    if (rot.columns <= 0 || rot.rows <= 0) {
+        return;
+    }
     const int firstKey = rot.Key(rot.rowsGrowDown ? from : to - 1);
     const int endKey = firstKey + (to - from);
     // The source is read a band of columns at a time into contiguous column buffers, so the

@@ -140,34 +140,50 @@ TEST(Composition, OperationsAnnounceWhatTheyChange) {
         {"blend", [](Composition& c, int i) { c.blend(i, 220); }, kPictureChanged},
         {"unblend unblended", [](Composition& c, int i) { c.unblend(i); }, 0},
     };
+    // The same for glasses with transparency, which keep their picture and draw it turned,
+    // mirrored or see-through.
+    const auto dressed = [](bool transparent) {
+        Composition c = Dressed();
+        if (transparent) {
+            QImage glass(50, 16, QImage::Format_ARGB32_Premultiplied);
+            glass.fill(qRgba(20, 30, 40, 128));
+            c.choose(c.indexOf(CategoryByPrefix("GL")), glass, {LayerSource::Kind::Folder, "g.png"},
+                     QStringLiteral("g.png"), QRect(150, 150, 200, 64));
+        }
+        return c;
+    };
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        for (const int index : {-1, 1000}) {
-            Composition c = Dressed();
+        for (const bool transparent : {false, true}) {
+            SCOPED_TRACE(k.name);
+            SCOPED_TRACE(transparent ? "transparent" : "keyed");
+            for (const int index : {-1, 1000}) {
+                Composition c = dressed(transparent);
+                const Composition before = c;
+                Recorder recorder;
+                c.setListener(&recorder);
+                k.op(c, index);
+                EXPECT_TRUE(c.sameAs(before));
+                EXPECT_TRUE(recorder.heard.empty());
+            }
+            Composition c = dressed(transparent);
+            const int glasses = c.indexOf(CategoryByPrefix("GL"));
+            ASSERT_EQ(c.layer(glasses).transparent, transparent);
             const Composition before = c;
             Recorder recorder;
             c.setListener(&recorder);
-            k.op(c, index);
-            EXPECT_TRUE(c.sameAs(before));
-            EXPECT_TRUE(recorder.heard.empty());
-        }
-        Composition c = Dressed();
-        const int glasses = c.indexOf(CategoryByPrefix("GL"));
-        const Composition before = c;
-        Recorder recorder;
-        c.setListener(&recorder);
-        k.op(c, glasses);
-        EXPECT_EQ(c.sameAs(before), k.changes == 0);
-        if (k.changes == 0) {
-            EXPECT_TRUE(recorder.heard.empty());
-        } else {
-            ASSERT_EQ(recorder.heard.size(), 1u);
-            EXPECT_EQ(recorder.heard[0].first, glasses);
-            EXPECT_EQ(recorder.heard[0].second, k.changes);
-        }
-        for (int i = 0; i < c.size(); ++i) {
-            if (i != glasses) {
-                EXPECT_EQ(before.layer(i).shown.cacheKey(), c.layer(i).shown.cacheKey());
+            k.op(c, glasses);
+            EXPECT_EQ(c.sameAs(before), k.changes == 0);
+            if (k.changes == 0) {
+                EXPECT_TRUE(recorder.heard.empty());
+            } else {
+                ASSERT_EQ(recorder.heard.size(), 1u);
+                EXPECT_EQ(recorder.heard[0].first, glasses);
+                EXPECT_EQ(recorder.heard[0].second, k.changes);
+            }
+            for (int i = 0; i < c.size(); ++i) {
+                if (i != glasses) {
+                    EXPECT_EQ(before.layer(i).shown.cacheKey(), c.layer(i).shown.cacheKey());
+                }
             }
         }
     }

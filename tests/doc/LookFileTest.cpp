@@ -114,6 +114,10 @@ void ExpectSameLook(const LookFile& want, const LookFile& got) {
         EXPECT_EQ(y.place, x.place);
         EXPECT_EQ(y.visible, x.visible);
         EXPECT_EQ(y.blended, x.blended);
+        EXPECT_EQ(y.transparent, x.transparent);
+        EXPECT_EQ(y.unturned, x.unturned);
+        EXPECT_EQ(y.angle, x.angle);
+        EXPECT_EQ(y.opacity, x.opacity);
         ASSERT_EQ(y.unblended.has_value(), x.unblended.has_value());
         if (x.unblended) {
             EXPECT_TRUE(IdenticalPictures(y.unblended->picture, x.unblended->picture));
@@ -247,6 +251,17 @@ TEST(LookFile, EveryLayerStateReadsBackExactly) {
              l.composition.choose(Index(l.composition, "BC"), Translucent(37, 23, 9),
                                   {LayerSource::Kind::Folder, "star.png"},
                                   QStringLiteral("star.png"), QRect(10, 300, 74, 46));
+         }},
+        {"a transparent layer turned, mirrored, zoomed and blended: angle and opacity",
+         [](LookFile& l) {
+             Composition& c = l.composition;
+             const int glasses = Index(c, "GL");
+             c.choose(glasses, Translucent(41, 17, 14), {LayerSource::Kind::Folder, "cat.png"},
+                      QStringLiteral("cat.png"), QRect(140, 150, 82, 34));
+             c.turn(glasses, 37.25);
+             c.mirror(glasses);
+             c.setPlace(glasses, c.layer(glasses).place.adjusted(-10, -5, 10, 5));
+             c.blend(glasses, kGlassesBlendOpacity);
          }},
         {"a camera photo whose unused byte is not 0xff",
          [](LookFile& l) {

@@ -95,13 +95,16 @@ TEST(Rotate, MarginAndTinyPictures) {
             ASSERT_EQ(p, 0xffffffu);
         }
     }
-    // Narrower than 11 pixels: all white.
-    const RotatedLayer tiny =
-        RotateLayerPicture(SolidPicture(10, 30, Qt::black), 20, {0, 0, 10, 30});
-    ASSERT_FALSE(tiny.picture.isNull());
-    for (const auto& row : ToRows(tiny.picture)) {
-        for (std::uint32_t p : row) {
-            ASSERT_EQ(p, 0xffffffu);
+    // Narrower or lower than 11 pixels: all white.
+    for (const QSize size : {QSize(10, 30), QSize(30, 10)}) {
+        const RotatedLayer tiny =
+            RotateLayerPicture(SolidPicture(size.width(), size.height(), Qt::black), 20,
+                               {0, 0, size.width(), size.height()});
+        ASSERT_FALSE(tiny.picture.isNull());
+        for (const auto& row : ToRows(tiny.picture)) {
+            for (std::uint32_t p : row) {
+                ASSERT_EQ(p, 0xffffffu);
+            }
         }
     }
 }
