@@ -343,7 +343,7 @@ public:
     // One row per category whose layer shows an item, as the sheet lists them.
     QList<SheetItem> SheetItemsOf(const Composition& look);
 
-    // --- kept looks and their comparison (FrmTavixLooks.cpp) ---
+    // --- kept looks and their comparison (FrmTavixCompare.cpp) ---
     void ImgBtKeepLookClick();
     void ImgBtCompareClick();
     // The look on the stage as the tray keeps it.
