@@ -163,9 +163,10 @@ private Q_SLOTS:
         const QString message = shop.platform().messages.first();
         QVERIFY2(message.contains("Vorsel_1.jpg") && message.contains("Vorsel_1.look"),
                  qPrintable(message));
-        // The photo is there and the question is still asked; no temporary file is left.
+        // The question is still asked.
         QCOMPARE(shop.platform().questions.size(), 1);
         QVERIFY(!shop.read("Vorsel_1.jpg").isEmpty());
+        // The photo is there; no temporary file is left.
         const QStringList expected = obstacle == "name"
                                          ? QStringList{"Vorsel_1.jpg", "Vorsel_1.look"}
                                          : QStringList{"Vorsel_1.jpg"};
