@@ -149,7 +149,8 @@ QString Shop::saves() const {
 }
 
 QStringList Shop::saved() const {
-    return QDir(saves()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(saves()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                   QDir::Name);
 }
 
 QByteArray Shop::read(const QString& name) const {
