@@ -91,6 +91,8 @@ QByteArray WithChunkChecksums(QByteArray bytes) {
     qsizetype at = 12;
     while (at + 12 <= bytes.size()) {
         const qsizetype length = u32At(at + 4);
+        if (length > bytes.size() - at - 12)
+            break;
         const QByteArray covered = bytes.mid(at, 4) + bytes.mid(at + 8, length);
         std::uint32_t sum = Crc32(covered.constData(), covered.size());
         for (int i = 0; i < 4; ++i, sum >>= 8)
