@@ -415,10 +415,6 @@
         <translation>Take a photo</translation>
     </message>
     <message>
-        <source>无法打开 %1：只能打开 BMP 和 JPEG 相片。</source>
-        <translation>Cannot open %1: only BMP and JPEG photos can be opened.</translation>
-    </message>
-    <message>
         <source>试戴单保存成功，是否浏览？</source>
         <translation>The sheet was saved. Open it?</translation>
     </message>
@@ -489,6 +485,14 @@
     <message>
         <source>已保留四个造型。这个造型替换哪一个？</source>
         <translation>Four looks are kept already. Which one does this look replace?</translation>
+    </message>
+    <message>
+        <source>无法打开 %1：只能打开 BMP 和 JPEG 相片以及试戴文件（.look）。</source>
+        <translation>Cannot open %1: only BMP and JPEG photos and look files (.look) can be opened.</translation>
+    </message>
+    <message>
+        <source>相片已保存为 %1，但试戴文件 %2 没有保存：%3</source>
+        <translation>The photo was saved as %1, but its look file %2 was not saved: %3</translation>
     </message>
 </context>
 <context>

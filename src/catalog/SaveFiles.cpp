@@ -160,9 +160,33 @@ QString SaveInSeries(const QString& folder, const QByteArray& data) {
 }
 
 QString SaveInSeries(const QString& folder, const QByteArray& data, const QString& extension) {
+    return SaveInSeries(folder, data, QStringList{extension});
+}
+
+QString SaveInSeries(const QString& folder, const QByteArray& data, const QStringList& extensions) {
+    QStringList masks;
+    for (const QString& extension : extensions)
+        masks.append(QStringLiteral("*") + extension);
     std::optional<QStringList> names;
-    ListFiles(folder, QStringLiteral("*") + extension, names);
-    QStringList taken = names.value_or(QStringList());
+    ListFiles(folder, masks, names);
+    const QStringList listed = names.value_or(QStringList());
+    // A number taken by any kind of the series is taken for all of them.
+    const auto takenBase = [](const QString& lowerName, const QString& extension) {
+        return lowerName.endsWith(extension.toLower())
+                   ? lowerName.left(lowerName.size() - extension.size())
+                   : QString();
+    };
+    QSet<QString> bases;
+    for (const QString& name : listed) {
+        for (const QString& extension : extensions) {
+            if (const QString base = takenBase(name, extension); !base.isEmpty())
+                bases.insert(base);
+        }
+    }
+    const QString extension = extensions.value(0);
+    QStringList taken;
+    for (const QString& base : bases)
+        taken.append(base + extension.toLower());
     TemporaryFile file(folder);
     file.write(data);
     // A file that appears between the listing and the move only costs a number.

@@ -29,6 +29,12 @@ QString SaveInSeries(const QString& folder, const QByteArray& data);
 // extension count.
 QString SaveInSeries(const QString& folder, const QByteArray& data, const QString& extension);
 
+// A series whose number is free for several kinds of file at once (a saved photo and its look):
+// the data is written with the first extension as SaveInSeries does, under a name "Vorsel_" + k
+// such that no entry of the folder is "vorsel_" + k plus any of `extensions`, compared without
+// case. Returns the file name written ("Vorsel_2.jpg").
+QString SaveInSeries(const QString& folder, const QByteArray& data, const QStringList& extensions);
+
 // Writes `data` into `folder` as the new file `fileName` the same safe way: returns false and
 // leaves everything as it was when an entry of that exact name exists. Throws Error like
 // SaveInSeries when the folder cannot be written.

@@ -101,9 +101,10 @@ public:
         QFileDialog dialog(parent);
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-        dialog.setNameFilters({QStringLiteral("Pictures (*.jpg *.jpeg *.bmp)"),
+        dialog.setNameFilters({QStringLiteral("Pictures and looks (*.jpg *.jpeg *.bmp *.look)"),
                                QStringLiteral("JPEG (*.jpg *.jpeg)"),
-                               QStringLiteral("Bitmaps (*.bmp)")});
+                               QStringLiteral("Bitmaps (*.bmp)"),
+                               QStringLiteral("Looks (*.look)")});
         auto* preview = new QLabel(&dialog);
         preview->setObjectName(QStringLiteral("PicturePreview"));
         preview->setFixedSize(kPreviewSize, kPreviewSize);

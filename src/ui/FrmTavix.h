@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QMap>
 #include <QStringList>
 #include <QWidget>
 #include <array>
@@ -41,6 +42,7 @@ class TFrmPreview;
 struct SheetContent;
 class TFrmView;
 struct SlotPage;
+struct LookFile;
 
 // The stage and the thumbnail strip: white panels whose content never scrolls.
 class TScrollBox : public QWidget {
@@ -330,6 +332,15 @@ public:
     void OpenPhotoArgument(const QStringList& arguments);
     void PhotoFit(int width);
 
+    // --- looks (FrmTavixLooks.cpp) ---
+    // Puts the look file at `path` on the stage in place of the whole composition, as one step.
+    // Throws LookError naming the file when it cannot be read; then nothing has changed.
+    void OpenLook(const QString& path);
+    // The editable look of a save: `composition` saved at `scale` as `jpeg`.
+    LookFile LookOfSave(const Composition& composition, int scale, const QByteArray& jpeg) const;
+    // Tests: runs after a save's JPEG is in place and before its look is written.
+    std::function<void()> beforeLookWriteForTests;
+
     // --- at the counter (FrmTavixCounter.cpp) ---
     void ImgBtPrintSheetClick();
     SheetContent CollectSheet();
@@ -398,6 +409,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Where the photo on the stage came from, for the look a save writes: while the photo layer
+    // shows this picture unedited, the look keeps its JPEG file's bytes (read from `path`, or
+    // brought by an opened look) instead of a lossless copy, and an opened look's member name.
+    struct PhotoRecord {
+        qint64 picture = 0; // cacheKey of the picture as loaded
+        QString path;
+        QByteArray jpeg;
+        bool fromLook = false;
+        QString memberName;
+    };
+    PhotoRecord photoRecord_;
+    // The item descriptions of the look opened last: an item that has left the catalog keeps
+    // its description when the look is saved again.
+    QMap<QString, QString> lookDescriptions_;
+    QByteArray photoJpegOf(const Composition& composition) const;
+
     // The start-up sequence's steps (FrmTavixStartup.cpp); a StartupStep runs a body and keeps
     // what it throws for the report at the end.
     using StartupStep = std::function<void(const std::function<void()>&)>;

@@ -117,6 +117,11 @@ void TFrmTavix::ImgBtOpenPhotoClick() {
     const EditHistory::Scope step(*History);
     const int width = ImgPhoto->Width();
     const QString path = platform().openPictureFileName(this);
+    // A look brings its own places: no photo fit.
+    if (LowerExtension(path) == QStringLiteral(".look")) {
+        OpenLook(path);
+        return;
+    }
     if (!path.isEmpty() && !OpenPhotoFile(path))
         return;
     PhotoFit(width);
@@ -129,6 +134,8 @@ bool TFrmTavix::OpenPhotoFile(const QString& path) {
     } else if (extension == QStringLiteral(".jpg") || extension == QStringLiteral(".jpeg")) {
         // The dialog offers .jpeg beside .jpg, so both are read as JPEG.
         ImgPhoto->setPicture(LoadJpegFile(path));
+        photoRecord_ = PhotoRecord{
+            ImgPhoto->Picture().cacheKey(), QFileInfo(path).absoluteFilePath(), {}, false, {}};
     } else {
         return false;
     }
@@ -180,10 +187,16 @@ void TFrmTavix::OpenPhotoArgument(const QStringList& arguments) {
     // A file manager may hand over an address instead of a path.
     if (path.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive))
         path = LocalPathOfAddress(path);
+    // A path relative to the folder the program was started in.
+    if (LowerExtension(path) == QStringLiteral(".look")) {
+        OpenLook(QFileInfo(path).absoluteFilePath());
+        return;
+    }
     const int width = ImgPhoto->Width();
     if (!OpenPhotoFile(path))
         throw Error(
-            QCoreApplication::translate("TFrmTavix", "无法打开 %1：只能打开 BMP 和 JPEG 相片。")
+            QCoreApplication::translate(
+                "TFrmTavix", "无法打开 %1：只能打开 BMP 和 JPEG 相片以及试戴文件（.look）。")
                 .arg(path)
                 .toStdString());
     PhotoFit(width);

@@ -1,6 +1,7 @@
 #include "catalog/FolderList.h"
 #include "catalog/Paths.h"
 #include "catalog/SaveFiles.h"
+#include "doc/LookFile.h"
 #include "doc/Render.h"
 #include "forms/Platform.h"
 #include "forms/TImage.h"
@@ -9,6 +10,7 @@
 #include "ui/FrmTavix.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QPainter>
 #include <QSlider>
 #include <QUrl>
@@ -48,15 +50,30 @@ void TFrmTavix::ImgBtSavePhotoClick() {
     if (!SaveGateOpen())
         return;
     const int scale = State.SaveScale;
+    const Composition composition = CaptureComposition();
     QByteArray jpeg;
     if (scale == 0) {
         jpeg = BitmapToJpeg(StageScreenCopy(), 100);
     } else {
         // Composed and encoded in one pass: the same bytes as encoding SaveComposite(scale).
-        jpeg = RenderCompositeJpeg(CaptureComposition(), scale, 100);
+        jpeg = RenderCompositeJpeg(composition, scale, 100);
     }
     const QString folder = SaveFolder(State.AppDir);
-    const QString name = SaveInSeries(folder, jpeg);
+    // The photo and its editable look share their number: a number either kind has taken is
+    // skipped.
+    const QString name =
+        SaveInSeries(folder, jpeg, QStringList{QStringLiteral(".jpg"), QStringLiteral(".look")});
+    const QString lookName = name.left(name.size() - 4) + QStringLiteral(".look");
+    // The photo is saved whatever becomes of its look.
+    try {
+        if (beforeLookWriteForTests)
+            beforeLookWriteForTests();
+        WriteLookFile(QDir(folder).filePath(lookName), LookOfSave(composition, scale, jpeg));
+    } catch (const std::exception& e) {
+        platform().showMessage(this, QCoreApplication::translate(
+                                         "TFrmTavix", "相片已保存为 %1，但试戴文件 %2 没有保存：%3")
+                                         .arg(name, lookName, QString::fromStdString(e.what())));
+    }
     if (platform().askYesNo(this,
                             QCoreApplication::translate("TFrmTavix", "相片保存成功，是否浏览？")))
         platform().openUrl(QUrl::fromLocalFile(folder + name));

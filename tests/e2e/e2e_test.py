@@ -333,8 +333,9 @@ def run(args):
         print(err[-8000:])
 
     saved = sorted(os.path.basename(p) for p in glob.glob(os.path.join(vorsel, "*")))
-    checks.expect(saved == ["Vorsel_1.jpg", "Vorsel_2.jpg", "Vorsel_3.jpg"],
-                  "the save folder holds exactly the three saves: %s" % saved)
+    checks.expect(saved == ["Vorsel_1.jpg", "Vorsel_1.look", "Vorsel_2.jpg", "Vorsel_2.look",
+                            "Vorsel_3.jpg", "Vorsel_3.look"],
+                  "the save folder holds exactly the three saves and their looks: %s" % saved)
     expected = {"Vorsel_1.jpg": (2, TEAL), "Vorsel_2.jpg": (0, TEAL), "Vorsel_3.jpg": (4, ORANGE)}
     for name, (scale, photo_colour) in expected.items():
         path = os.path.join(vorsel, name)

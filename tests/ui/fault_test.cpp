@@ -90,7 +90,8 @@ public:
         QMap<QString, QByteArray> kept;
         for (const QString& name : Entries(folder))
             kept[name] = ReadAll(folder + QLatin1Char('/') + name);
-        tmpfs_ = std::make_unique<Tmpfs>(folder, 1024);
+        // Room for a save and its look once it is writable again.
+        tmpfs_ = std::make_unique<Tmpfs>(folder, 8192);
         if (!tmpfs_->reason().isEmpty()) {
             reason_ = tmpfs_->reason();
             return;
@@ -258,14 +259,17 @@ private slots:
             disk.reset();
             ClickControl(w.ImgBtSavePhoto);
             QCOMPARE(program.platform.errors.size(), failures);
-            QCOMPARE(Entries(folder), QStringList{"Vorsel_1.jpg"});
+            QCOMPARE(Entries(folder), (QStringList{"Vorsel_1.jpg", "Vorsel_1.look"}));
             QCOMPARE(LoadJpegFile(folder + QStringLiteral("/Vorsel_1.jpg")).size(),
                      QSize(489, 506));
         } else {
             readOnly->makeWritable();
             ClickControl(w.ImgBtSavePhoto);
+            QVERIFY2(program.platform.messages.isEmpty(),
+                     qPrintable(program.platform.messages.join(u'\n')));
             QCOMPARE(program.platform.errors.size(), failures);
-            QCOMPARE(Entries(folder), (QStringList{"Vorsel_1.jpg", "Vorsel_2.jpg"}));
+            QCOMPARE(Entries(folder),
+                     (QStringList{"Vorsel_1.jpg", "Vorsel_2.jpg", "Vorsel_2.look"}));
             QCOMPARE(LoadJpegFile(folder + QStringLiteral("/Vorsel_2.jpg")).size(),
                      QSize(623, 525));
         }

@@ -99,7 +99,7 @@ private Q_SLOTS:
         ClickControl(w.ImgBtSavePhoto);
         QCOMPARE(program.platform.errors, QStringList());
         QCOMPARE(QDir(home.userRoot() + QStringLiteral("/Vorsel")).entryList(QDir::Files),
-                 QStringList{QStringLiteral("Vorsel_1.jpg")});
+                 (QStringList{"Vorsel_1.jpg", "Vorsel_1.look"}));
         QCOMPARE(Snapshot(data), shipped);
     }
 

@@ -101,7 +101,7 @@ private Q_SLOTS:
         f.w.State.SaveScale = scale;
         f.save();
         QCOMPARE(f.fake.errors, QStringList());
-        QCOMPARE(f.saved(), QStringList{QStringLiteral("Vorsel_1.jpg")});
+        QCOMPARE(f.saved(), (QStringList{"Vorsel_1.jpg", "Vorsel_1.look"}));
         QCOMPARE(f.savedPicture(QStringLiteral("Vorsel_1.jpg")).size(), size);
     }
 
@@ -110,8 +110,8 @@ private Q_SLOTS:
         for (const char* name : {"Vorsel_1.jpg", "VORSEL_3.JPG", "vorsel_01.jpg"})
             WriteBytes(f.folder() + QLatin1String(name), name);
         f.save();
-        QCOMPARE(f.saved(),
-                 QStringList({"VORSEL_3.JPG", "Vorsel_1.jpg", "Vorsel_2.jpg", "vorsel_01.jpg"}));
+        QCOMPARE(f.saved(), QStringList({"VORSEL_3.JPG", "Vorsel_1.jpg", "Vorsel_2.jpg",
+                                         "Vorsel_2.look", "vorsel_01.jpg"}));
         QCOMPARE(f.savedPicture(QStringLiteral("Vorsel_2.jpg")).size(), QSize(978, 1012));
         f.save();
         QVERIFY(f.saved().contains(QStringLiteral("Vorsel_4.jpg")));
@@ -141,7 +141,7 @@ private Q_SLOTS:
             f.w.ImgPhoto->setVisibleFlag(visible);
             f.w.State.SaveScale = scale;
             f.save();
-            QCOMPARE(f.saved().size(), saves ? 1 : 0);
+            QCOMPARE(f.saved().size(), saves ? 2 : 0); // the photo and its look
             QCOMPARE(f.fake.questions.size(), saves ? 1 : 0);
             QCOMPARE(f.fake.errors, QStringList());
         }
@@ -153,7 +153,7 @@ private Q_SLOTS:
         f.save();
         QCOMPARE(f.fake.questions, QStringList{QStringLiteral("相片保存成功，是否浏览？")});
         QVERIFY(f.fake.openedUrls.isEmpty());
-        QCOMPARE(f.saved(), QStringList{QStringLiteral("Vorsel_1.jpg")});
+        QCOMPARE(f.saved(), (QStringList{"Vorsel_1.jpg", "Vorsel_1.look"}));
 
         f.fake.answerYes = true;
         f.save();
@@ -168,7 +168,8 @@ private Q_SLOTS:
         QVERIFY(QDir(f.appDir()).rename(QStringLiteral("Vorsel"), QStringLiteral("VORSEL")));
         f.save();
         QCOMPARE(f.fake.errors, QStringList());
-        QCOMPARE(f.entries(QStringLiteral("VORSEL")), QStringList{"Vorsel_1.jpg"});
+        QCOMPARE(f.entries(QStringLiteral("VORSEL")),
+                 (QStringList{"Vorsel_1.jpg", "Vorsel_1.look"}));
     }
 
     // The headdress covers the hair in the composite; on the stage the hair covers it.
@@ -308,7 +309,7 @@ private Q_SLOTS:
             f.w.State.SaveScale = scale;
             f.save();
         }
-        QCOMPARE(f.saved().size(), 5);
+        QCOMPARE(f.saved().size(), 10); // five photos, each with its look
         for (int i = 0; i < f.w.stageLayers().size(); ++i) {
             TImage* l = f.w.stageLayers().at(i);
             QCOMPARE(l->Picture(), pictures.at(i));
