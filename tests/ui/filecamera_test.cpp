@@ -117,7 +117,9 @@ private slots:
         QSignalSpy frames(camera.get(), &Camera::frameChanged);
         QSignalSpy failures(camera.get(), &Camera::failed);
         camera->start("file");
-        QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, 60000);
+        // The player's decoders load first; with the whole suite and builds beside it, that
+        // has taken over a minute.
+        QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, 180000);
         QCOMPARE(failures.front().front().value<Camera::Failure>(), Camera::Failure::Unplayable);
         QVERIFY(!failures.front().value(1).toString().isEmpty());
         QVERIFY(frames.isEmpty());
