@@ -18,6 +18,9 @@
 #include "catalog/Paths.h"
 #include "catalog/ResourceModule.h"
 #include "doc/Categories.h"
+#include "doc/LookFile.h"
+#include "doc/LookHistory.h"
+#include "doc/Render.h"
 #include "face/FaceModel.h"
 #include "forms/TImage.h"
 #include "imaging/Blend.h"
@@ -27,7 +30,9 @@
 #include "imaging/Rotate.h"
 #include "imaging/TransparentLayer.h"
 #include "support/FakePlatform.h"
+#include "ui/EditHistory.h"
 #include "ui/FaceService.h"
+#include "ui/FrmCompare.h"
 #include "ui/FrmTavix.h"
 #include "ui/TavixWindows.h"
 
@@ -753,6 +758,107 @@ void BM_LaunchToFitReady(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LaunchToFitReady)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// --- (11) looks: opening one, a page of a customer's history, the compare window ---
+
+// A window of its own: opening looks replaces its whole composition.
+StartedWindow& LookWindow() {
+    static auto* window = new StartedWindow(DataPath(QStringLiteral("app12")));
+    return *window;
+}
+
+// The 12-MP album photo as it came from its file and nine items of a catalog's size, saved once
+// as a look file.
+const QString& BigLookFile() {
+    static const QString path = [] {
+        TFrmTavix& w = LookWindow().w();
+        w.ImgBtAlmbClick();
+        w.ImgScoboxClick(w.ImgScobox[1], w.SlotItemImage[1].get());
+        const std::vector<TImage*> layers = ItemLayers(w);
+        for (std::size_t i = 0; i < layers.size(); ++i)
+            ShowLargeItem(layers[i], RingPicture(600, 600, 40u + static_cast<unsigned>(i)));
+        const Composition look = w.CaptureComposition();
+        const QString out = QDir::temp().filePath(QStringLiteral("tavix-bench-12mp.look"));
+        QFile::remove(out);
+        WriteLookFile(out, w.LookOfSave(look, 2, RenderCompositeJpeg(look, 1, 90)));
+        return out;
+    }();
+    return path;
+}
+
+void BM_OpenLook(benchmark::State& state) {
+    TFrmTavix& w = LookWindow().w();
+    const QString& path = BigLookFile();
+    for (auto _ : state) {
+        w.OpenLook(path);
+        benchmark::DoNotOptimize(w.ImgPhoto->Picture().constBits());
+        state.PauseTiming();
+        w.History->clear(); // each round starts with the same history
+        state.ResumeTiming();
+    }
+    if (w.ImgPhoto->Picture().width() != 4000)
+        state.SkipWithError("the look's photo did not reach the stage");
+}
+BENCHMARK(BM_OpenLook)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// A save folder of 200 looks, 40 of them the customer's (a small photo and its thumbnail each).
+const QString& HistoryFolder() {
+    static const QString folder = [] {
+        const QString dir = QDir::temp().filePath(QStringLiteral("tavix-bench-history"));
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+        LookFile look;
+        Composition& c = look.composition;
+        c = Composition::Standard(QRect(88, 7, 489, 506), QRect(8, 472, 100, 30));
+        c.choose(c.photoIndex(), RingPicture(640, 480, 7), {LayerSource::Kind::Folder, "a.jpg"}, {},
+                 QRect(88, 7, 489, 506));
+        look.date = QDateTime::currentDateTime();
+        look.thumbnail = MakeLookThumbnail(RenderComposite(c, 1));
+        const QByteArray bytes = EncodeLook(look);
+        for (int k = 1; k <= 200; ++k) {
+            const QString member =
+                k % 5 == 0 ? QStringLiteral("Anna") : QStringLiteral("customer_%1").arg(k);
+            QFile f(QDir(dir).filePath(QStringLiteral("Vorsel_%1.look").arg(k)));
+            if (f.open(QIODevice::WriteOnly))
+                f.write(WithMemberName(bytes, member));
+        }
+        return dir;
+    }();
+    return folder;
+}
+
+// The customer's looks chosen among the 200 by their headers, then the first page's five
+// thumbnails read.
+void BM_HistoryPage(benchmark::State& state) {
+    const QString& folder = HistoryFolder();
+    for (auto _ : state) {
+        const std::vector<SavedLook> looks = MemberLooks(folder, QStringLiteral("anna"));
+        if (looks.size() != 40)
+            state.SkipWithError("the customer's looks were not all found");
+        for (std::size_t i = 0; i < 5 && i < looks.size(); ++i)
+            benchmark::DoNotOptimize(ReadLookHeader(looks[i].path).thumbnail.constBits());
+    }
+}
+BENCHMARK(BM_HistoryPage)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// Four kept looks (composites of the stage at scale 2) put into the compare window and painted:
+// each is reduced to its cell again, as when the window first shows them.
+void BM_CompareFourLooks(benchmark::State& state) {
+    static TFrmCompare* window = [] {
+        auto* made = new TFrmCompare(nullptr);
+        made->show();
+        QCoreApplication::processEvents();
+        return made;
+    }();
+    std::vector<KeptLook> looks;
+    for (unsigned i = 0; i < 4; ++i)
+        looks.push_back({{}, RingPicture(978, 1012, 50u + i), {}});
+    for (auto _ : state) {
+        window->setLooks(looks);
+        window->View->repaint();
+    }
+}
+BENCHMARK(BM_CompareFourLooks)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // --- (6) peak memory ---
 

@@ -108,6 +108,7 @@ def tools(t):
         "cjpeg -q100": t["BM_CjpegComposite"] - t["BM_CjpegLaunch"],
         "copy 2000^2": t["BM_Copy2000"],
         "album of 5": t["BM_Startup5"],
+        "album page": t["BM_AlbumPage"],
         "after resize": t["BM_PaintResized"],
         "sample pkg": t["BM_StartupSampleCatalog"],
         "sample page": t["BM_PackagePageSample"],
@@ -143,6 +144,9 @@ rows = [
     ("  the model read alone", "BM_FaceModelRead", "start+model", None),
     ("10 nudge 2000^2 item on 12 MP", "BM_NudgeLargeItem", "djpeg x1", 0.1),
     ("   the same, display ratio 2", "BM_NudgeLargeItem@2", "djpeg x1 @2", 0.1),
+    ("11 open a look, 12 MP + 9 items", "BM_OpenLook", "djpeg x1", 1.5),
+    ("11 history page among 200 looks", "BM_HistoryPage", "album page", 1.2),
+    ("11 compare window, four looks", "BM_CompareFourLooks", "djpeg x1", 1.0),
 ]
 
 def verdict(ratio, target):

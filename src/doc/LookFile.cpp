@@ -569,7 +569,11 @@ QImage DecodePicture(const PictureEntry& e) {
                     .arg(picture.height())
                     .arg(e.width)
                     .arg(e.height));
-    // The pixel words as written (PngOf): reinterpreted, never converted.
+    // The pixel words as written (PngOf): reinterpreted, never converted. A picture decoded in
+    // its own format (a JPEG photo, an opaque item) already holds them: a 12-MP photo is not
+    // copied again.
+    if (picture.format() == e.format)
+        return picture;
     if (picture.format() != QImage::Format_ARGB32)
         picture = picture.convertToFormat(QImage::Format_ARGB32);
     if (!picture.reinterpretAsFormat(e.format))
