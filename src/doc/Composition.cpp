@@ -238,8 +238,8 @@ void Composition::refit(int index, const QImage& picture, const QRect& place) {
 void Composition::blend(int index, int alpha) {
     CompositionLayer* l = at(index);
     const int photo = photoIndex();
-    if (l == nullptr || photo < 0 || index == photo || l->shown.isNull() ||
-        layer(photo).shown.isNull())
+    // A photo layer without a picture is blank: the layer is mixed with white.
+    if (l == nullptr || photo < 0 || index == photo || l->shown.isNull())
         return;
     const CompositionLayer& base = layer(photo);
     const QImage mixed = BlendLayerOntoBase(l->shown, GeometryOf(l->place), base.shown,

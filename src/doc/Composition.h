@@ -136,8 +136,8 @@ public:
     // unblended picture keeps this one there and shows it unblended.
     void refit(int index, const QImage& picture, const QRect& place);
     // Mixes the layer's non-white pixels with the photo's beneath them at `alpha`; the photo's
-    // pixels of this moment stay in the picture, whatever the photo does later. The picture
-    // before is kept for un-blending.
+    // pixels of this moment stay in the picture, whatever the photo does later; a photo without
+    // a picture counts as white. The picture before is kept for un-blending.
     void blend(int index, int alpha);
     // Shows the unblended picture again; the layer keeps its place.
     void unblend(int index);

@@ -61,9 +61,8 @@ void TFrmTavix::ImgBtEyeClick() {
     TImage* edit = State.EditLayer;
     if (edit == nullptr || edit->PictureEmpty())
         return;
-    // Over a photo without a picture there is nothing to mix in: the press hides instead.
     const bool blend = edit == glassesLayer() && !GlassesBlended() && glassesLayer()->Visible() &&
-                       ImgPhoto->Visible() && !ImgPhoto->PictureEmpty();
+                       ImgPhoto->Visible();
     Composition& c = liveComposition();
     const int index = stageIndexOf(edit);
     if (index < 0)

@@ -260,12 +260,22 @@ TEST(Composition, BlendKeepsThePhotoOfItsMoment) {
     EXPECT_EQ(c.layer(glasses).shown.cacheKey(), kept.cacheKey());
     EXPECT_FALSE(c.layer(glasses).blended);
 
-    // Nothing to blend onto: no photo picture.
+    // A photo layer without a picture is white to mix with: each non-white pixel goes a share
+    // towards white, a white one stays, and un-blending puts the picture back.
     Composition bare = Composition::Standard(kPhotoPlace, kLogoPlace);
-    bare.choose(glasses, Sprinkled(20, 8, 4), {}, {}, QRect(0, 0, 20, 8));
-    const Composition unchanged = bare;
+    QImage lens(20, 8, QImage::Format_RGB32);
+    lens.fill(qRgb(10, 100, 200));
+    lens.setPixel(3, 2, qRgb(255, 255, 255));
+    bare.choose(glasses, lens, {}, {}, QRect(150, 150, 40, 16));
     bare.blend(glasses, 220);
-    EXPECT_TRUE(bare.sameAs(unchanged));
+    const CompositionLayer& mixed = bare.layer(glasses);
+    EXPECT_TRUE(mixed.blended);
+    ASSERT_EQ(mixed.shown.size(), lens.size());
+    const auto share = [](int c) { return (c * 220 + 255 * 35) / 255; };
+    EXPECT_EQ(mixed.shown.pixel(0, 0), qRgb(share(10), share(100), share(200)));
+    EXPECT_EQ(mixed.shown.pixel(3, 2), qRgb(255, 255, 255));
+    bare.unblend(glasses);
+    EXPECT_EQ(bare.layer(glasses).shown.cacheKey(), lens.cacheKey());
 }
 
 // Every picture held, each once: the history counts its bytes from this list.

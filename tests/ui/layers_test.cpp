@@ -3,6 +3,7 @@
 #include "forms/TImage.h"
 #include "support/AppDirFixture.h"
 #include "support/UiTestSupport.h"
+#include "ui/EditHistory.h"
 #include "ui/FrmTavix.h"
 
 #include <QAction>
@@ -59,7 +60,7 @@ QImage Glasses() {
 struct GlassesOnPhoto {
     AppDirFixture dir;
     std::unique_ptr<StartedProgram> program;
-    GlassesOnPhoto() {
+    explicit GlassesOnPhoto(bool withPhoto = true) {
         AppDirFixture::Package package;
         package.bitmaps.append({QStringLiteral("GL1"), SolidPicture(60, 20, Qt::gray)});
         package.bitmaps.append({QStringLiteral("GL1_1"), Glasses()});
@@ -70,7 +71,8 @@ struct GlassesOnPhoto {
         package.goodsinfo = QStringLiteral("GL1=g\nED1=e\nHS1=h\n");
         if (!dir.writePackage(package))
             qFatal("no package");
-        dir.writePicture(QStringLiteral("photo/p.bmp"), TwoHalves());
+        if (withPhoto)
+            dir.writePicture(QStringLiteral("photo/p.bmp"), TwoHalves());
         program = std::make_unique<StartedProgram>(dir.path());
         TFrmTavix& w = program->w();
         ClickControl(w.buttonOf(CategoryByPrefix("GL")));
@@ -184,19 +186,40 @@ private Q_SLOTS:
         QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->Picture(), plain);
     }
 
-    // With no photo picture there is nothing to mix the glasses into: the eye hides them.
-    void glassesOverAnEmptyPhotoJustHide() {
-        GlassesOnPhoto f;
+    // With an empty album the photo layer has no picture and shows blank: the glasses blend
+    // with white, as one step, and the next press hides them.
+    void glassesOverAnEmptyPhotoBlendWithWhite() {
+        GlassesOnPhoto f(false);
         TFrmTavix& w = f.program->w();
-        w.liveComposition().setShown(w.stageIndexOf(w.ImgPhoto), QImage(), w.ImgPhoto->geometry());
-        const QImage plain = w.layerOf(CategoryByPrefix("GL"))->Picture();
+        QVERIFY(w.ImgPhoto->PictureEmpty());
+        TImage* glasses = w.layerOf(CategoryByPrefix("GL"));
+        const QImage plain = glasses->Picture();
+        QCOMPARE(plain, Glasses());
         ChooseLayer(w, w.menuItemOf(CategoryByPrefix("GL")));
+        const int steps = w.History->count();
+
         ClickControl(w.ImgBtEye);
-        QVERIFY(!w.layerOf(CategoryByPrefix("GL"))->Visible());
+        QVERIFY(glasses->Visible());
+        QVERIFY(w.GlassesBlended());
+        const QImage blended = glasses->Picture();
+        QCOMPARE(blended.size(), plain.size());
+        // Black at 220/255 over white; the white frame column stays white.
+        QCOMPARE(PixelAt(blended, 30, 10), QColor(35, 35, 35));
+        QCOMPARE(PixelAt(blended, 0, 10), QColor(Qt::white));
+        QCOMPARE(w.GlassesBackup->Picture(), plain);
+        QCOMPARE(w.History->count(), steps + 1);
+
+        w.History->undo();
+        QCOMPARE(glasses->Picture(), plain);
         QVERIFY(!w.GlassesBlended());
-        QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->Picture(), plain);
+        w.History->redo();
+        QCOMPARE(glasses->Picture(), blended);
+        QVERIFY(w.GlassesBlended());
+
         ClickControl(w.ImgBtEye);
-        QVERIFY(w.layerOf(CategoryByPrefix("GL"))->Visible());
+        QVERIFY(!glasses->Visible());
+        QVERIFY(w.GlassesBlended());
+        QCOMPARE(f.program->platform.errors, QStringList());
     }
 
     // The ear drop's twin follows the ear drop, and only the ear drop; a layer without a
