@@ -3,6 +3,7 @@
 #include "imaging/Blend.h"
 #include "imaging/Pixels.h"
 #include "imaging/Rotate.h"
+#include "imaging/Rounding.h"
 
 #include <QSet>
 
@@ -181,6 +182,42 @@ void Composition::setVisible(int index, bool visible) {
         return;
     l->visible = visible;
     announce(index, kVisibilityChanged);
+}
+
+void Composition::setPhoto(const QImage& picture) {
+    CompositionLayer* l = at(photoIndex());
+    if (l == nullptr)
+        return;
+    l->shown = picture;
+    announce(photoIndex(), kPictureChanged);
+}
+
+void Composition::fitPhoto(int width) {
+    const CompositionLayer* l = at(photoIndex());
+    if (l == nullptr || l->shown.isNull() || l->shown.width() == 0 || l->shown.height() == 0)
+        return;
+    const double ratio =
+        static_cast<double>(l->shown.height()) / static_cast<double>(l->shown.width());
+    setPlace(photoIndex(),
+             QRect(l->place.topLeft(), QSize(width, RoundHalfAwayFromZero(ratio * width))));
+}
+
+void Composition::setLogo(const QImage& picture) {
+    CompositionLayer* l = at(logoIndex());
+    if (l == nullptr)
+        return;
+    l->shown = picture;
+    if (!picture.isNull())
+        l->place.setSize(picture.size());
+    announce(logoIndex(), kPictureChanged | kPlaceChanged);
+}
+
+void Composition::setSource(int index, const LayerSource& source) {
+    CompositionLayer* l = at(index);
+    if (l == nullptr || l->source == source)
+        return;
+    l->source = source;
+    announce(index, kSourceChanged);
 }
 
 void Composition::mirror(int index) {

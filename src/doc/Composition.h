@@ -123,6 +123,14 @@ public:
     void setPlace(int index, const QRect& place);
     void moveBy(int index, QPoint by);
     void setVisible(int index, bool visible);
+    // A new photo on the photo layer, which keeps its place, its records and where it came from.
+    void setPhoto(const QImage& picture);
+    // The photo layer `width` wide and as high as its picture's proportions give; a photo layer
+    // without a picture keeps its size.
+    void fitPhoto(int width);
+    // The logo's picture; the logo layer takes the picture's size (a null picture leaves it).
+    void setLogo(const QImage& picture);
+    void setSource(int index, const LayerSource& source);
     // Mirrors the shown picture. A layer that keeps an unblended picture mirrors that one and
     // shows it: a blend made before no longer matches.
     void mirror(int index);

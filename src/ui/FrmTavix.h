@@ -49,6 +49,9 @@ protected:
     void paintEvent(QPaintEvent*) override;
 };
 
+// Where a layer's item came from, as the composition keeps it.
+LayerSource LayerSourceOf(const ItemOrigin& origin);
+
 // The main window. Controls are public fields named as in the layout; handlers are methods named
 // after control and event. The handlers are split over files by subsystem:
 //   FrmTavix.cpp          construction and layout, the wiring of events
@@ -285,9 +288,9 @@ public:
     void StartFaceFitting();
     void ImgBtFaceFitClick();
     void ImgBtFitOnApplyClick();
-    // An item went onto its layer (after the layer took it): remembered as applied, and fitted
-    // when FitOnApply is on and the face is known.
-    void ItemApplied(TImage* layer, const QImage& picture, const QString& key);
+    // An item went onto its layer (the layer took it with its record): fitted when FitOnApply
+    // is on and the face is known.
+    void ItemApplied(TImage* layer);
     // Every visible, non-empty item layer onto the face; false when no face is known.
     bool FitLayersToFace();
     void ShowFaceFitState();

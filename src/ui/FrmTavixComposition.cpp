@@ -10,13 +10,13 @@
 
 namespace tavix {
 
-namespace {
-
-LayerSource SourceOf(const ItemOrigin& origin) {
+LayerSource LayerSourceOf(const ItemOrigin& origin) {
     // A camera picture is stored in the album first and is known by its album file.
     return {origin.fromFolder ? LayerSource::Kind::Folder : LayerSource::Kind::Package,
             origin.name};
 }
+
+namespace {
 
 ItemOrigin OriginOf(const LayerSource& source) {
     return {source.kind != LayerSource::Kind::Package, source.name};
@@ -46,7 +46,7 @@ Composition TFrmTavix::CaptureComposition() const {
         l.visible = image->Visible();
         l.itemKey = LayerItemKey.value(image);
         if (const auto origin = LayerOrigin.constFind(image); origin != LayerOrigin.cend())
-            l.source = SourceOf(*origin);
+            l.source = LayerSourceOf(*origin);
         if (const auto applied = faceFit_->applied.find(image);
             applied != faceFit_->applied.end()) {
             l.chosen = applied->second.picture;

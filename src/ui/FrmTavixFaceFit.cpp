@@ -173,10 +173,10 @@ void TFrmTavix::ImgBtFitOnApplyClick() {
                    FitOnApply ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-void TFrmTavix::ItemApplied(TImage* layer, const QImage& picture, const QString& key) {
+// The layer's record of the item came with the picture (Composition::choose).
+void TFrmTavix::ItemApplied(TImage* layer) {
     if (layer == ImgPhoto)
         return;
-    faceFit_->applied[layer] = AppliedItem{picture, key, false};
     if (!FitOnApply || Faces->photoState() != FaceService::Photo::Found || !Faces->face())
         return;
     const FaceLandmarks stageFace =

@@ -151,7 +151,7 @@ void TFrmTavix::startStripAndLogo() {
     ImgBackGrd->setGeometry(0, 0, ScoBxImgList->width(), ScoBxImgList->height());
 
     // 10. The banner's picture is the logo until the package offers its own.
-    ImgLogo->setPicture(ImgAD->Picture());
+    liveComposition().setLogo(ImgAD->Picture());
 }
 
 // 11. The remembered background, or the first one (which is then remembered).

@@ -173,6 +173,43 @@ TEST(Composition, OperationsAnnounceWhatTheyChange) {
     }
 }
 
+// A new photo keeps the layer's place and records; the photo then takes a width and its
+// picture's proportions (halves rounded up), unless it has no picture. The logo takes its
+// picture's size.
+TEST(Composition, PhotoAndLogoOperations) {
+    Composition c = Dressed();
+    const int photo = c.photoIndex();
+    const LayerSource source = c.layer(photo).source;
+    Recorder recorder;
+    c.setListener(&recorder);
+    c.setPhoto(Sprinkled(100, 75, 4));
+    EXPECT_EQ(c.layer(photo).shown.size(), QSize(100, 75));
+    EXPECT_EQ(c.layer(photo).place, kPhotoPlace);
+    EXPECT_EQ(c.layer(photo).source, source);
+    ASSERT_EQ(recorder.heard.size(), 1u);
+    EXPECT_EQ(recorder.heard[0], std::make_pair(photo, static_cast<unsigned>(kPictureChanged)));
+
+    c.fitPhoto(489); // 366.75
+    EXPECT_EQ(c.layer(photo).place, QRect(88, 7, 489, 367));
+    c.setPhoto(Sprinkled(4, 3, 4));
+    c.fitPhoto(2); // 1.5
+    EXPECT_EQ(c.layer(photo).place, QRect(88, 7, 2, 2));
+    c.setPhoto(QImage());
+    c.fitPhoto(300);
+    EXPECT_EQ(c.layer(photo).place, QRect(88, 7, 2, 2));
+
+    c.setSource(photo, {LayerSource::Kind::Folder, "cam.jpg"});
+    EXPECT_EQ(c.layer(photo).source, (LayerSource{LayerSource::Kind::Folder, "cam.jpg"}));
+
+    const int logo = c.logoIndex();
+    c.setLogo(Sprinkled(60, 20, 5));
+    EXPECT_EQ(c.layer(logo).place, QRect(kLogoPlace.topLeft(), QSize(60, 20)));
+    EXPECT_FALSE(c.layer(logo).visible);
+    c.setLogo(QImage());
+    EXPECT_TRUE(c.layer(logo).shown.isNull());
+    EXPECT_EQ(c.layer(logo).place, QRect(kLogoPlace.topLeft(), QSize(60, 20)));
+}
+
 // A flip bakes into the shown picture and flags the layer; the chosen picture stays the one
 // chosen, and a second flip shows its pixels again.
 TEST(Composition, MirrorKeepsTheChosenPicture) {
