@@ -6,6 +6,7 @@
 #include "imaging/Rounding.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace tavix {
 
@@ -25,6 +26,18 @@ bool SameLayer(const CompositionLayer& a, const CompositionLayer& b) {
            a.source == b.source && a.itemKey == b.itemKey &&
            a.shown.cacheKey() == b.shown.cacheKey() && a.place == b.place &&
            a.visible == b.visible && a.unblended == b.unblended && a.blended == b.blended;
+}
+
+// One zoom step: each dimension changes by its own rounded share, and the position moves by
+// half of the new size's share so the centre stays where it was.
+QRect Zoomed(const QRect& g, int direction, int divisor) {
+    const int width =
+        g.width() + direction * RoundHalfAwayFromZero(static_cast<double>(g.width()) / divisor);
+    const int height =
+        g.height() + direction * RoundHalfAwayFromZero(static_cast<double>(g.height()) / divisor);
+    const int left = g.x() - direction * RoundHalfAwayFromZero(width / (2.0 * divisor));
+    const int top = g.y() - direction * RoundHalfAwayFromZero(height / (2.0 * divisor));
+    return {left, top, width, height};
 }
 
 } // namespace
@@ -169,6 +182,24 @@ void Composition::setPlace(int index, const QRect& place) {
         return;
     l->place = place;
     announce(index, kPlaceChanged);
+}
+
+void Composition::zoom(int index, int direction, int divisor) {
+    const CompositionLayer* l = at(index);
+    if (l == nullptr || !l->visible)
+        return;
+    int limit = l->shown.width();
+    if (l->kind == LayerKind::Photo)
+        limit = std::max(2 * limit, kPhotoGrowthFloor);
+    if (direction < 0 && l->place.width() < kSmallestShrinkable)
+        return;
+    // Growing is allowed while the width is at most the limit, so one step may end above it.
+    if (direction > 0 && l->place.width() > limit)
+        return;
+    const QRect z = Zoomed(l->place, direction, divisor);
+    if (direction > 0 && (z.width() > kLargestLayerSide || z.height() > kLargestLayerSide))
+        return;
+    setPlace(index, z);
 }
 
 void Composition::moveBy(int index, QPoint by) {

@@ -67,6 +67,14 @@ enum CompositionChange : unsigned {
     kEverythingChanged = 0xFu,
 };
 
+// The longest side a layer's place takes: the largest size a window system's widget takes, where
+// a larger one would be clipped on one side only.
+inline constexpr int kLargestLayerSide = (1 << 24) - 1;
+// A zoom grows a photo at least to this width, however small its picture.
+inline constexpr int kPhotoGrowthFloor = 2048;
+// Narrower layers do not shrink any further.
+inline constexpr int kSmallestShrinkable = 10;
+
 // Told after each operation of the composition it listens to.
 class CompositionListener {
 public:
@@ -121,6 +129,11 @@ public:
     void choose(int index, const QImage& picture, const LayerSource& source, const QString& key,
                 const QRect& place);
     void setPlace(int index, const QRect& place);
+    // One zoom step of a visible layer: each side grows (direction +1) or shrinks (-1) by its
+    // rounded share 1/divisor about the centre. Growing stops once the width passes the picture's
+    // (the photo's: twice its picture's, at least kPhotoGrowthFloor) or when a side would pass
+    // kLargestLayerSide; a layer narrower than kSmallestShrinkable does not shrink.
+    void zoom(int index, int direction, int divisor);
     void moveBy(int index, QPoint by);
     void setVisible(int index, bool visible);
     // A new photo on the photo layer, which keeps its place, its records and where it came from.

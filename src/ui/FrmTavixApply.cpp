@@ -45,13 +45,13 @@ void TFrmTavix::ImgScoboxClick(TImage* slot, TImage* itemImage) {
     // can give far more than an int holds, so the height is taken in 64 bits and checked.
     const double exact = static_cast<double>(picture.height()) / picture.width() * width;
     const auto rounded = static_cast<std::int64_t>(std::floor(exact + 0.5));
-    if (rounded > QWIDGETSIZE_MAX) {
+    if (rounded > kLargestLayerSide) {
         throw Error(QStringLiteral("A picture of %1 x %2 pixels would make a layer %3 pixels "
                                    "high; a layer can be at most %4 pixels high.")
                         .arg(picture.width())
                         .arg(picture.height())
                         .arg(rounded)
-                        .arg(QWIDGETSIZE_MAX)
+                        .arg(kLargestLayerSide)
                         .toStdString());
     }
     const int height = static_cast<int>(rounded);

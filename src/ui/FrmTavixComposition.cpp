@@ -10,6 +10,9 @@
 
 namespace tavix {
 
+// The model's limit is the toolkit's.
+static_assert(kLargestLayerSide == QWIDGETSIZE_MAX);
+
 LayerSource LayerSourceOf(const ItemOrigin& origin) {
     // A camera picture is stored in the album first and is known by its album file.
     return {origin.fromFolder ? LayerSource::Kind::Folder : LayerSource::Kind::Package,

@@ -173,6 +173,39 @@ TEST(Composition, OperationsAnnounceWhatTheyChange) {
     }
 }
 
+// A layer grows while its width is at most its picture's (the photo: twice its picture's, at
+// least kPhotoGrowthFloor) and never past kLargestLayerSide on either side; a layer narrower than
+// kSmallestShrinkable does not shrink; a hidden layer does not zoom at all.
+TEST(Composition, ZoomKeepsItsLimits) {
+    Composition c = Composition::Standard(kPhotoPlace, kLogoPlace);
+    const int hair = c.indexOf(CategoryByPrefix("HS"));
+    c.choose(hair, Sprinkled(200, 2, 2), {}, {}, QRect(0, 0, 100, 50));
+    c.zoom(hair, +1, 10);
+    EXPECT_EQ(c.layer(hair).place, QRect(-6, -3, 110, 55));
+    c.zoom(hair, -1, 100);
+    EXPECT_EQ(c.layer(hair).place, QRect(-5, -3, 109, 54));
+
+    const auto refused = [&c](int index, const QRect& place, int direction) {
+        c.setPlace(index, place);
+        c.zoom(index, direction, 10);
+        return c.layer(index).place == place;
+    };
+    EXPECT_FALSE(refused(hair, QRect(0, 0, 200, 50), +1));
+    EXPECT_TRUE(refused(hair, QRect(0, 0, 201, 50), +1));
+    EXPECT_TRUE(refused(hair, QRect(0, 0, 100, kLargestLayerSide - 10), +1));
+    EXPECT_FALSE(refused(hair, QRect(0, 0, 10, 10), -1));
+    EXPECT_TRUE(refused(hair, QRect(0, 0, 9, 9), -1));
+
+    const int photo = c.photoIndex();
+    c.setPhoto(Sprinkled(100, 80, 1));
+    EXPECT_FALSE(refused(photo, QRect(0, 0, kPhotoGrowthFloor, 100), +1));
+    EXPECT_TRUE(refused(photo, QRect(0, 0, kPhotoGrowthFloor + 1, 100), +1));
+
+    c.setVisible(hair, false);
+    EXPECT_TRUE(refused(hair, QRect(0, 0, 100, 50), +1));
+    EXPECT_TRUE(refused(hair, QRect(0, 0, 100, 50), -1));
+}
+
 // A new photo keeps the layer's place and records; the photo then takes a width and its
 // picture's proportions (halves rounded up), unless it has no picture. The logo takes its
 // picture's size.
