@@ -164,7 +164,7 @@ void Composition::choose(int index, const QImage& picture, const LayerSource& so
     CompositionLayer* l = at(index);
     if (l == nullptr)
         return;
-    l->chosen = picture;
+    l->chosen = l->kind == LayerKind::Photo ? QImage() : picture;
     l->shown = picture;
     l->mirrored = false;
     l->source = source;
@@ -262,7 +262,8 @@ void Composition::mirror(int index) {
     } else {
         l->shown = MirrorHorizontal(l->shown);
     }
-    l->mirrored = !l->mirrored;
+    if (!l->chosen.isNull())
+        l->mirrored = !l->mirrored;
     announce(index, kPictureChanged);
 }
 
@@ -326,6 +327,15 @@ void Composition::unblend(int index) {
         (!l->blended && l->shown.cacheKey() == l->unblended->picture.cacheKey()))
         return;
     l->shown = l->unblended->picture;
+    l->blended = false;
+    announce(index, kPictureChanged);
+}
+
+void Composition::keepUnblended(int index) {
+    CompositionLayer* l = at(index);
+    if (l == nullptr)
+        return;
+    l->unblended = CompositionLayer::Unblended{l->shown, l->place};
     l->blended = false;
     announce(index, kPictureChanged);
 }

@@ -125,7 +125,8 @@ public:
     // Replaces every layer with `other`'s (the listener stays).
     void assign(const Composition& other);
     // A new picture on a layer: chosen and shown, facing the way it came, not blended (a layer
-    // that keeps an unblended picture keeps this one).
+    // that keeps an unblended picture keeps this one). The photo keeps no chosen picture beside
+    // the one shown, so a turned photo does not keep the old one alive.
     void choose(int index, const QImage& picture, const LayerSource& source, const QString& key,
                 const QRect& place);
     void setPlace(int index, const QRect& place);
@@ -144,8 +145,9 @@ public:
     // The logo's picture; the logo layer takes the picture's size (a null picture leaves it).
     void setLogo(const QImage& picture);
     void setSource(int index, const LayerSource& source);
-    // Mirrors the shown picture. A layer that keeps an unblended picture mirrors that one and
-    // shows it: a blend made before no longer matches.
+    // Mirrors the shown picture; the picture faces the other way from the chosen one, where the
+    // layer has one. A layer that keeps an unblended picture mirrors that one and shows it: a
+    // blend made before no longer matches.
     void mirror(int index);
     // Turns the shown picture about the layer's centre by the program's rotation; the display
     // size grows with the picture. A layer that keeps an unblended picture turns that one and
@@ -162,6 +164,8 @@ public:
     void blend(int index, int alpha);
     // Shows the unblended picture again; the layer keeps its place.
     void unblend(int index);
+    // From now on the layer keeps a picture for un-blending: the one it shows, where it is.
+    void keepUnblended(int index);
 
 private:
     void announce(int layer, unsigned changes);

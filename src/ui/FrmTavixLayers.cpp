@@ -1,9 +1,7 @@
 #include "forms/Artwork.h"
 #include "forms/TImage.h"
-#include "imaging/Blend.h"
 #include "ui/EditHistory.h"
 #include "ui/FrmTavix.h"
-#include "ui/LayerGeometry.h"
 
 #include <QMenu>
 
@@ -43,15 +41,6 @@ void TFrmTavix::RestoreGlasses(TImage* image) {
     if (State.EditLayer == nullptr || !State.EditLayer->Visible())
         return;
     liveComposition().unblend(stageIndexOf(image));
-}
-
-// Mixes the layer's non-white pixels with the part of the base picture beneath it; the layer
-// keeps its place, display size and picture size.
-void TFrmTavix::BlendLayerOntoPhoto(TImage* layer, TImage* base, int alpha) {
-    if (layer->PictureEmpty())
-        return;
-    layer->setPicture(BlendLayerOntoBase(layer->Picture(), GeometryOf(layer), base->Picture(),
-                                         GeometryOf(base), alpha));
 }
 
 // Visible, unblended glasses over a visible photo are blended first; every other press shows or

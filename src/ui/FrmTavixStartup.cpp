@@ -126,8 +126,7 @@ void TFrmTavix::startState() {
 
     // 6. The unblended glasses, owned here and never shown.
     GlassesBackup = std::make_unique<TImage>();
-    GlassesBackup->setPicture(glassesLayer()->Picture());
-    setGlassesBlended(false);
+    liveComposition().keepUnblended(stageIndexOf(glassesLayer()));
 }
 
 // 7. Every list exists afterwards, also for a missing folder; BMP names, then .jpg names, then

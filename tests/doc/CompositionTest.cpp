@@ -139,6 +139,7 @@ TEST(Composition, OperationsAnnounceWhatTheyChange) {
         {"turn by 0", [](Composition& c, int i) { c.turn(i, 0); }, 0},
         {"blend", [](Composition& c, int i) { c.blend(i, 220); }, kPictureChanged},
         {"unblend unblended", [](Composition& c, int i) { c.unblend(i); }, 0},
+        {"keep unblended", [](Composition& c, int i) { c.keepUnblended(i); }, kPictureChanged},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -346,6 +347,20 @@ TEST(Composition, BlendKeepsThePhotoOfItsMoment) {
     EXPECT_EQ(mixed.shown.pixel(3, 2), qRgb(255, 255, 255));
     bare.unblend(glasses);
     EXPECT_EQ(bare.layer(glasses).shown.cacheKey(), lens.cacheKey());
+}
+
+// The photo is shown, never kept as chosen: a turned photo does not keep the one before alive,
+// and a flip has no chosen picture to face away from.
+TEST(Composition, ThePhotoKeepsNoChosenPicture) {
+    Composition c = Dressed();
+    const int photo = c.photoIndex();
+    EXPECT_TRUE(c.layer(photo).chosen.isNull());
+    const QImage before = c.layer(photo).shown;
+    c.turn(photo, 5);
+    c.mirror(photo);
+    EXPECT_FALSE(c.layer(photo).mirrored);
+    for (const QImage& p : c.pictures())
+        EXPECT_NE(p.cacheKey(), before.cacheKey());
 }
 
 // Every picture held, each once: the history counts its bytes from this list.

@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QMenu>
 #include <QTest>
+#include <functional>
+#include <vector>
 
 using namespace tavix;
 using namespace tavix::test;
@@ -80,6 +82,27 @@ struct GlassesOnPhoto {
     }
 };
 
+// Every layer widget, the glasses' backup and the blend flag show what the composition holds.
+QString StageMismatch(const TFrmTavix& w) {
+    const Composition c = w.CaptureComposition();
+    const QList<TImage*> stage = w.stageLayers();
+    if (c.size() != stage.size())
+        return QStringLiteral("%1 layers for %2 widgets").arg(c.size()).arg(stage.size());
+    for (int i = 0; i < c.size(); ++i) {
+        const CompositionLayer& l = c.layer(i);
+        const TImage* image = stage.at(i);
+        if (image->Picture().cacheKey() != l.shown.cacheKey() || image->geometry() != l.place ||
+            image->Visible() != l.visible)
+            return image->objectName();
+    }
+    const CompositionLayer& glasses = c.layer(w.stageIndexOf(w.glassesLayer()));
+    if (!glasses.unblended ||
+        w.GlassesBackup->Picture().cacheKey() != glasses.unblended->picture.cacheKey() ||
+        w.GlassesBlended() != glasses.blended)
+        return QStringLiteral("the glasses' backup");
+    return {};
+}
+
 } // namespace
 
 class LayersTest : public QObject {
@@ -129,7 +152,8 @@ private Q_SLOTS:
         GlassesOnPhoto f;
         TFrmTavix& w = f.program->w();
         // Over the blue half of the photo, which is shown 489 wide for 100 picture pixels.
-        w.layerOf(CategoryByPrefix("GL"))->move(w.ImgPhoto->Left() + 300, w.ImgPhoto->Top() + 100);
+        MoveLayer(w, w.layerOf(CategoryByPrefix("GL")),
+                  QPoint(w.ImgPhoto->Left() + 300, w.ImgPhoto->Top() + 100));
         const QRect place = w.layerOf(CategoryByPrefix("GL"))->geometry();
         const QImage plain = w.layerOf(CategoryByPrefix("GL"))->Picture();
         ChooseLayer(w, w.menuItemOf(CategoryByPrefix("GL")));
@@ -219,6 +243,26 @@ private Q_SLOTS:
         ClickControl(w.ImgBtEye);
         QVERIFY(!glasses->Visible());
         QVERIFY(w.GlassesBlended());
+        QCOMPARE(f.program->platform.errors, QStringList());
+    }
+
+    // The composition is what the stage shows, after each tool and after undo and redo.
+    void theStageFollowsTheComposition() {
+        GlassesOnPhoto f;
+        TFrmTavix& w = f.program->w();
+        QCOMPARE(StageMismatch(w), QString());
+        ChooseLayer(w, w.menuItemOf(CategoryByPrefix("GL")));
+        const std::vector<std::function<void()>> steps{
+            [&] { ClickControl(w.ImgBtEye); },  [&] { ClickControl(w.ImgBtZoomInQ); },
+            [&] { ClickControl(w.ImgBtOver); }, [&] { ClickControl(w.ImgBtNarrowL); },
+            [&] { ClickControl(w.ImgBtAlmb); }, [&] { ClickControl(w.ImgScobox[0]); },
+            [&] { w.History->undo(); },         [&] { w.History->undo(); },
+            [&] { w.History->redo(); },
+        };
+        for (const auto& step : steps) {
+            step();
+            QCOMPARE(StageMismatch(w), QString());
+        }
         QCOMPARE(f.program->platform.errors, QStringList());
     }
 
