@@ -497,7 +497,7 @@ BENCHMARK(BM_PaintResized)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecon
 TFrmTavix& HugePhotoWindow() {
     TFrmTavix& w = BigAlbumWindow().w();
     if (w.ImgPhoto->Picture().width() != 4000)
-        w.ImgPhoto->setPicture(LoadJpegFile(QString::fromStdString(BigPhoto(2))));
+        w.liveComposition().setPhoto(LoadJpegFile(QString::fromStdString(BigPhoto(2))));
     w.State.EditLayer = w.ImgPhoto;
     return w;
 }
@@ -507,7 +507,8 @@ TFrmTavix& HugePhotoWindow() {
 void PlaceAtGrowthLimit(TFrmTavix& w) {
     const int width = 2 * w.ImgPhoto->Picture().width() * 11 / 10;
     const int height = 2 * w.ImgPhoto->Picture().height() * 11 / 10;
-    w.ImgPhoto->setGeometry((623 - width) / 2, (525 - height) / 2, width, height);
+    w.liveComposition().setPlace(w.stageIndexOf(w.ImgPhoto),
+                                 QRect((623 - width) / 2, (525 - height) / 2, width, height));
 }
 
 // One fine zoom click on the huge layer and the stage's repaint after it.
@@ -528,7 +529,7 @@ void BM_ZoomHugeLayer(benchmark::State& state) {
             state.SkipWithError("the zoom click did not change the layer");
     }
     // The window is shared with the other figures: give the layer back its usual place.
-    w.ImgPhoto->setGeometry(88, 7, 489, 506);
+    w.liveComposition().setPlace(w.stageIndexOf(w.ImgPhoto), QRect(88, 7, 489, 506));
 }
 BENCHMARK(BM_ZoomHugeLayer)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
@@ -558,11 +559,13 @@ std::vector<TImage*> ItemLayers(const TFrmTavix& w) {
 }
 
 // A 2000 x 2000 keyed item at its own size on `layer`, over the middle of the stage.
-void ShowLargeItem(TImage* layer, const QImage& item) {
-    layer->setPicture(item);
-    layer->setGeometry((623 - item.width()) / 2, (525 - item.height()) / 2, item.width(),
-                       item.height());
-    layer->setVisibleFlag(true);
+void ShowLargeItem(TFrmTavix& w, TImage* layer, const QImage& item) {
+    Composition& c = w.liveComposition();
+    const int index = w.stageIndexOf(layer);
+    c.setShown(
+        index, item,
+        QRect((623 - item.width()) / 2, (525 - item.height()) / 2, item.width(), item.height()));
+    c.setVisible(index, true);
 }
 
 // One nudge of the necklace (a 2000 x 2000 keyed item over the 12-MP photo) and the stage's
@@ -570,7 +573,7 @@ void ShowLargeItem(TImage* layer, const QImage& item) {
 void BM_NudgeLargeItem(benchmark::State& state) {
     TFrmTavix& w = HugePhotoWindow();
     TImage* necklace = w.layerOf(CategoryByPrefix("NL"));
-    ShowLargeItem(necklace, LargeItems().front());
+    ShowLargeItem(w, necklace, LargeItems().front());
     w.State.EditLayer = necklace;
     w.ScoBxShow->repaint();
     bool right = true;
@@ -586,7 +589,7 @@ void BM_NudgeLargeItem(benchmark::State& state) {
         right = !right;
     }
     // The window is shared with the other figures.
-    necklace->setVisibleFlag(false);
+    w.liveComposition().setVisible(w.stageIndexOf(necklace), false);
     w.State.EditLayer = w.ImgPhoto;
 }
 BENCHMARK(BM_NudgeLargeItem)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
@@ -901,7 +904,7 @@ int PrintItemsPeakRss() {
     if (layers.size() != LargeItems().size())
         return 1;
     for (std::size_t i = 0; i < layers.size(); ++i)
-        ShowLargeItem(layers[i], LargeItems()[i]);
+        ShowLargeItem(w, layers[i], LargeItems()[i]);
     w.repaint();
     std::printf("peak_rss_kib %ld\n", PeakRssKiB());
     return 0;

@@ -4,6 +4,7 @@
 #include "imaging/Blend.h"
 #include "imaging/Pixels.h"
 #include "imaging/Rotate.h"
+#include "imaging/Rounding.h"
 
 #include <QSet>
 #include <algorithm>
@@ -56,6 +57,18 @@ double CentreY(const QRect& r) {
 
 int RoundToInt(double v) {
     return static_cast<int>(std::clamp(std::round(v), -2147483647.0, 2147483647.0));
+}
+
+// One zoom step: each dimension changes by its own rounded share, and the position moves by
+// half of the new size's share so the centre stays where it was.
+QRect Zoomed(const QRect& g, int direction, int divisor) {
+    const int width =
+        g.width() + direction * RoundHalfAwayFromZero(static_cast<double>(g.width()) / divisor);
+    const int height =
+        g.height() + direction * RoundHalfAwayFromZero(static_cast<double>(g.height()) / divisor);
+    const int left = g.x() - direction * RoundHalfAwayFromZero(width / (2.0 * divisor));
+    const int top = g.y() - direction * RoundHalfAwayFromZero(height / (2.0 * divisor));
+    return {left, top, width, height};
 }
 
 } // namespace
@@ -228,7 +241,7 @@ void Composition::choose(int index, const QImage& picture, const LayerSource& so
         announce(index, kPictureChanged | kPlaceChanged | kSourceChanged);
         return;
     }
-    l->chosen = picture;
+    l->chosen = l->kind == LayerKind::Photo ? QImage() : picture;
     l->shown = picture;
     l->mirrored = false;
     l->source = source;
@@ -272,6 +285,24 @@ void Composition::setPlace(int index, const QRect& place) {
     announce(index, kPlaceChanged);
 }
 
+void Composition::zoom(int index, int direction, int divisor) {
+    const CompositionLayer* l = at(index);
+    if (l == nullptr || !l->visible)
+        return;
+    int limit = l->shown.width();
+    if (l->kind == LayerKind::Photo)
+        limit = std::max(2 * limit, kPhotoGrowthFloor);
+    if (direction < 0 && l->place.width() < kSmallestShrinkable)
+        return;
+    // Growing is allowed while the width is at most the limit, so one step may end above it.
+    if (direction > 0 && l->place.width() > limit)
+        return;
+    const QRect z = Zoomed(l->place, direction, divisor);
+    if (direction > 0 && (z.width() > kLargestLayerSide || z.height() > kLargestLayerSide))
+        return;
+    setPlace(index, z);
+}
+
 void Composition::moveBy(int index, QPoint by) {
     if (const CompositionLayer* l = at(index))
         setPlace(index, l->place.translated(by));
@@ -283,6 +314,42 @@ void Composition::setVisible(int index, bool visible) {
         return;
     l->visible = visible;
     announce(index, kVisibilityChanged);
+}
+
+void Composition::setPhoto(const QImage& picture) {
+    CompositionLayer* l = at(photoIndex());
+    if (l == nullptr)
+        return;
+    l->shown = picture;
+    announce(photoIndex(), kPictureChanged);
+}
+
+void Composition::fitPhoto(int width) {
+    const CompositionLayer* l = at(photoIndex());
+    if (l == nullptr || l->shown.isNull() || l->shown.width() == 0 || l->shown.height() == 0)
+        return;
+    const double ratio =
+        static_cast<double>(l->shown.height()) / static_cast<double>(l->shown.width());
+    setPlace(photoIndex(),
+             QRect(l->place.topLeft(), QSize(width, RoundHalfAwayFromZero(ratio * width))));
+}
+
+void Composition::setLogo(const QImage& picture) {
+    CompositionLayer* l = at(logoIndex());
+    if (l == nullptr)
+        return;
+    l->shown = picture;
+    if (!picture.isNull())
+        l->place.setSize(picture.size());
+    announce(logoIndex(), kPictureChanged | kPlaceChanged);
+}
+
+void Composition::setSource(int index, const LayerSource& source) {
+    CompositionLayer* l = at(index);
+    if (l == nullptr || l->source == source)
+        return;
+    l->source = source;
+    announce(index, kSourceChanged);
 }
 
 void Composition::mirror(int index) {
@@ -307,7 +374,8 @@ void Composition::mirror(int index) {
     } else {
         l->shown = MirrorHorizontal(l->shown);
     }
-    l->mirrored = !l->mirrored;
+    if (!l->chosen.isNull())
+        l->mirrored = !l->mirrored;
     announce(index, kPictureChanged);
 }
 
@@ -397,8 +465,8 @@ void Composition::blend(int index, int alpha) {
         return;
     }
     const int photo = photoIndex();
-    if (l == nullptr || photo < 0 || index == photo || l->shown.isNull() ||
-        layer(photo).shown.isNull())
+    // A photo layer without a picture is blank: the layer is mixed with white.
+    if (l == nullptr || photo < 0 || index == photo || l->shown.isNull())
         return;
     const CompositionLayer& base = layer(photo);
     const QImage mixed = BlendLayerOntoBase(l->shown, GeometryOf(l->place), base.shown,
@@ -425,6 +493,15 @@ void Composition::unblend(int index) {
         (!l->blended && l->shown.cacheKey() == l->unblended->picture.cacheKey()))
         return;
     l->shown = l->unblended->picture;
+    l->blended = false;
+    announce(index, kPictureChanged);
+}
+
+void Composition::keepUnblended(int index) {
+    CompositionLayer* l = at(index);
+    if (l == nullptr)
+        return;
+    l->unblended = CompositionLayer::Unblended{l->shown, l->place};
     l->blended = false;
     announce(index, kPictureChanged);
 }

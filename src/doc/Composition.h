@@ -82,6 +82,14 @@ enum CompositionChange : unsigned {
     kEverythingChanged = 0xFu,
 };
 
+// The longest side a layer's place takes: the largest size a window system's widget takes, where
+// a larger one would be clipped on one side only.
+inline constexpr int kLargestLayerSide = (1 << 24) - 1;
+// A zoom grows a photo at least to this width, however small its picture.
+inline constexpr int kPhotoGrowthFloor = 2048;
+// Narrower layers do not shrink any further.
+inline constexpr int kSmallestShrinkable = 10;
+
 // Told after each operation of the composition it listens to.
 class CompositionListener {
 public:
@@ -133,17 +141,33 @@ public:
     void assign(const Composition& other);
     // A new picture on a layer: chosen and shown, facing the way it came, not blended (a layer
     // that keeps an unblended picture keeps this one). On an item's layer (or a twin's) a
-    // picture with transparency makes the layer transparent: unturned at `place`, opaque.
+    // picture with transparency makes the layer transparent: unturned at `place`, opaque. The
+    // photo keeps no chosen picture beside the one shown, so a turned photo does not keep the
+    // old one alive.
     void choose(int index, const QImage& picture, const LayerSource& source, const QString& key,
                 const QRect& place);
     // A transparent layer's box moves by the same; a box of another size (a zoom) scales the
     // unturned rectangle with it about the box's centre, and the place becomes its turned box.
     void setPlace(int index, const QRect& place);
+    // One zoom step of a visible layer: each side grows (direction +1) or shrinks (-1) by its
+    // rounded share 1/divisor about the centre. Growing stops once the width passes the picture's
+    // (the photo's: twice its picture's, at least kPhotoGrowthFloor) or when a side would pass
+    // kLargestLayerSide; a layer narrower than kSmallestShrinkable does not shrink.
+    void zoom(int index, int direction, int divisor);
     void moveBy(int index, QPoint by);
     void setVisible(int index, bool visible);
-    // Mirrors the shown picture. A layer that keeps an unblended picture mirrors that one and
-    // shows it: a blend made before no longer matches. A transparent layer flips: mirrored the
-    // other way, its angle negated.
+    // A new photo on the photo layer, which keeps its place, its records and where it came from.
+    void setPhoto(const QImage& picture);
+    // The photo layer `width` wide and as high as its picture's proportions give; a photo layer
+    // without a picture keeps its size.
+    void fitPhoto(int width);
+    // The logo's picture; the logo layer takes the picture's size (a null picture leaves it).
+    void setLogo(const QImage& picture);
+    void setSource(int index, const LayerSource& source);
+    // Mirrors the shown picture; the picture faces the other way from the chosen one, where the
+    // layer has one. A layer that keeps an unblended picture mirrors that one and shows it: a
+    // blend made before no longer matches. A transparent layer flips: mirrored the other way,
+    // its angle negated.
     void mirror(int index);
     // Turns the shown picture about the layer's centre by the program's rotation; the display
     // size grows with the picture. A layer that keeps an unblended picture turns that one and
@@ -163,13 +187,16 @@ public:
     // Nothing on a keyed layer.
     void placeTurned(int index, const QRect& unturned, double clockwiseDegrees);
     // Mixes the layer's non-white pixels with the photo's beneath them at `alpha`; the photo's
-    // pixels of this moment stay in the picture, whatever the photo does later. The picture
-    // before is kept for un-blending. A transparent layer is instead drawn at opacity `alpha`
-    // (the program's blend uses kGlassesBlendOpacity) over whatever lies below it, live.
+    // pixels of this moment stay in the picture, whatever the photo does later; a photo without
+    // a picture counts as white. The picture before is kept for un-blending. A transparent layer
+    // is instead drawn at opacity `alpha` (the program's blend uses kGlassesBlendOpacity) over
+    // whatever lies below it, live.
     void blend(int index, int alpha);
     // Shows the unblended picture again; the layer keeps its place. A transparent layer is
     // opaque again.
     void unblend(int index);
+    // From now on the layer keeps a picture for un-blending: the one it shows, where it is.
+    void keepUnblended(int index);
 
 private:
     void announce(int layer, unsigned changes);

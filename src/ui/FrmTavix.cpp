@@ -152,6 +152,7 @@ void TFrmTavix::buildControls() {
     makeWindowImages();
     makeWindowedControls();
     makeStage();
+    makeComposition();
     makeStrip();
     makeMenus();
 }

@@ -53,6 +53,9 @@ protected:
     void paintEvent(QPaintEvent*) override;
 };
 
+// Where a layer's item came from, as the composition keeps it.
+LayerSource LayerSourceOf(const ItemOrigin& origin);
+
 // The main window. Controls are public fields named as in the layout; handlers are methods named
 // after control and event. The handlers are split over files by subsystem:
 //   FrmTavix.cpp          construction and layout, the wiring of events
@@ -65,7 +68,7 @@ protected:
 //   FrmTavixSave.cpp      saving the composition, the save scale, the newest saved photo
 //   FrmTavixAlbum.cpp     member name, rename, open a photo
 //   FrmTavixCounter.cpp   the sheet of looks (print or PDF) and the camera
-//   FrmTavixComposition.cpp  the stage read into a composition and put back from one
+//   FrmTavixComposition.cpp  the live composition, which the stage follows
 //   FrmTavixChrome.cpp    dragging band, pressed look, tray, links, view and about buttons
 class TFrmTavix : public QWidget {
 public:
@@ -172,11 +175,11 @@ public:
     // with its picture, place, visibility and item key, where its item came from and what it
     // took as applied (the fit's record), and the glasses' unblended picture and blend.
     Composition CaptureComposition() const;
-    // Puts a composition captured from this window back onto the stage; a picture the layer
-    // already shows is not set again.
+    // Puts a composition captured from this window back onto the stage, as one change of the
+    // live composition; a picture the layer already shows is not set again.
     void ApplyComposition(const Composition& composition);
-    // The composition the tools change through its operations; the stage follows each operation.
-    // Taken from the stage first, while other code still writes the layer widgets directly.
+    // The composition the stage shows: everything that changes a layer changes it through its
+    // operations, and the layer widgets follow each one.
     Composition& liveComposition();
     // The index of a stage layer in the composition, -1 for none.
     int stageIndexOf(const TImage* layer) const {
@@ -250,7 +253,6 @@ public:
     void MItemCategoryClick(const Category& c) { SelectEditLayer(menuItemOf(c), layerOf(c)); }
     void MItemPhotoClick() { SelectEditLayer(MItemPhoto, ImgPhoto); }
     void RestoreGlasses(TImage* image);
-    void BlendLayerOntoPhoto(TImage* layer, TImage* base, int alpha);
     void ImgBtEyeClick();
     bool GlassesBlended() const;
     void setGlassesBlended(bool on);
@@ -296,9 +298,9 @@ public:
     void StartFaceFitting();
     void ImgBtFaceFitClick();
     void ImgBtFitOnApplyClick();
-    // An item went onto its layer (after the layer took it): remembered as applied, and fitted
-    // when FitOnApply is on and the face is known.
-    void ItemApplied(TImage* layer, const QImage& picture, const QString& key);
+    // An item went onto its layer (the layer took it with its record): fitted when FitOnApply
+    // is on and the face is known.
+    void ItemApplied(TImage* layer);
     // Every visible, non-empty item layer onto the face; false when no face is known.
     bool FitLayersToFace();
     void ShowFaceFitState();
@@ -477,8 +479,12 @@ private:
     Composition live_;
     // Shows each change of live_ on the layer widgets (FrmTavixComposition.cpp).
     std::unique_ptr<CompositionListener> stageView_;
+    // The live composition of the empty stage, which the layer widgets follow from now on.
+    void makeComposition();
     // Writes one layer of a composition onto its widget and records.
     void showLayer(int index, const CompositionLayer& layer);
+    // Writes every layer of the live composition.
+    void showComposition();
     const CategoryControls& controlsOf(const Category& c) const;
 
     // Shared, so the window's destructor need not see the type.

@@ -6,7 +6,6 @@
 #include "imaging/Error.h"
 #include "imaging/Jpeg.h"
 #include "imaging/PictureFile.h"
-#include "imaging/Rounding.h"
 #include "ui/EditHistory.h"
 #include "ui/FrmTavix.h"
 
@@ -19,14 +18,7 @@
 namespace tavix {
 
 void TFrmTavix::PhotoFit(int width) {
-    // A photo layer without pixels has no proportions to keep.
-    if (!ImgPhoto->PictureEmpty()) {
-        const QImage& picture = ImgPhoto->Picture();
-        const double ratio =
-            static_cast<double>(picture.height()) / static_cast<double>(picture.width());
-        ImgPhoto->setWidth(width);
-        ImgPhoto->setHeight(RoundHalfAwayFromZero(ratio * width));
-    }
+    liveComposition().fitPhoto(width);
     RestoreGlasses(glassesLayer());
 }
 
@@ -64,7 +56,7 @@ void TFrmTavix::EdMembNameKeyDown(int key) {
                 this, QCoreApplication::translate("TFrmTavix", "没有%1的相片！").arg(text));
             return;
         }
-        ImgPhoto->setPicture(picture);
+        liveComposition().setPhoto(picture);
         PhotoFit(width);
     }
 }
@@ -130,10 +122,10 @@ void TFrmTavix::ImgBtOpenPhotoClick() {
 bool TFrmTavix::OpenPhotoFile(const QString& path) {
     const QString extension = LowerExtension(path);
     if (extension == QStringLiteral(".bmp")) {
-        ImgPhoto->setPicture(LoadBmpFile(path));
+        liveComposition().setPhoto(LoadBmpFile(path));
     } else if (extension == QStringLiteral(".jpg") || extension == QStringLiteral(".jpeg")) {
         // The dialog offers .jpeg beside .jpg, so both are read as JPEG.
-        ImgPhoto->setPicture(LoadJpegFile(path));
+        liveComposition().setPhoto(LoadJpegFile(path));
         photoRecord_ = PhotoRecord{
             ImgPhoto->Picture().cacheKey(), QFileInfo(path).absoluteFilePath(), {}, false, {}};
     } else {

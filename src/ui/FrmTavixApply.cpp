@@ -45,13 +45,13 @@ void TFrmTavix::ImgScoboxClick(TImage* slot, TImage* itemImage) {
     // can give far more than an int holds, so the height is taken in 64 bits and checked.
     const double exact = static_cast<double>(picture.height()) / picture.width() * width;
     const auto rounded = static_cast<std::int64_t>(std::floor(exact + 0.5));
-    if (rounded > QWIDGETSIZE_MAX) {
+    if (rounded > kLargestLayerSide) {
         throw Error(QStringLiteral("A picture of %1 x %2 pixels would make a layer %3 pixels "
                                    "high; a layer can be at most %4 pixels high.")
                         .arg(picture.width())
                         .arg(picture.height())
                         .arg(rounded)
-                        .arg(QWIDGETSIZE_MAX)
+                        .arg(kLargestLayerSide)
                         .toStdString());
     }
     const int height = static_cast<int>(rounded);
@@ -59,15 +59,15 @@ void TFrmTavix::ImgScoboxClick(TImage* slot, TImage* itemImage) {
     const int index = stageIndexOf(layer);
     if (index < 0)
         return;
+    Composition& c = liveComposition();
     // An item that is not behind a slot keeps the layer's origin.
+    LayerSource source = c.layer(index).source;
     for (std::size_t i = 0; i < SlotItemImage.size(); ++i) {
         if (SlotItemImage[i].get() == itemImage)
-            LayerOrigin[layer] = SlotItemOrigin[i];
+            source = LayerSourceOf(SlotItemOrigin[i]);
     }
-    Composition& c = liveComposition();
     // The glasses keep the new picture as their unblended one, unblended.
-    c.choose(index, picture, c.layer(index).source, itemImage->Hint(),
-             QRect(layer->pos(), QSize(width, height)));
+    c.choose(index, picture, source, itemImage->Hint(), QRect(layer->pos(), QSize(width, height)));
     if (const int twin = stageIndexOf(twinOf(layer)); twin >= 0)
         c.setShown(twin, MirrorHorizontal(picture),
                    QRect(c.layer(twin).place.topLeft(), QSize(width, height)));
@@ -77,7 +77,7 @@ void TFrmTavix::ImgScoboxClick(TImage* slot, TImage* itemImage) {
         // A blended glasses picture was made against the previous photo.
         RestoreGlasses(glassesLayer());
     }
-    ItemApplied(layer, picture, itemImage->Hint());
+    ItemApplied(layer);
 }
 
 } // namespace tavix

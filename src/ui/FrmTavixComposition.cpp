@@ -1,8 +1,7 @@
-// The stage as a composition and back: the one place that reads the layer widgets, the glasses'
-// backup and the item records into a Composition value, and writes one back.
+// The window's composition and the stage that follows it: the one place that writes the layer
+// widgets, the glasses' backup and the item records, from the composition's layers.
 
 #include "forms/TImage.h"
-#include "ui/FaceFitState.h"
 #include "ui/FrmTavix.h"
 
 #include <algorithm>
@@ -10,13 +9,16 @@
 
 namespace tavix {
 
-namespace {
+// The model's limit is the toolkit's.
+static_assert(kLargestLayerSide == QWIDGETSIZE_MAX);
 
-LayerSource SourceOf(const ItemOrigin& origin) {
+LayerSource LayerSourceOf(const ItemOrigin& origin) {
     // A camera picture is stored in the album first and is known by its album file.
     return {origin.fromFolder ? LayerSource::Kind::Folder : LayerSource::Kind::Package,
             origin.name};
 }
+
+namespace {
 
 ItemOrigin OriginOf(const LayerSource& source) {
     return {source.kind != LayerSource::Kind::Package, source.name};
@@ -25,41 +27,7 @@ ItemOrigin OriginOf(const LayerSource& source) {
 } // namespace
 
 Composition TFrmTavix::CaptureComposition() const {
-    std::vector<CompositionLayer> layers;
-    layers.reserve(static_cast<std::size_t>(stageLayers_.size()));
-    for (const TImage* image : stageLayers_) {
-        CompositionLayer l;
-        if (image == ImgPhoto) {
-            l.kind = LayerKind::Photo;
-        } else if (image == ImgLogo) {
-            l.kind = LayerKind::Logo;
-        } else if (const Category* category = categoryOf(image)) {
-            l.category = category;
-        } else {
-            l.kind = LayerKind::Twin;
-            for (const Category& c : Categories())
-                if (twinOf(c) == image)
-                    l.category = &c;
-        }
-        l.shown = image->Picture();
-        l.place = image->geometry();
-        l.visible = image->Visible();
-        l.itemKey = LayerItemKey.value(image);
-        if (const auto origin = LayerOrigin.constFind(image); origin != LayerOrigin.cend())
-            l.source = SourceOf(*origin);
-        if (const auto applied = faceFit_->applied.find(image);
-            applied != faceFit_->applied.end()) {
-            l.chosen = applied->second.picture;
-            l.mirrored = applied->second.mirrored;
-        }
-        if (image == glassesLayer() && GlassesBackup) {
-            l.unblended =
-                CompositionLayer::Unblended{GlassesBackup->Picture(), GlassesBackup->geometry()};
-            l.blended = GlassesBlended();
-        }
-        layers.push_back(std::move(l));
-    }
-    return Composition(std::move(layers));
+    return live_;
 }
 
 void TFrmTavix::showLayer(int index, const CompositionLayer& l) {
@@ -83,54 +51,62 @@ void TFrmTavix::showLayer(int index, const CompositionLayer& l) {
         LayerOrigin.remove(image);
     else
         LayerOrigin[image] = OriginOf(l.source);
-    // The records are the items' (the fit's): the photo keeps none, so an old photo is not kept
-    // alive beside the one shown.
-    if (l.chosen.isNull() || image == ImgPhoto)
-        faceFit_->applied.erase(image);
-    else
-        faceFit_->applied[image] = AppliedItem{l.chosen, l.itemKey, l.mirrored};
 }
 
-void TFrmTavix::ApplyComposition(const Composition& composition) {
-    const int count =
-        static_cast<int>(std::min<qsizetype>(composition.size(), stageLayers_.size()));
+void TFrmTavix::showComposition() {
     // A composition without the glasses' unblended picture has no blend.
     setGlassesBlended(false);
+    const int count = static_cast<int>(std::min<qsizetype>(live_.size(), stageLayers_.size()));
     for (int i = 0; i < count; ++i)
-        showLayer(i, composition.layer(i));
+        showLayer(i, live_.layer(i));
+}
+
+// The stage's layers stay what they are (their kind and category); one the composition does not
+// reach keeps its state, and the glasses keep their unblended picture, unblended, where the
+// composition brings none.
+void TFrmTavix::ApplyComposition(const Composition& composition) {
+    std::vector<CompositionLayer> layers = live_.layers();
+    const std::size_t count = std::min(layers.size(), composition.layers().size());
+    for (std::size_t i = 0; i < count; ++i) {
+        CompositionLayer l = composition.layers()[i];
+        l.kind = layers[i].kind;
+        l.category = layers[i].category;
+        if (!l.unblended && layers[i].unblended) {
+            l.unblended = layers[i].unblended;
+            l.blended = false;
+        }
+        layers[i] = std::move(l);
+    }
+    live_.assign(Composition(std::move(layers)));
 }
 
 namespace {
 
+// Shows each change of the window's composition on the layer widgets.
 class StageView : public CompositionListener {
 public:
-    StageView(TFrmTavix& window, const Composition& composition,
-              std::function<void(int, const CompositionLayer&)> show)
-        : window_(window), composition_(composition), show_(std::move(show)) {}
-
-    void compositionChanged(int layer, unsigned) override {
-        if (layer < 0)
-            window_.ApplyComposition(composition_);
-        else if (layer < composition_.size())
-            show_(layer, composition_.layer(layer));
-    }
+    explicit StageView(std::function<void(int)> show) : show_(std::move(show)) {}
+    void compositionChanged(int layer, unsigned) override { show_(layer); }
 
 private:
-    TFrmTavix& window_;
-    const Composition& composition_;
-    std::function<void(int, const CompositionLayer&)> show_;
+    std::function<void(int)> show_;
 };
 
 } // namespace
 
+void TFrmTavix::makeComposition() {
+    live_ = Composition::Standard(ImgPhoto->geometry(), ImgLogo->geometry());
+    stageView_ = std::make_unique<StageView>([this](int layer) {
+        if (layer < 0)
+            showComposition();
+        else if (layer < live_.size())
+            showLayer(layer, live_.layer(layer));
+    });
+    live_.setListener(stageView_.get());
+    showComposition();
+}
+
 Composition& TFrmTavix::liveComposition() {
-    if (!stageView_) {
-        stageView_ = std::make_unique<StageView>(
-            *this, live_, [this](int i, const CompositionLayer& l) { showLayer(i, l); });
-        live_.setListener(stageView_.get());
-    }
-    // Copying the layers keeps the listener and announces nothing.
-    live_ = CaptureComposition();
     return live_;
 }
 

@@ -177,8 +177,9 @@ void TFrmTavix::KeepCameraPicture(const QImage& picture) {
 
     // Onto the stage as an album photo: the layer's width, the picture's proportions.
     const int width = ImgPhoto->Width();
-    ImgPhoto->setPicture(stored);
-    LayerOrigin[ImgPhoto] = ItemOrigin{true, name};
+    Composition& c = liveComposition();
+    c.setPhoto(stored);
+    c.setSource(c.photoIndex(), {LayerSource::Kind::Folder, name});
     ShowMemberName(name);
     PhotoFit(width);
 

@@ -5,10 +5,8 @@
 #include "forms/Platform.h"
 #include "forms/TImage.h"
 #include "imaging/Blend.h"
-#include "imaging/Rounding.h"
 #include "ui/EditHistory.h"
 #include "ui/FrmTavix.h"
-#include "ui/LayerGeometry.h"
 
 #include <algorithm>
 
@@ -27,20 +25,6 @@ constexpr int kTwinApart = 10;
 
 constexpr int kQuickZoom = 10;
 constexpr int kFineZoom = 100;
-constexpr int kSmallestShrinkable = 10;
-constexpr int kPhotoGrowthFloor = 2048;
-
-// One zoom step: each dimension changes by its own rounded share, and the position moves by
-// half of the new size's share so the centre stays where it was.
-LayerGeometry ZoomedGeometry(const LayerGeometry& g, int direction, int divisor) {
-    LayerGeometry z = g;
-    z.width = g.width + direction * RoundHalfAwayFromZero(static_cast<double>(g.width) / divisor);
-    z.height =
-        g.height + direction * RoundHalfAwayFromZero(static_cast<double>(g.height) / divisor);
-    z.left = g.left - direction * RoundHalfAwayFromZero(z.width / (2.0 * divisor));
-    z.top = g.top - direction * RoundHalfAwayFromZero(z.height / (2.0 * divisor));
-    return z;
-}
 
 } // namespace
 
@@ -101,21 +85,8 @@ void TFrmTavix::ImgBtNarrowDClick() {
 // --- zoom ---
 
 void TFrmTavix::ZoomLayer(TImage* image, int direction, int divisor) {
-    if (image == nullptr || !image->Visible())
-        return;
-    int limit = image->Picture().width();
-    if (image == ImgPhoto)
-        limit = std::max(2 * limit, kPhotoGrowthFloor);
-    if (direction < 0 && image->Width() < kSmallestShrinkable)
-        return;
-    // Growing is allowed while the width is at most the limit, so one step may end above it.
-    if (direction > 0 && image->Width() > limit)
-        return;
-    const LayerGeometry z = ZoomedGeometry(GeometryOf(image), direction, divisor);
-    // Nor past the largest size a widget takes, where the toolkit would clip one side only.
-    if (direction > 0 && (z.width > QWIDGETSIZE_MAX || z.height > QWIDGETSIZE_MAX))
-        return;
-    liveComposition().setPlace(stageIndexOf(image), QRect(z.left, z.top, z.width, z.height));
+    if (image != nullptr)
+        liveComposition().zoom(stageIndexOf(image), direction, divisor);
 }
 
 namespace {

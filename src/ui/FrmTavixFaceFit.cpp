@@ -1,5 +1,5 @@
-// Fitting the items to the customer's face: the fit button, the switch that fits each new item,
-// and the bookkeeping of what each layer took when it was applied. The face itself comes from
+// Fitting the items to the customer's face: the fit button and the switch that fits each new
+// item. What each layer took when it was applied is its chosen picture. The face itself comes from
 // FaceService, off the UI thread; the placement rules are in face/Fitting.h, and which layer
 // takes which placement is doc/FaceFit.h.
 
@@ -176,10 +176,10 @@ void TFrmTavix::ImgBtFitOnApplyClick() {
                    FitOnApply ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-void TFrmTavix::ItemApplied(TImage* layer, const QImage& picture, const QString& key) {
+// The layer's record of the item came with the picture (Composition::choose).
+void TFrmTavix::ItemApplied(TImage* layer) {
     if (layer == ImgPhoto)
         return;
-    faceFit_->applied[layer] = AppliedItem{picture, key, false};
     if (!FitOnApply || Faces->photoState() != FaceService::Photo::Found || !Faces->face())
         return;
     const FaceLandmarks stageFace =

@@ -1,9 +1,7 @@
 #include "forms/Artwork.h"
 #include "forms/TImage.h"
-#include "imaging/Blend.h"
 #include "ui/EditHistory.h"
 #include "ui/FrmTavix.h"
-#include "ui/LayerGeometry.h"
 
 #include <QMenu>
 
@@ -45,15 +43,6 @@ void TFrmTavix::RestoreGlasses(TImage* image) {
     liveComposition().unblend(stageIndexOf(image));
 }
 
-// Mixes the layer's non-white pixels with the part of the base picture beneath it; the layer
-// keeps its place, display size and picture size.
-void TFrmTavix::BlendLayerOntoPhoto(TImage* layer, TImage* base, int alpha) {
-    if (layer->PictureEmpty())
-        return;
-    layer->setPicture(BlendLayerOntoBase(layer->Picture(), GeometryOf(layer), base->Picture(),
-                                         GeometryOf(base), alpha));
-}
-
 // Visible, unblended glasses over a visible photo are blended first; every other press shows or
 // hides the edit layer. The mirrored ear drop follows the ear drop.
 void TFrmTavix::ImgBtEyeClick() {
@@ -61,9 +50,8 @@ void TFrmTavix::ImgBtEyeClick() {
     TImage* edit = State.EditLayer;
     if (edit == nullptr || edit->PictureEmpty())
         return;
-    // Over a photo without a picture there is nothing to mix in: the press hides instead.
     const bool blend = edit == glassesLayer() && !GlassesBlended() && glassesLayer()->Visible() &&
-                       ImgPhoto->Visible() && !ImgPhoto->PictureEmpty();
+                       ImgPhoto->Visible();
     Composition& c = liveComposition();
     const int index = stageIndexOf(edit);
     if (index < 0)

@@ -156,8 +156,9 @@ void TFrmTavix::RotateLayer(TImage* image, double angle) {
     if (image == nullptr || image->PictureEmpty())
         return;
     const RotatedLayer r = RotateLayerPicture(image->Picture(), angle, GeometryOf(image));
-    image->setPicture(r.picture);
-    image->setGeometry(r.geometry.left, r.geometry.top, r.geometry.width, r.geometry.height);
+    liveComposition().setShown(
+        stageIndexOf(image), r.picture,
+        QRect(r.geometry.left, r.geometry.top, r.geometry.width, r.geometry.height));
 }
 
 } // namespace tavix

@@ -126,8 +126,7 @@ void TFrmTavix::startState() {
 
     // 6. The unblended glasses, owned here and never shown.
     GlassesBackup = std::make_unique<TImage>();
-    GlassesBackup->setPicture(glassesLayer()->Picture());
-    setGlassesBlended(false);
+    liveComposition().keepUnblended(stageIndexOf(glassesLayer()));
 }
 
 // 7. Every list exists afterwards, also for a missing folder; BMP names, then .jpg names, then
@@ -151,7 +150,7 @@ void TFrmTavix::startStripAndLogo() {
     ImgBackGrd->setGeometry(0, 0, ScoBxImgList->width(), ScoBxImgList->height());
 
     // 10. The banner's picture is the logo until the package offers its own.
-    ImgLogo->setPicture(ImgAD->Picture());
+    liveComposition().setLogo(ImgAD->Picture());
 }
 
 // 11. The remembered background, or the first one (which is then remembered).

@@ -72,7 +72,7 @@ bool TFrmTavix::LoadPackagePage(const QString& prefix, const QString& packagePat
     const bool complete = tavix::LoadPackagePage(page, extras, prefix, packagePath, start);
     showPage(page);
     if (extras.logo)
-        ImgLogo->setPicture(*extras.logo); // ImgLogo sizes itself to the picture
+        liveComposition().setLogo(*extras.logo);
     if (extras.showAd)
         ImgAD->setVisibleFlag(true); // nothing ever hides the banner again
     return complete;

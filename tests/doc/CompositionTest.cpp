@@ -139,6 +139,7 @@ TEST(Composition, OperationsAnnounceWhatTheyChange) {
         {"turn by 0", [](Composition& c, int i) { c.turn(i, 0); }, 0},
         {"blend", [](Composition& c, int i) { c.blend(i, 220); }, kPictureChanged},
         {"unblend unblended", [](Composition& c, int i) { c.unblend(i); }, 0},
+        {"keep unblended", [](Composition& c, int i) { c.keepUnblended(i); }, kPictureChanged},
     };
     // The same for glasses with transparency, which keep their picture and draw it turned,
     // mirrored or see-through.
@@ -187,6 +188,76 @@ TEST(Composition, OperationsAnnounceWhatTheyChange) {
             }
         }
     }
+}
+
+// A layer grows while its width is at most its picture's (the photo: twice its picture's, at
+// least kPhotoGrowthFloor) and never past kLargestLayerSide on either side; a layer narrower than
+// kSmallestShrinkable does not shrink; a hidden layer does not zoom at all.
+TEST(Composition, ZoomKeepsItsLimits) {
+    Composition c = Composition::Standard(kPhotoPlace, kLogoPlace);
+    const int hair = c.indexOf(CategoryByPrefix("HS"));
+    c.choose(hair, Sprinkled(200, 2, 2), {}, {}, QRect(0, 0, 100, 50));
+    c.zoom(hair, +1, 10);
+    EXPECT_EQ(c.layer(hair).place, QRect(-6, -3, 110, 55));
+    c.zoom(hair, -1, 100);
+    EXPECT_EQ(c.layer(hair).place, QRect(-5, -3, 109, 54));
+
+    const auto refused = [&c](int index, const QRect& place, int direction) {
+        c.setPlace(index, place);
+        c.zoom(index, direction, 10);
+        return c.layer(index).place == place;
+    };
+    EXPECT_FALSE(refused(hair, QRect(0, 0, 200, 50), +1));
+    EXPECT_TRUE(refused(hair, QRect(0, 0, 201, 50), +1));
+    EXPECT_TRUE(refused(hair, QRect(0, 0, 100, kLargestLayerSide - 10), +1));
+    EXPECT_FALSE(refused(hair, QRect(0, 0, 10, 10), -1));
+    EXPECT_TRUE(refused(hair, QRect(0, 0, 9, 9), -1));
+
+    const int photo = c.photoIndex();
+    c.setPhoto(Sprinkled(100, 80, 1));
+    EXPECT_FALSE(refused(photo, QRect(0, 0, kPhotoGrowthFloor, 100), +1));
+    EXPECT_TRUE(refused(photo, QRect(0, 0, kPhotoGrowthFloor + 1, 100), +1));
+
+    c.setVisible(hair, false);
+    EXPECT_TRUE(refused(hair, QRect(0, 0, 100, 50), +1));
+    EXPECT_TRUE(refused(hair, QRect(0, 0, 100, 50), -1));
+}
+
+// A new photo keeps the layer's place and records; the photo then takes a width and its
+// picture's proportions (halves rounded up), unless it has no picture. The logo takes its
+// picture's size.
+TEST(Composition, PhotoAndLogoOperations) {
+    Composition c = Dressed();
+    const int photo = c.photoIndex();
+    const LayerSource source = c.layer(photo).source;
+    Recorder recorder;
+    c.setListener(&recorder);
+    c.setPhoto(Sprinkled(100, 75, 4));
+    EXPECT_EQ(c.layer(photo).shown.size(), QSize(100, 75));
+    EXPECT_EQ(c.layer(photo).place, kPhotoPlace);
+    EXPECT_EQ(c.layer(photo).source, source);
+    ASSERT_EQ(recorder.heard.size(), 1u);
+    EXPECT_EQ(recorder.heard[0], std::make_pair(photo, static_cast<unsigned>(kPictureChanged)));
+
+    c.fitPhoto(489); // 366.75
+    EXPECT_EQ(c.layer(photo).place, QRect(88, 7, 489, 367));
+    c.setPhoto(Sprinkled(4, 3, 4));
+    c.fitPhoto(2); // 1.5
+    EXPECT_EQ(c.layer(photo).place, QRect(88, 7, 2, 2));
+    c.setPhoto(QImage());
+    c.fitPhoto(300);
+    EXPECT_EQ(c.layer(photo).place, QRect(88, 7, 2, 2));
+
+    c.setSource(photo, {LayerSource::Kind::Folder, "cam.jpg"});
+    EXPECT_EQ(c.layer(photo).source, (LayerSource{LayerSource::Kind::Folder, "cam.jpg"}));
+
+    const int logo = c.logoIndex();
+    c.setLogo(Sprinkled(60, 20, 5));
+    EXPECT_EQ(c.layer(logo).place, QRect(kLogoPlace.topLeft(), QSize(60, 20)));
+    EXPECT_FALSE(c.layer(logo).visible);
+    c.setLogo(QImage());
+    EXPECT_TRUE(c.layer(logo).shown.isNull());
+    EXPECT_EQ(c.layer(logo).place, QRect(kLogoPlace.topLeft(), QSize(60, 20)));
 }
 
 // A flip bakes into the shown picture and flags the layer; the chosen picture stays the one
@@ -276,12 +347,36 @@ TEST(Composition, BlendKeepsThePhotoOfItsMoment) {
     EXPECT_EQ(c.layer(glasses).shown.cacheKey(), kept.cacheKey());
     EXPECT_FALSE(c.layer(glasses).blended);
 
-    // Nothing to blend onto: no photo picture.
+    // A photo layer without a picture is white to mix with: each non-white pixel goes a share
+    // towards white, a white one stays, and un-blending puts the picture back.
     Composition bare = Composition::Standard(kPhotoPlace, kLogoPlace);
-    bare.choose(glasses, Sprinkled(20, 8, 4), {}, {}, QRect(0, 0, 20, 8));
-    const Composition unchanged = bare;
+    QImage lens(20, 8, QImage::Format_RGB32);
+    lens.fill(qRgb(10, 100, 200));
+    lens.setPixel(3, 2, qRgb(255, 255, 255));
+    bare.choose(glasses, lens, {}, {}, QRect(150, 150, 40, 16));
     bare.blend(glasses, 220);
-    EXPECT_TRUE(bare.sameAs(unchanged));
+    const CompositionLayer& mixed = bare.layer(glasses);
+    EXPECT_TRUE(mixed.blended);
+    ASSERT_EQ(mixed.shown.size(), lens.size());
+    const auto share = [](int c) { return (c * 220 + 255 * 35) / 255; };
+    EXPECT_EQ(mixed.shown.pixel(0, 0), qRgb(share(10), share(100), share(200)));
+    EXPECT_EQ(mixed.shown.pixel(3, 2), qRgb(255, 255, 255));
+    bare.unblend(glasses);
+    EXPECT_EQ(bare.layer(glasses).shown.cacheKey(), lens.cacheKey());
+}
+
+// The photo is shown, never kept as chosen: a turned photo does not keep the one before alive,
+// and a flip has no chosen picture to face away from.
+TEST(Composition, ThePhotoKeepsNoChosenPicture) {
+    Composition c = Dressed();
+    const int photo = c.photoIndex();
+    EXPECT_TRUE(c.layer(photo).chosen.isNull());
+    const QImage before = c.layer(photo).shown;
+    c.turn(photo, 5);
+    c.mirror(photo);
+    EXPECT_FALSE(c.layer(photo).mirrored);
+    for (const QImage& p : c.pictures())
+        EXPECT_NE(p.cacheKey(), before.cacheKey());
 }
 
 // Every picture held, each once: the history counts its bytes from this list.

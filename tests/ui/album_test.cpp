@@ -28,7 +28,7 @@ const QRgb kGrey = qRgb(128, 128, 128);
 struct AlbumFixture : AppFolderWindow {
     AlbumFixture() {
         QDir(appDir()).mkdir(QStringLiteral("photo"));
-        w.ImgPhoto->setPicture(SolidPicture(489, 506, kGrey));
+        SetLayer(w, w.ImgPhoto, SolidPicture(489, 506, kGrey));
         w.State.PhotoFiles = QStringList();
     }
     QString album() const { return appDir() + QStringLiteral("/photo/"); }
@@ -216,7 +216,8 @@ private Q_SLOTS:
         WritePictureFile(f.album() + "bob.bmp",
                          SolidPicture(picture.width(), picture.height(), kRed));
         f.w.State.PhotoFiles = QStringList{"bob.bmp"};
-        f.w.ImgPhoto->setWidth(width);
+        SetPlace(f.w, f.w.ImgPhoto,
+                 QRect(f.w.ImgPhoto->pos(), QSize(width, f.w.ImgPhoto->height())));
         f.setMember(QStringLiteral("x.bmp"), QStringLiteral("bob"));
         f.enter();
         QCOMPARE(f.w.ImgPhoto->size(), QSize(width, height));
@@ -227,9 +228,7 @@ private Q_SLOTS:
         WritePictureFile(f.album() + "bob.bmp", SolidPicture(10, 10, kRed));
         f.w.State.PhotoFiles = QStringList{"bob.bmp"};
         f.w.GlassesBackup = std::make_unique<TImage>();
-        f.w.GlassesBackup->setPicture(SolidPicture(73, 22, kBlue));
-        f.w.layerOf(CategoryByPrefix("GL"))->setPicture(SolidPicture(73, 22, kRed)); // as blended
-        f.w.setGlassesBlended(true);
+        SetGlassesBlended(f.w, SolidPicture(73, 22, kBlue), SolidPicture(73, 22, kRed));
         f.w.State.EditLayer = f.w.ImgPhoto;
         f.setMember(QStringLiteral("x.bmp"), QStringLiteral("bob"));
         f.enter();
@@ -373,8 +372,7 @@ private Q_SLOTS:
         QFETCH(bool, error);
         AlbumFixture f;
         // A picture twice as high as wide, shown out of proportion.
-        f.w.ImgPhoto->setPicture(SolidPicture(100, 200, kGrey));
-        f.w.ImgPhoto->setGeometry(88, 7, 500, 100);
+        SetLayer(f.w, f.w.ImgPhoto, SolidPicture(100, 200, kGrey), QRect(88, 7, 500, 100));
         QString path;
         if (file == QLatin1String("gone.bmp")) {
             path = f.appDir() + "/gone.bmp";
@@ -439,8 +437,7 @@ private Q_SLOTS:
 
     void emptyPhotoLayerIsLeftAsItIs() {
         AlbumFixture f;
-        f.w.ImgPhoto->clearPicture();
-        f.w.ImgPhoto->setGeometry(88, 7, 489, 506);
+        SetLayer(f.w, f.w.ImgPhoto, QImage(), QRect(88, 7, 489, 506));
         f.fake.nextOpenFileName.clear();
         ClickControl(f.w.ImgBtOpenPhoto);
         QCOMPARE(f.w.ImgPhoto->geometry(), QRect(88, 7, 489, 506));

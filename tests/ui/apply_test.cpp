@@ -114,7 +114,7 @@ private Q_SLOTS:
         TFrmTavix& w = program.w();
         auto* l = dynamic_cast<TImage*>(w.findChild<QWidget*>(layer));
         QVERIFY(l != nullptr);
-        l->setVisibleFlag(true);
+        SetVisible(w, l, true);
         w.State.BrowseLayer = l;
         const QRect place = l->geometry();
         const QSize picture = l->Picture().size();
@@ -143,12 +143,12 @@ private Q_SLOTS:
         TFrmTavix& w = program.w();
         ClickControl(w.buttonOf(CategoryByPrefix("GL")));
 
-        w.layerOf(CategoryByPrefix("GL"))->setVisibleFlag(false);
+        SetVisible(w, w.layerOf(CategoryByPrefix("GL")), false);
         ClickControl(w.ImgScobox[0]);
         QVERIFY(w.layerOf(CategoryByPrefix("GL"))->PictureEmpty());
         QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->size(), QSize(73, 22));
 
-        w.layerOf(CategoryByPrefix("GL"))->setVisibleFlag(true);
+        SetVisible(w, w.layerOf(CategoryByPrefix("GL")), true);
         QCOMPARE(w.ImgScobox[1]->Hint(), kNoImage);
         ClickControl(w.ImgScobox[1]);
         QVERIFY(w.layerOf(CategoryByPrefix("GL"))->PictureEmpty());
@@ -164,7 +164,7 @@ private Q_SLOTS:
         TFrmTavix& w = program.w();
         ClickControl(w.buttonOf(CategoryByPrefix("GL")));
         w.menuItemOf(CategoryByPrefix("GL"))->trigger();
-        w.setGlassesBlended(true);
+        ChangeLayer(w, w.glassesLayer(), [](CompositionLayer& l) { l.blended = true; });
 
         ClickControl(w.ImgScobox[0]);
         QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->size(), QSize(60, 20));

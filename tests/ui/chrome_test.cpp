@@ -206,7 +206,7 @@ private Q_SLOTS:
 
     void layerDragEndingOverTheBandKeepsItsMove() {
         TImage* layer = w_->layerOf(CategoryByPrefix("HS"));
-        layer->setVisibleFlag(true);
+        test::SetVisible(*w_, layer, true);
         w_->State.EditLayer = layer;
         const QPoint start = layer->pos();
         const QPoint overBand = layer->mapFrom(w_, QPoint(300, 15));

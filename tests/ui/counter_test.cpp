@@ -128,7 +128,8 @@ private slots:
         w.MItemCategoryClick(CategoryByPrefix("ED"));
         ClickControl(w.ImgBtEye); // hides both ear drops
         QVERIFY(!w.layerOf(CategoryByPrefix("ED"))->Visible());
-        w.layerOf(CategoryByPrefix("HS"))->move(w.ImgPhoto->Left() + 100, w.ImgPhoto->Top() + 100);
+        MoveLayer(w, w.layerOf(CategoryByPrefix("HS")),
+                  QPoint(w.ImgPhoto->Left() + 100, w.ImgPhoto->Top() + 100));
         w.EdMembName->setText(QStringLiteral("王小明"));
 
         f.fake().sheetOutput = Platform::SheetOutput::Pdf;
@@ -178,7 +179,8 @@ private slots:
         f.apply(w.buttonOf(CategoryByPrefix("ED")));
         QVERIFY(w.twinOf(CategoryByPrefix("ED"))->Visible() &&
                 !w.twinOf(CategoryByPrefix("ED"))->PictureEmpty());
-        w.layerOf(CategoryByPrefix("HS"))->move(w.ImgPhoto->Left() + 100, w.ImgPhoto->Top() + 100);
+        MoveLayer(w, w.layerOf(CategoryByPrefix("HS")),
+                  QPoint(w.ImgPhoto->Left() + 100, w.ImgPhoto->Top() + 100));
         f.fake().sheetOutput = Platform::SheetOutput::Print;
         ClickControl(w.ImgBtPrintSheet);
         QVERIFY(f.saved().isEmpty());
@@ -205,14 +207,15 @@ private slots:
         WriteBytes(f.dir.path() + QStringLiteral("/Vorsel/VORSEL_1.PDF"), "x");
 
         f.fake().sheetOutput = Platform::SheetOutput::Pdf;
-        w.ImgPhoto->move(301, w.ImgPhoto->Top());
+        MoveLayer(w, w.ImgPhoto, QPoint(301, w.ImgPhoto->Top()));
         ClickControl(w.ImgBtPrintSheet);
         QCOMPARE(f.fake().sheetChoiceCount, 0);
-        w.ImgPhoto->move(300 - w.ImgPhoto->Width(), w.ImgPhoto->Top()); // right edge on 300
-        w.ImgPhoto->setVisibleFlag(false);
+        MoveLayer(w, w.ImgPhoto,
+                  QPoint(300 - w.ImgPhoto->Width(), w.ImgPhoto->Top())); // right edge on 300
+        SetVisible(w, w.ImgPhoto, false);
         ClickControl(w.ImgBtPrintSheet);
         QCOMPARE(f.fake().sheetChoiceCount, 0);
-        w.ImgPhoto->setVisibleFlag(true);
+        SetVisible(w, w.ImgPhoto, true);
 
         f.fake().sheetOutput = Platform::SheetOutput::Cancel;
         ClickControl(w.ImgBtPrintSheet);
@@ -396,7 +399,7 @@ struct CameraFixture : AppFolderWindow {
         for (const char* name : {"a.jpg", "b.bmp", "c.jpg"})
             WritePictureFile(album() + QString::fromLatin1(name), SolidPicture(40, 30, kRed));
         w.State.PhotoFiles = QStringList{"b.bmp", "a.jpg", "c.jpg"};
-        w.ImgPhoto->setPicture(SolidPicture(489, 506, kGrey));
+        SetLayer(w, w.ImgPhoto, SolidPicture(489, 506, kGrey));
         w.State.BrowseLayer = w.ImgPhoto;
         w.State.PageStart = 1;
         w.EdMembName->setToolTip(QStringLiteral("a.jpg"));
@@ -455,7 +458,7 @@ private slots:
         QCOMPARE(f.w.EdMembName->text(), QStringLiteral("Bob"));
         QCOMPARE(SlotHints(f.w), (QStringList{"b.bmp", "a.jpg", "Bob.jpg", "c.jpg", kNoImage}));
 
-        f.w.ImgPhoto->setPicture(SolidPicture(489, 506, kGrey));
+        SetLayer(f.w, f.w.ImgPhoto, SolidPicture(489, 506, kGrey));
         QTest::keyClick(f.w.EdMembName, Qt::Key_Return);
         QVERIFY(Near(f.w.ImgPhoto->Picture().pixel(10, 10), kBlue));
     }
@@ -464,7 +467,7 @@ private slots:
     // size, member name), the kept file stays in the album; redo shows it again.
     void keepingAPictureIsOneUndoStep() {
         CameraFixture f;
-        f.w.ImgPhoto->setGeometry(10, 20, 489, 506);
+        SetPlace(f.w, f.w.ImgPhoto, QRect(10, 20, 489, 506));
         f.w.History->clear();
         const QImage before = f.w.ImgPhoto->Picture();
         f.open();

@@ -96,7 +96,7 @@ private Q_SLOTS:
         EditFixture f;
         TImage* layer = f.w().layerOf(CategoryByPrefix("HS"));
         f.w().State.EditLayer = layer;
-        layer->setGeometry(start);
+        SetPlace(f.w(), layer, start);
         for (int i = 0; i < clicks; ++i)
             ClickControl(ArrowButton(f.w(), arrow));
         QCOMPARE(layer->pos(), end);
@@ -106,7 +106,7 @@ private Q_SLOTS:
     void nudgeMovesTheEditLayerEvenWhenHidden() {
         EditFixture f;
         f.w().State.EditLayer = f.w().layerOf(CategoryByPrefix("NL"));
-        f.w().layerOf(CategoryByPrefix("NL"))->setVisibleFlag(false);
+        SetVisible(f.w(), f.w().layerOf(CategoryByPrefix("NL")), false);
         const QPoint hair = f.w().layerOf(CategoryByPrefix("HS"))->pos();
         ClickControl(f.w().ImgBtNarrowD);
         ClickControl(f.w().ImgBtNarrowR);
@@ -137,8 +137,10 @@ private Q_SLOTS:
         EditFixture f;
         TFrmTavix& w = f.w();
         w.State.EditLayer = w.layerOf(CategoryByPrefix("ED"));
-        w.layerOf(CategoryByPrefix("ED"))->setLeft(eardrop);
-        w.twinOf(CategoryByPrefix("ED"))->setLeft(eardrop2);
+        MoveLayer(w, w.layerOf(CategoryByPrefix("ED")),
+                  QPoint(eardrop, w.layerOf(CategoryByPrefix("ED"))->Top()));
+        MoveLayer(w, w.twinOf(CategoryByPrefix("ED")),
+                  QPoint(eardrop2, w.twinOf(CategoryByPrefix("ED"))->Top()));
         const int top2 = w.twinOf(CategoryByPrefix("ED"))->Top();
         ClickControl(ArrowButton(w, arrow));
         QCOMPARE(w.layerOf(CategoryByPrefix("ED"))->Left(), eardropAfter);
@@ -174,7 +176,7 @@ private Q_SLOTS:
         TFrmTavix& w = f.w();
         f.blendGlasses();
         w.State.EditLayer = LayerByName(w, editLayer);
-        w.State.EditLayer->setTop(top);
+        MoveLayer(w, w.State.EditLayer, QPoint(w.State.EditLayer->Left(), top));
         ClickControl(ArrowButton(w, arrow));
         QCOMPARE(w.GlassesBlended(), !unblended);
         QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->Picture() == w.GlassesBackup->Picture(),
@@ -221,9 +223,8 @@ private Q_SLOTS:
         QFETCH(QRect, end);
         EditFixture f;
         TImage* layer = f.w().layerOf(CategoryByPrefix("HS"));
-        layer->setPicture(SolidPicture(1000, 10, qRgb(0, 0, 0)));
         f.w().State.EditLayer = layer;
-        layer->setGeometry(start);
+        SetLayer(f.w(), layer, SolidPicture(1000, 10, qRgb(0, 0, 0)), start);
         ClickControl(ZoomButton(f.w(), zoom));
         QCOMPARE(Geometry(layer), end);
     }
@@ -250,8 +251,9 @@ private Q_SLOTS:
         QFETCH(bool, grows);
         EditFixture f;
         TImage* l = LayerByName(f.w(), layer);
-        l->setPicture(pictureWidth > 0 ? SolidPicture(pictureWidth, 4, qRgb(9, 9, 9)) : QImage());
-        l->setGeometry(0, 0, width, 100);
+        SetLayer(f.w(), l,
+                 pictureWidth > 0 ? SolidPicture(pictureWidth, 4, qRgb(9, 9, 9)) : QImage(),
+                 QRect(0, 0, width, 100));
         f.w().State.EditLayer = l;
         ClickControl(f.w().ImgBtZoomInQ);
         // A step is allowed while the width is at most the limit, so it may end above it.
@@ -265,12 +267,12 @@ private Q_SLOTS:
         EditFixture f;
         TImage* l = f.w().layerOf(CategoryByPrefix("NT"));
         const QImage pic = MarkedPicture(200, 100);
-        l->setPicture(pic);
+        SetLayer(f.w(), l, pic);
         f.w().State.EditLayer = l;
         ClickControl(f.w().ImgBtZoomInQ);
         QCOMPARE(Geometry(l), QRect(-4, 251, 78, 80));
         QCOMPARE(l->Picture(), pic);
-        l->setVisibleFlag(false);
+        SetVisible(f.w(), l, false);
         ClickControl(f.w().ImgBtZoomInQ);
         ClickControl(f.w().ImgBtZoomOutQ);
         QCOMPARE(Geometry(l), QRect(-4, 251, 78, 80));
@@ -279,10 +281,10 @@ private Q_SLOTS:
     void zoomOfTheEardropZoomsItsTwinAboutItsOwnCentre() {
         EditFixture f;
         TFrmTavix& w = f.w();
-        w.layerOf(CategoryByPrefix("ED"))->setPicture(SolidPicture(100, 300, qRgb(1, 1, 1)));
-        w.twinOf(CategoryByPrefix("ED"))->setPicture(SolidPicture(100, 300, qRgb(1, 1, 1)));
-        w.layerOf(CategoryByPrefix("ED"))->setGeometry(151, 101, 40, 120);
-        w.twinOf(CategoryByPrefix("ED"))->setGeometry(100, 90, 20, 60);
+        SetLayer(w, w.layerOf(CategoryByPrefix("ED")), SolidPicture(100, 300, qRgb(1, 1, 1)),
+                 QRect(151, 101, 40, 120));
+        SetLayer(w, w.twinOf(CategoryByPrefix("ED")), SolidPicture(100, 300, qRgb(1, 1, 1)),
+                 QRect(100, 90, 20, 60));
         w.State.EditLayer = w.layerOf(CategoryByPrefix("ED"));
         ClickControl(w.ImgBtZoomInQ);
         QCOMPARE(Geometry(w.layerOf(CategoryByPrefix("ED"))), QRect(149, 94, 44, 132));
@@ -307,7 +309,7 @@ private Q_SLOTS:
         f.blendGlasses();
         TImage* l = LayerByName(f.w(), editLayer);
         f.w().State.EditLayer = l;
-        l->setGeometry(0, 0, 5, 5); // too narrow to shrink: the zoom refuses
+        SetPlace(f.w(), l, QRect(0, 0, 5, 5)); // too narrow to shrink: the zoom refuses
         ClickControl(f.w().ImgBtZoomOutQ);
         QCOMPARE(Geometry(l), QRect(0, 0, 5, 5));
         QCOMPARE(f.w().GlassesBlended(), !unblended);
@@ -368,7 +370,7 @@ private Q_SLOTS:
         EditFixture f;
         TFrmTavix& w = f.w();
         w.State.EditLayer = w.layerOf(CategoryByPrefix("ED"));
-        w.layerOf(CategoryByPrefix("ED"))->setVisibleFlag(false);
+        SetVisible(w, w.layerOf(CategoryByPrefix("ED")), false);
         Drag(f, w.layerOf(CategoryByPrefix("HS")), QPoint(300, 300), QPoint(350, 250));
         QCOMPARE(w.layerOf(CategoryByPrefix("ED"))->pos(), QPoint(51, 101));
         // The visible twin follows the pointer even though its partner is hidden.
@@ -404,9 +406,8 @@ private Q_SLOTS:
         EditFixture f;
         TFrmTavix& w = f.w();
         const QImage pic = MarkedPicture(30, 12);
-        w.layerOf(CategoryByPrefix("ED"))->setPicture(pic);
-        w.twinOf(CategoryByPrefix("ED"))->setPicture(pic);
-        w.layerOf(CategoryByPrefix("ED"))->setGeometry(40, 50, 60, 70);
+        SetLayer(w, w.layerOf(CategoryByPrefix("ED")), pic, QRect(40, 50, 60, 70));
+        SetLayer(w, w.twinOf(CategoryByPrefix("ED")), pic);
         w.State.EditLayer = w.layerOf(CategoryByPrefix("ED"));
         ClickControl(w.ImgBtOver);
         QCOMPARE(w.layerOf(CategoryByPrefix("ED"))->Picture().pixel(29, 0), qRgb(255, 0, 0));
@@ -421,10 +422,12 @@ private Q_SLOTS:
         EditFixture f;
         TFrmTavix& w = f.w();
         const QImage pic = MarkedPicture(30, 12);
-        w.layerOf(CategoryByPrefix("GL"))->setPicture(pic);
-        w.GlassesBackup->setPicture(pic);
+        ChangeLayer(w, w.glassesLayer(), [&pic](CompositionLayer& l) {
+            l.shown = pic;
+            l.unblended->picture = pic;
+        });
         w.State.EditLayer = w.layerOf(CategoryByPrefix("GL"));
-        w.layerOf(CategoryByPrefix("GL"))->setVisibleFlag(false);
+        SetVisible(w, w.glassesLayer(), false);
         ClickControl(w.ImgBtOver);
         QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->Picture(), pic);
         QCOMPARE(w.GlassesBackup->Picture(), pic);
@@ -442,7 +445,7 @@ private Q_SLOTS:
         QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->Picture(), backup.mirrored(true, false));
         QVERIFY(!w.GlassesBlended());
         // Flipping another layer leaves the backup alone.
-        w.layerOf(CategoryByPrefix("HS"))->setPicture(MarkedPicture(20, 20));
+        SetLayer(w, w.layerOf(CategoryByPrefix("HS")), MarkedPicture(20, 20));
         w.State.EditLayer = w.layerOf(CategoryByPrefix("HS"));
         ClickControl(w.ImgBtOver);
         QCOMPARE(w.GlassesBackup->Picture(), backup.mirrored(true, false));

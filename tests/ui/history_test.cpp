@@ -39,15 +39,14 @@ struct Stage {
     TFrmTavix& w = f.w();
 
     Stage() {
-        w.ImgPhoto->setPicture(MarkedPicture(120, 150));
-        w.ImgPhoto->setGeometry(60, 0, 480, 600);
-        w.layerOf(CategoryByPrefix("HS"))->setPicture(MarkedPicture(60, 50));
-        w.layerOf(CategoryByPrefix("HS"))->setGeometry(100, 40, 300, 250);
-        w.layerOf(CategoryByPrefix("ED"))->setPicture(MarkedPicture(40, 120));
-        w.layerOf(CategoryByPrefix("ED"))->setGeometry(300, 200, 20, 60);
-        w.twinOf(CategoryByPrefix("ED"))->setPicture(MarkedPicture(10, 30));
-        w.twinOf(CategoryByPrefix("ED"))->setGeometry(200, 200, 20, 60);
-        w.layerOf(CategoryByPrefix("GL"))->setGeometry(150, 150, 200, 100);
+        SetLayer(w, w.ImgPhoto, MarkedPicture(120, 150), QRect(60, 0, 480, 600));
+        SetLayer(w, w.layerOf(CategoryByPrefix("HS")), MarkedPicture(60, 50),
+                 QRect(100, 40, 300, 250));
+        SetLayer(w, w.layerOf(CategoryByPrefix("ED")), MarkedPicture(40, 120),
+                 QRect(300, 200, 20, 60));
+        SetLayer(w, w.twinOf(CategoryByPrefix("ED")), MarkedPicture(10, 30),
+                 QRect(200, 200, 20, 60));
+        SetPlace(w, w.layerOf(CategoryByPrefix("GL")), QRect(150, 150, 200, 100));
         f.blendGlasses();
         w.EdMembName->setToolTip(QStringLiteral("anna.bmp"));
         w.EdMembName->setText(QStringLiteral("anna"));
@@ -244,7 +243,11 @@ private Q_SLOTS:
         row("zoom out photo", photo, [](Stage& s) { s.w.ImgBtZoomOutClick(); });
         row("zoom in ear drops", eardrop, [](Stage& s) { s.w.ImgBtZoomInClick(); });
         row(
-            "zoom in hair", [](Stage& s) { s.w.layerOf(CategoryByPrefix("HS"))->resize(40, 30); },
+            "zoom in hair",
+            [](Stage& s) {
+                SetPlace(s.w, s.w.layerOf(CategoryByPrefix("HS")),
+                         QRect(s.w.layerOf(CategoryByPrefix("HS"))->pos(), QSize(40, 30)));
+            },
             [](Stage& s) { s.w.ImgBtZoomInQClick(); });
         row("drag", hair, [](Stage& s) {
             s.w.StageLayerStartDrag();
@@ -403,8 +406,7 @@ private Q_SLOTS:
     void randomEditsKeepTheLimitAndUndoAllTheWay() {
         Stage s;
         const QImage bigPhoto = MarkedPicture(4000, 3000);
-        s.w.ImgPhoto->setPicture(bigPhoto);
-        s.w.ImgPhoto->setGeometry(0, 0, 600, 450);
+        SetLayer(s.w, s.w.ImgPhoto, bigPhoto, QRect(0, 0, 600, 450));
         // Two photos' worth: the photo's turns and new photos must push old steps out.
         const std::int64_t limit = 2 * bigPhoto.sizeInBytes() + 4 * 1024 * 1024;
         s.w.History->setByteLimitForTests(limit);
@@ -546,7 +548,9 @@ private Q_SLOTS:
 
     void whatChangesNothingIsNoStep() {
         Stage s;
-        s.w.layerOf(CategoryByPrefix("HS"))->setLeft(600); // at the right arrow's bound
+        // At the right arrow's bound.
+        MoveLayer(s.w, s.w.layerOf(CategoryByPrefix("HS")),
+                  QPoint(600, s.w.layerOf(CategoryByPrefix("HS"))->Top()));
         s.w.ImgBtNarrowRClick();
         s.w.ImgBtZoomOutClick();
         s.w.StageLayerStartDrag();
@@ -594,8 +598,7 @@ private Q_SLOTS:
     // and a flip or a nudge holds no picture at all.
     void theByteCountStaysUnderItsLimit() {
         Stage s;
-        s.w.ImgPhoto->setPicture(MarkedPicture(4000, 3000));
-        s.w.ImgPhoto->setGeometry(0, 0, 600, 450);
+        SetLayer(s.w, s.w.ImgPhoto, MarkedPicture(4000, 3000), QRect(0, 0, 600, 450));
         s.edit(s.w.ImgPhoto);
         s.angle(3);
         std::int64_t most = 0;
@@ -627,7 +630,7 @@ private Q_SLOTS:
         QVERIFY(s.w.History->count() >= 2);
 
         Stage light;
-        light.w.ImgPhoto->setPicture(MarkedPicture(4000, 3000));
+        SetLayer(light.w, light.w.ImgPhoto, MarkedPicture(4000, 3000));
         light.edit(light.w.ImgPhoto);
         light.w.RestoreGlasses(light.w.layerOf(CategoryByPrefix("GL")));
         light.w.History->stack().clear();
@@ -778,10 +781,11 @@ private Q_SLOTS:
         Stage s;
         const Seen before = Look(s.w);
         s.w.History->Record([&] {
-            s.w.layerOf(CategoryByPrefix("HS"))->move(10, 10);
+            MoveLayer(s.w, s.w.layerOf(CategoryByPrefix("HS")), QPoint(10, 10));
             s.w.State.EditLayer = s.w.layerOf(CategoryByPrefix("ED"));
             s.w.ImgBtZoomInQClick(); // a handler inside folds into the same step
-            s.w.layerOf(CategoryByPrefix("GL"))->resize(90, 30);
+            SetPlace(s.w, s.w.layerOf(CategoryByPrefix("GL")),
+                     QRect(s.w.layerOf(CategoryByPrefix("GL"))->pos(), QSize(90, 30)));
         });
         QCOMPARE(s.w.History->count(), 1);
         s.w.ImgBtUndoClick();

@@ -182,8 +182,8 @@ private Q_SLOTS:
     void theDirectionWordIsOnlyShown() {
         const auto turn = [](bool up) {
             EditFixture f;
-            f.w().layerOf(CategoryByPrefix("HS"))->setPicture(MarkedPicture(40, 30));
-            f.w().layerOf(CategoryByPrefix("HS"))->setGeometry(50, 50, 80, 60);
+            SetLayer(f.w(), f.w().layerOf(CategoryByPrefix("HS")), MarkedPicture(40, 30),
+                     QRect(50, 50, 80, 60));
             f.fake.cursor = QPoint(-5000, -5000);
             for (int i = 0; i < 5; ++i)
                 f.w().StepAngle(up);

@@ -3,11 +3,14 @@
 #include "forms/TImage.h"
 #include "support/AppDirFixture.h"
 #include "support/UiTestSupport.h"
+#include "ui/EditHistory.h"
 #include "ui/FrmTavix.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QTest>
+#include <functional>
+#include <vector>
 
 using namespace tavix;
 using namespace tavix::test;
@@ -59,7 +62,7 @@ QImage Glasses() {
 struct GlassesOnPhoto {
     AppDirFixture dir;
     std::unique_ptr<StartedProgram> program;
-    GlassesOnPhoto() {
+    explicit GlassesOnPhoto(bool withPhoto = true) {
         AppDirFixture::Package package;
         package.bitmaps.append({QStringLiteral("GL1"), SolidPicture(60, 20, Qt::gray)});
         package.bitmaps.append({QStringLiteral("GL1_1"), Glasses()});
@@ -70,13 +73,35 @@ struct GlassesOnPhoto {
         package.goodsinfo = QStringLiteral("GL1=g\nED1=e\nHS1=h\n");
         if (!dir.writePackage(package))
             qFatal("no package");
-        dir.writePicture(QStringLiteral("photo/p.bmp"), TwoHalves());
+        if (withPhoto)
+            dir.writePicture(QStringLiteral("photo/p.bmp"), TwoHalves());
         program = std::make_unique<StartedProgram>(dir.path());
         TFrmTavix& w = program->w();
         ClickControl(w.buttonOf(CategoryByPrefix("GL")));
         ClickControl(w.ImgScobox[0]);
     }
 };
+
+// Every layer widget, the glasses' backup and the blend flag show what the composition holds.
+QString StageMismatch(const TFrmTavix& w) {
+    const Composition c = w.CaptureComposition();
+    const QList<TImage*> stage = w.stageLayers();
+    if (c.size() != stage.size())
+        return QStringLiteral("%1 layers for %2 widgets").arg(c.size()).arg(stage.size());
+    for (int i = 0; i < c.size(); ++i) {
+        const CompositionLayer& l = c.layer(i);
+        const TImage* image = stage.at(i);
+        if (image->Picture().cacheKey() != l.shown.cacheKey() || image->geometry() != l.place ||
+            image->Visible() != l.visible)
+            return image->objectName();
+    }
+    const CompositionLayer& glasses = c.layer(w.stageIndexOf(w.glassesLayer()));
+    if (!glasses.unblended ||
+        w.GlassesBackup->Picture().cacheKey() != glasses.unblended->picture.cacheKey() ||
+        w.GlassesBlended() != glasses.blended)
+        return QStringLiteral("the glasses' backup");
+    return {};
+}
 
 } // namespace
 
@@ -127,7 +152,8 @@ private Q_SLOTS:
         GlassesOnPhoto f;
         TFrmTavix& w = f.program->w();
         // Over the blue half of the photo, which is shown 489 wide for 100 picture pixels.
-        w.layerOf(CategoryByPrefix("GL"))->move(w.ImgPhoto->Left() + 300, w.ImgPhoto->Top() + 100);
+        MoveLayer(w, w.layerOf(CategoryByPrefix("GL")),
+                  QPoint(w.ImgPhoto->Left() + 300, w.ImgPhoto->Top() + 100));
         const QRect place = w.layerOf(CategoryByPrefix("GL"))->geometry();
         const QImage plain = w.layerOf(CategoryByPrefix("GL"))->Picture();
         ChooseLayer(w, w.menuItemOf(CategoryByPrefix("GL")));
@@ -184,19 +210,60 @@ private Q_SLOTS:
         QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->Picture(), plain);
     }
 
-    // With no photo picture there is nothing to mix the glasses into: the eye hides them.
-    void glassesOverAnEmptyPhotoJustHide() {
+    // With an empty album the photo layer has no picture and shows blank: the glasses blend
+    // with white, as one step, and the next press hides them.
+    void glassesOverAnEmptyPhotoBlendWithWhite() {
+        GlassesOnPhoto f(false);
+        TFrmTavix& w = f.program->w();
+        QVERIFY(w.ImgPhoto->PictureEmpty());
+        TImage* glasses = w.layerOf(CategoryByPrefix("GL"));
+        const QImage plain = glasses->Picture();
+        QCOMPARE(plain, Glasses());
+        ChooseLayer(w, w.menuItemOf(CategoryByPrefix("GL")));
+        const int steps = w.History->count();
+
+        ClickControl(w.ImgBtEye);
+        QVERIFY(glasses->Visible());
+        QVERIFY(w.GlassesBlended());
+        const QImage blended = glasses->Picture();
+        QCOMPARE(blended.size(), plain.size());
+        // Black at 220/255 over white; the white frame column stays white.
+        QCOMPARE(PixelAt(blended, 30, 10), QColor(35, 35, 35));
+        QCOMPARE(PixelAt(blended, 0, 10), QColor(Qt::white));
+        QCOMPARE(w.GlassesBackup->Picture(), plain);
+        QCOMPARE(w.History->count(), steps + 1);
+
+        w.History->undo();
+        QCOMPARE(glasses->Picture(), plain);
+        QVERIFY(!w.GlassesBlended());
+        w.History->redo();
+        QCOMPARE(glasses->Picture(), blended);
+        QVERIFY(w.GlassesBlended());
+
+        ClickControl(w.ImgBtEye);
+        QVERIFY(!glasses->Visible());
+        QVERIFY(w.GlassesBlended());
+        QCOMPARE(f.program->platform.errors, QStringList());
+    }
+
+    // The composition is what the stage shows, after each tool and after undo and redo.
+    void theStageFollowsTheComposition() {
         GlassesOnPhoto f;
         TFrmTavix& w = f.program->w();
-        w.liveComposition().setShown(w.stageIndexOf(w.ImgPhoto), QImage(), w.ImgPhoto->geometry());
-        const QImage plain = w.layerOf(CategoryByPrefix("GL"))->Picture();
+        QCOMPARE(StageMismatch(w), QString());
         ChooseLayer(w, w.menuItemOf(CategoryByPrefix("GL")));
-        ClickControl(w.ImgBtEye);
-        QVERIFY(!w.layerOf(CategoryByPrefix("GL"))->Visible());
-        QVERIFY(!w.GlassesBlended());
-        QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->Picture(), plain);
-        ClickControl(w.ImgBtEye);
-        QVERIFY(w.layerOf(CategoryByPrefix("GL"))->Visible());
+        const std::vector<std::function<void()>> steps{
+            [&] { ClickControl(w.ImgBtEye); },  [&] { ClickControl(w.ImgBtZoomInQ); },
+            [&] { ClickControl(w.ImgBtOver); }, [&] { ClickControl(w.ImgBtNarrowL); },
+            [&] { ClickControl(w.ImgBtAlmb); }, [&] { ClickControl(w.ImgScobox[0]); },
+            [&] { w.History->undo(); },         [&] { w.History->undo(); },
+            [&] { w.History->redo(); },
+        };
+        for (const auto& step : steps) {
+            step();
+            QCOMPARE(StageMismatch(w), QString());
+        }
+        QCOMPARE(f.program->platform.errors, QStringList());
     }
 
     // The ear drop's twin follows the ear drop, and only the ear drop; a layer without a

@@ -157,7 +157,7 @@ private Q_SLOTS:
         QCOMPARE(m.window().drawnPlacements().size(), 2u);
         // A change that makes no step of the history (as when the history is full and drops a
         // step for each new one) shows with the next frame.
-        m.w().glassesLayer()->setVisibleFlag(false);
+        SetVisible(m.w(), m.w().glassesLayer(), false);
         m.show(Frame(1, true));
         QCOMPARE(m.window().drawnPlacements().size(), 1u);
         QCOMPARE(m.window().drawnPlacements().front().category, CategoryByPrefix("ED").key);

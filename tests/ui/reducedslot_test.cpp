@@ -68,7 +68,7 @@ private Q_SLOTS:
         QTest::mouseClick(w.ImgRename, Qt::LeftButton, {}, QPoint(5, 5));
         QVERIFY(QFile::exists(dir.path() + QStringLiteral("/photo/Big.jpg")));
         QCOMPARE(QFileInfo(w.SlotItemImage[0]->sourceFile()).fileName(), QStringLiteral("Big.jpg"));
-        w.ImgPhoto->clearPicture();
+        SetLayer(w, w.ImgPhoto, QImage());
         QTest::mouseClick(w.ImgScobox[0], Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(w.ImgPhoto->Picture().size(), QSize(1600, 1200));
     }

@@ -220,8 +220,8 @@ private Q_SLOTS:
         EditFixture f;
         TFrmTavix& w = f.w();
         w.move(120, 70); // the zone is measured on screen
-        w.layerOf(CategoryByPrefix("HS"))->setPicture(ShapePicture(100, 50));
-        w.layerOf(CategoryByPrefix("HS"))->setGeometry(200, 100, 100, 50);
+        SetLayer(w, w.layerOf(CategoryByPrefix("HS")), ShapePicture(100, 50),
+                 QRect(200, 100, 100, 50));
         w.State.EditLayer = w.layerOf(CategoryByPrefix("HS"));
         HoldArrow(w, false, 90);
         MovePointer(w.ImgBtTurn, QPoint(x, 10));
@@ -268,8 +268,7 @@ private Q_SLOTS:
         TFrmTavix& w = f.w();
         const QImage pic = ShapePicture(60, 40);
         const QRect shown(30, 40, 90, 60);
-        w.layerOf(CategoryByPrefix("NL"))->setPicture(pic);
-        w.layerOf(CategoryByPrefix("NL"))->setGeometry(shown);
+        SetLayer(w, w.layerOf(CategoryByPrefix("NL")), pic, shown);
         w.State.EditLayer = w.layerOf(CategoryByPrefix("NL"));
         HoldArrow(w, up, ticks);
         ClickTurn(f, 10);
@@ -287,7 +286,7 @@ private Q_SLOTS:
         EditFixture f;
         TFrmTavix& w = f.w();
         const QImage pic = ShapePicture(60, 40);
-        w.layerOf(CategoryByPrefix("BC"))->setPicture(pic);
+        SetLayer(w, w.layerOf(CategoryByPrefix("BC")), pic);
         w.State.EditLayer = w.layerOf(CategoryByPrefix("BC"));
         const QRect before = Geometry(w.layerOf(CategoryByPrefix("BC")));
         ClickTurn(f, 10); // caption "0"
@@ -298,7 +297,7 @@ private Q_SLOTS:
         ClickTurn(f, 10);
         QCOMPARE(w.layerOf(CategoryByPrefix("BC"))->Picture(), pic);
         HoldArrow(w, false, 30);
-        w.layerOf(CategoryByPrefix("BC"))->setVisibleFlag(false);
+        SetVisible(w, w.layerOf(CategoryByPrefix("BC")), false);
         ClickTurn(f, 10);
         QCOMPARE(w.layerOf(CategoryByPrefix("BC"))->Picture(), pic);
         QCOMPARE(Geometry(w.layerOf(CategoryByPrefix("BC"))), before);
@@ -332,8 +331,7 @@ private Q_SLOTS:
         TImage* layer = f.w().layerOf(CategoryByPrefix("HS"));
         QImage pic = SolidPicture(picture.width(), picture.height(), qRgb(0, 0, 200));
         pic.setPixel(5, 5, qRgb(255, 0, 0));
-        layer->setPicture(pic);
-        layer->setGeometry(shown);
+        SetLayer(f.w(), layer, pic, shown);
         f.w().RotateLayer(layer, angle);
         QCOMPARE(layer->Picture().size(), newPicture);
         QCOMPARE(Geometry(layer), newShown);
@@ -359,8 +357,8 @@ private Q_SLOTS:
         EditFixture f;
         TFrmTavix& w = f.w();
         const QImage pic = ShapePicture(22, 72);
-        w.layerOf(CategoryByPrefix("ED"))->setPicture(pic);
-        w.twinOf(CategoryByPrefix("ED"))->setPicture(pic);
+        SetLayer(w, w.layerOf(CategoryByPrefix("ED")), pic);
+        SetLayer(w, w.twinOf(CategoryByPrefix("ED")), pic);
         w.State.EditLayer = w.layerOf(CategoryByPrefix("ED"));
         HoldArrow(w, true, 20);
         ClickTurn(f, 10);
@@ -373,11 +371,9 @@ private Q_SLOTS:
         EditFixture f;
         TFrmTavix& w = f.w();
         const QImage unblended = ShapePicture(40, 30);
-        w.GlassesBackup->setPicture(unblended);
-        w.layerOf(CategoryByPrefix("GL"))->setPicture(SolidPicture(40, 30, qRgb(90, 90, 90)));
-        w.setGlassesBlended(true);
+        SetGlassesBlended(w, unblended, SolidPicture(40, 30, qRgb(90, 90, 90)));
         const QRect shown(10, 20, 80, 60);
-        w.layerOf(CategoryByPrefix("GL"))->setGeometry(shown);
+        SetPlace(w, w.glassesLayer(), shown);
         w.State.EditLayer = w.layerOf(CategoryByPrefix("GL"));
         HoldArrow(w, false, 90);
         ClickTurn(f, 10);
@@ -394,7 +390,7 @@ private Q_SLOTS:
         TFrmTavix& w = f.w();
         f.blendGlasses();
         const QImage blended = w.layerOf(CategoryByPrefix("GL"))->Picture();
-        w.ImgPhoto->setPicture(ShapePicture(80, 90));
+        SetLayer(w, w.ImgPhoto, ShapePicture(80, 90));
         w.State.EditLayer = w.ImgPhoto;
         HoldArrow(w, true, 10);
         ClickTurn(f, 10);

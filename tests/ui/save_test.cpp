@@ -29,7 +29,7 @@ const QRgb kWhite = qRgb(255, 255, 255);
 struct SaveFixture : AppFolderWindow {
     SaveFixture() {
         QDir(appDir()).mkdir(QStringLiteral("Vorsel"));
-        w.ImgPhoto->setPicture(SolidPicture(489, 506, kGreen));
+        SetLayer(w, w.ImgPhoto, SolidPicture(489, 506, kGreen));
         w.State.SaveScale = 2;
     }
     QString folder() const { return appDir() + QStringLiteral("/Vorsel/"); }
@@ -137,8 +137,8 @@ private Q_SLOTS:
         QFETCH(bool, saves);
         for (int scale = 0; scale <= 4; ++scale) {
             SaveFixture f;
-            f.w.ImgPhoto->setGeometry(photo);
-            f.w.ImgPhoto->setVisibleFlag(visible);
+            SetPlace(f.w, f.w.ImgPhoto, photo);
+            SetVisible(f.w, f.w.ImgPhoto, visible);
             f.w.State.SaveScale = scale;
             f.save();
             QCOMPARE(f.saved().size(), saves ? 2 : 0); // the photo and its look
@@ -190,14 +190,12 @@ private Q_SLOTS:
         for (int y = 10; y < 90; ++y)
             for (int x = 10; x < 90; ++x)
                 hair.setPixel(x, y, kRed);
-        f.w.layerOf(CategoryByPrefix("HS"))->setPicture(hair);
-        f.w.layerOf(CategoryByPrefix("HS"))->setGeometry(188, 107, 100, 100);
+        SetLayer(f.w, f.w.layerOf(CategoryByPrefix("HS")), hair, QRect(188, 107, 100, 100));
         QImage headdress = SolidPicture(60, 60, kWhite);
         for (int y = 10; y < 50; ++y)
             for (int x = 10; x < 50; ++x)
                 headdress.setPixel(x, y, kBlue);
-        f.w.layerOf(CategoryByPrefix("HD"))->setPicture(headdress);
-        f.w.layerOf(CategoryByPrefix("HD"))->setGeometry(228, 147, 60, 60);
+        SetLayer(f.w, f.w.layerOf(CategoryByPrefix("HD")), headdress, QRect(228, 147, 60, 60));
         f.w.State.SaveScale = scale;
         f.save();
         const QImage out = f.savedPicture(QStringLiteral("Vorsel_1.jpg"));
@@ -214,10 +212,10 @@ private Q_SLOTS:
 
     void hiddenNecklaceIsLeftOutAndHiddenLogoIsStamped() {
         SaveFixture f;
-        f.w.layerOf(CategoryByPrefix("NL"))->setPicture(SolidPicture(40, 40, kBlack));
-        f.w.layerOf(CategoryByPrefix("NL"))->setGeometry(288, 307, 40, 40);
-        f.w.layerOf(CategoryByPrefix("NL"))->setVisibleFlag(false);
-        f.w.ImgLogo->setPicture(SolidPicture(100, 30, kNavy));
+        SetLayer(f.w, f.w.layerOf(CategoryByPrefix("NL")), SolidPicture(40, 40, kBlack),
+                 QRect(288, 307, 40, 40));
+        SetVisible(f.w, f.w.layerOf(CategoryByPrefix("NL")), false);
+        f.w.liveComposition().setLogo(SolidPicture(100, 30, kNavy));
         QVERIFY(!f.w.ImgLogo->Visible());
         QCOMPARE(f.w.ImgLogo->size(), QSize(100, 30));
         f.w.State.SaveScale = 3;
@@ -247,8 +245,7 @@ private Q_SLOTS:
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 16; ++x)
                 spare.setPixel(x, y, kRed);
-        f.w.layerOf(CategoryByPrefix("SP"))->setPicture(spare);
-        f.w.layerOf(CategoryByPrefix("SP"))->setGeometry(188, 107, 64, 64);
+        SetLayer(f.w, f.w.layerOf(CategoryByPrefix("SP")), spare, QRect(188, 107, 64, 64));
         f.w.State.SaveScale = 1;
         f.save();
         const QImage out = f.savedPicture(QStringLiteral("Vorsel_1.jpg"));
@@ -268,9 +265,8 @@ private Q_SLOTS:
             for (TImage* other :
                  {f.w.layerOf(CategoryByPrefix("NL")), f.w.layerOf(CategoryByPrefix("BC")),
                   f.w.layerOf(CategoryByPrefix("HS")), f.w.layerOf(CategoryByPrefix("SP"))})
-                other->clearPicture();
-            layer->setPicture(jewel);
-            layer->setGeometry(188, 107, 40, 40);
+                SetLayer(f.w, other, QImage());
+            SetLayer(f.w, layer, jewel, QRect(188, 107, 40, 40));
             const QImage before = layer->Picture();
             const QImage c = f.w.SaveComposite(1);
             QCOMPARE(c.size(), QSize(489, 506));
@@ -294,9 +290,9 @@ private Q_SLOTS:
         SaveFixture f;
         QImage jewel = SolidPicture(40, 40, kWhite);
         jewel.setPixel(5, 5, kBlue);
-        f.w.layerOf(CategoryByPrefix("NL"))->setPicture(jewel);
-        f.w.layerOf(CategoryByPrefix("GL"))->setPicture(SolidPicture(73, 22, kBlack));
-        f.w.ImgLogo->setPicture(SolidPicture(100, 30, kNavy));
+        SetLayer(f.w, f.w.layerOf(CategoryByPrefix("NL")), jewel);
+        SetLayer(f.w, f.w.layerOf(CategoryByPrefix("GL")), SolidPicture(73, 22, kBlack));
+        f.w.liveComposition().setLogo(SolidPicture(100, 30, kNavy));
         QList<QImage> pictures;
         QList<QRect> places;
         QList<bool> shown;

@@ -56,8 +56,10 @@ class ViewTest : public QObject {
     // The edit layer holds the item `hint` and is visible.
     void editLayerWith(const QString& hint) {
         w_->State.EditLayer = w_->layerOf(CategoryByPrefix("HS"));
-        w_->layerOf(CategoryByPrefix("HS"))->setVisibleFlag(true);
-        w_->LayerItemKey[w_->layerOf(CategoryByPrefix("HS"))] = hint;
+        test::ChangeLayer(*w_, w_->layerOf(CategoryByPrefix("HS")), [&hint](CompositionLayer& l) {
+            l.visible = true;
+            l.itemKey = hint;
+        });
     }
 
 private Q_SLOTS:
@@ -156,7 +158,7 @@ private Q_SLOTS:
         QFETCH(bool, layerVisible);
         QFETCH(bool, packagePresent);
         editLayerWith(hint);
-        w_->layerOf(CategoryByPrefix("HS"))->setVisibleFlag(layerVisible);
+        test::SetVisible(*w_, w_->layerOf(CategoryByPrefix("HS")), layerVisible);
         if (!packagePresent) {
             // The package cache keeps what it opened, so a fresh folder stands for a lost file.
             QTemporaryDir empty;

@@ -7,8 +7,10 @@ namespace tavix::test {
 EditFixture::EditFixture() {
     platformGuard = std::make_unique<ScopedPlatform>(fake);
     window = std::make_unique<TFrmTavix>();
-    if (!window->GlassesBackup)
+    if (!window->GlassesBackup) {
         window->GlassesBackup = std::make_unique<TImage>();
+        window->liveComposition().keepUnblended(window->stageIndexOf(window->glassesLayer()));
+    }
     window->State.EditLayer = window->layerOf(CategoryByPrefix("HS"));
 }
 
@@ -19,9 +21,7 @@ EditFixture::~EditFixture() {
 
 void EditFixture::blendGlasses() {
     TFrmTavix& f = *window;
-    f.GlassesBackup->setPicture(MarkedPicture(40, 20));
-    f.layerOf(CategoryByPrefix("GL"))->setPicture(SolidPicture(40, 20, qRgb(90, 90, 90)));
-    f.setGlassesBlended(true);
+    SetGlassesBlended(f, MarkedPicture(40, 20), SolidPicture(40, 20, qRgb(90, 90, 90)));
 }
 
 QImage MarkedPicture(int width, int height) {
