@@ -438,7 +438,10 @@ TEST(Transparency, OnlyItemsWithAlphaBelowOpaqueAreTransparent) {
             EXPECT_EQ(l.chosen.format(), QImage::Format_ARGB32_Premultiplied);
             EXPECT_EQ(l.shown.cacheKey(), l.chosen.cacheKey());
         } else {
-            EXPECT_EQ(l.chosen.cacheKey(), test.picture.cacheKey());
+            EXPECT_EQ(l.shown.cacheKey(), test.picture.cacheKey());
+            // The photo keeps no chosen picture beside the one shown.
+            EXPECT_EQ(l.chosen.cacheKey(),
+                      test.photo ? QImage().cacheKey() : test.picture.cacheKey());
         }
         // A turn bakes a keyed picture and leaves a transparent one as it is.
         c.turn(index, 15);

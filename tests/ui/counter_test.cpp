@@ -278,10 +278,10 @@ private slots:
         TImage* hair = w.layerOf(CategoryByPrefix("HS"));
         TImage* glasses = w.layerOf(CategoryByPrefix("GL"));
         f.apply(w.buttonOf(CategoryByPrefix("HS")));
-        hair->move(w.ImgPhoto->Left() + 100, w.ImgPhoto->Top() + 100);
+        MoveLayer(w, hair, {w.ImgPhoto->Left() + 100, w.ImgPhoto->Top() + 100});
         QTest::keyClick(&w, Qt::Key_K, Qt::ControlModifier);
         f.apply(w.buttonOf(CategoryByPrefix("GL")));
-        hair->move(w.ImgPhoto->Left() + 20, w.ImgPhoto->Top() + 30);
+        MoveLayer(w, hair, {w.ImgPhoto->Left() + 20, w.ImgPhoto->Top() + 30});
         ClickControl(w.ImgBtKeepLook);
         QCOMPARE(w.Tray.size(), 2);
         QCOMPARE(w.Tray.at(0).items.size(), 1);
