@@ -779,7 +779,7 @@ const QString& BigLookFile() {
         w.ImgScoboxClick(w.ImgScobox[1], w.SlotItemImage[1].get());
         const std::vector<TImage*> layers = ItemLayers(w);
         for (std::size_t i = 0; i < layers.size(); ++i)
-            ShowLargeItem(layers[i], RingPicture(600, 600, 40u + static_cast<unsigned>(i)));
+            ShowLargeItem(w, layers[i], RingPicture(600, 600, 40u + static_cast<unsigned>(i)));
         const Composition look = w.CaptureComposition();
         const QString out = QDir::temp().filePath(QStringLiteral("tavix-bench-12mp.look"));
         QFile::remove(out);
