@@ -32,44 +32,6 @@ using namespace tavix::test;
 
 namespace {
 
-// Makes a folder unwritable even for the superuser (immutable), or by its mode for others.
-class ReadOnlyFolder {
-public:
-    explicit ReadOnlyFolder(const QString& path) : path_(path) {
-        if (geteuid() != 0) {
-            ok_ = byMode_ = QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
-            return;
-        }
-        fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
-        int flags = 0;
-        if (fd_ >= 0 && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags |= FS_IMMUTABLE_FL;
-            ok_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-    }
-    ~ReadOnlyFolder() {
-        if (byMode_)
-            QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        if (fd_ >= 0) {
-            int flags = 0;
-            if (ok_ && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
-                flags &= ~FS_IMMUTABLE_FL;
-                ::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
-            }
-            ::close(fd_);
-        }
-    }
-    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
-    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
-    bool ok() const { return ok_; }
-
-private:
-    QString path_;
-    int fd_ = -1;
-    bool ok_ = false;
-    bool byMode_ = false;
-};
-
 std::uint32_t Crc32(const char* data, qsizetype size) {
     std::uint32_t crc = 0xFFFFFFFFu;
     for (qsizetype i = 0; i < size; ++i) {

@@ -6,6 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <cstdlib>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace tavix::test {
 
@@ -36,6 +40,32 @@ QStringList AppFolderWindow::entries(const QString& subfolder) const {
     return QDir(dir.path() + QLatin1Char('/') + subfolder)
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                    QDir::Name);
+}
+
+ReadOnlyFolder::ReadOnlyFolder(const QString& path) : path_(path) {
+    if (geteuid() != 0) {
+        ok_ = byMode_ = QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
+        return;
+    }
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
+    int flags = 0;
+    if (fd_ >= 0 && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags |= FS_IMMUTABLE_FL;
+        ok_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+}
+
+ReadOnlyFolder::~ReadOnlyFolder() {
+    if (byMode_)
+        QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (fd_ >= 0) {
+        int flags = 0;
+        if (ok_ && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+        }
+        ::close(fd_);
+    }
 }
 
 } // namespace tavix::test
