@@ -1,5 +1,6 @@
 #include "catalog/Paths.h"
 #include "catalog/SaveFiles.h"
+#include "doc/LookHistory.h"
 #include "forms/Platform.h"
 #include "forms/TImage.h"
 #include "imaging/Bmp.h"
@@ -82,9 +83,16 @@ void TFrmTavix::ImgRenameClick() {
     const QString folder = ResolveAppPath(State.AppDir, QStringLiteral("\\photo\\"));
     if (!RenameWithoutReplacing(folder, oldName, newName))
         return;
-    // The same customer under a new name: the looks kept to compare stay.
+    // The same customer under a new name: the looks kept to compare stay, and the saved looks
+    // carry the new name.
     if (!Tray.empty())
         trayMember_ = EdMembName->text();
+    const auto member = [](const QString& file) {
+        const qsizetype dot = file.lastIndexOf(u'.');
+        return dot > 0 ? file.left(dot) : file;
+    };
+    RenameMemberLooks(ResolveAppPath(State.AppDir, QStringLiteral("\\Vorsel\\")), member(oldName),
+                      member(newName));
     EdMembName->setToolTip(newName);
     // Slots that show the photo in reduced form decode the full picture from its file on a
     // click: let them follow the file to its new name.

@@ -1,4 +1,5 @@
 // The sheet of looks (PDF and print) and the camera, through the platform seam.
+#include "doc/LookFile.h"
 #include "forms/TImage.h"
 #include "imaging/Jpeg.h"
 #include "support/AppDirFixture.h"
@@ -328,11 +329,17 @@ private slots:
         QCOMPARE(w.Tray.size(), 3);
         QCOMPARE(w.FrmCompare->View->count(), 3);
 
-        // The same customer renamed keeps the tray; another customer's photo empties it.
+        // The same customer renamed keeps the tray and their saved looks; another customer's
+        // photo empties the tray.
+        f.fake().answerYes = false;
+        ClickControl(w.ImgBtSavePhoto);
+        const QString look = f.dir.path() + QStringLiteral("/Vorsel/Vorsel_1.look");
+        QCOMPARE(ReadLookHeader(look).memberName, QStringLiteral("anna"));
         w.EdMembName->setText(QStringLiteral("anna2"));
         ClickControl(w.ImgRename);
         QCOMPARE(w.EdMembName->toolTip(), QStringLiteral("anna2.jpg"));
         QCOMPARE(w.Tray.size(), 3);
+        QCOMPARE(ReadLookHeader(look).memberName, QStringLiteral("anna2"));
         f.dir.writePicture(QStringLiteral("photo/bob.jpg"), SolidPicture(300, 300, kBlue));
         w.State.PhotoFiles->append(QStringLiteral("bob.jpg"));
         w.EdMembName->setText(QStringLiteral("bob"));
