@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMediaPlayer>
+#include <QTimer>
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -39,6 +40,18 @@ public:
             return;
         }
         anyFrame_ = false;
+        // A cut-short file can leave the player waiting for data that never comes, with neither
+        // an error nor an end: without a first picture in time the file counts as unplayable,
+        // before the window's own start allowance runs out.
+        firstFrame_.setSingleShot(true);
+        firstFrame_.disconnect();
+        QObject::connect(&firstFrame_, &QTimer::timeout, this, [this] {
+            if (!player_ || anyFrame_)
+                return;
+            stop();
+            emit failed(Failure::Unplayable, QFileInfo(path_).fileName());
+        });
+        firstFrame_.start(kFirstFrameMs);
         player_ = std::make_unique<QMediaPlayer>();
         sink_ = std::make_unique<QVideoSink>();
         player_->setVideoSink(sink_.get());
@@ -48,6 +61,7 @@ public:
                 return;
             last_ = image;
             anyFrame_ = true;
+            firstFrame_.stop();
             emit frameChanged(image);
         });
         connect(player_.get(), &QMediaPlayer::errorOccurred, this,
@@ -101,6 +115,7 @@ private:
     // Stopping may happen inside one of the player's own signals: its objects go later unless
     // this camera itself is going away.
     void release(bool later) {
+        firstFrame_.stop();
         if (player_)
             player_->stop();
         last_ = QImage();
@@ -115,9 +130,14 @@ private:
         }
     }
 
+    // Well inside the window's allowance (startAllowanceMs plus the device's own), so the file's
+    // own message is the one shown.
+    static constexpr int kFirstFrameMs = 40000;
+
     QString path_;
     QImage last_;
     bool anyFrame_ = false;
+    QTimer firstFrame_;
     std::unique_ptr<QMediaPlayer> player_;
     std::unique_ptr<QVideoSink> sink_;
 };

@@ -117,8 +117,8 @@ private slots:
         QSignalSpy frames(camera.get(), &Camera::frameChanged);
         QSignalSpy failures(camera.get(), &Camera::failed);
         camera->start("file");
-        // The player's decoders load first; with the whole suite and builds beside it, that
-        // has taken over a minute.
+        // A cut-short file sometimes leaves the player waiting with neither an error nor an
+        // end: it then fails when its first picture's allowance (40 s) runs out.
         QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, 180000);
         QCOMPARE(failures.front().front().value<Camera::Failure>(), Camera::Failure::Unplayable);
         QVERIFY(!failures.front().value(1).toString().isEmpty());
