@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <cstdint>
@@ -110,6 +111,13 @@ private Q_SLOTS:
     }
     void unwrittenLookLeavesThePhoto() {
         QFETCH(QString, obstacle);
+        // Whether this machine can make a folder read-only is asked of a folder of its own,
+        // before the program runs: inside the save, a folder that stays writable is a failure.
+        if (obstacle == "read-only") {
+            QTemporaryDir probe;
+            if (!ReadOnlyFolder(probe.path()).ok())
+                QSKIP("this file system cannot make a folder read-only");
+        }
         Shop shop(package_);
         std::unique_ptr<ReadOnlyFolder> readOnly;
         shop.w().beforeLookWriteForTests = [&] {
@@ -119,8 +127,8 @@ private Q_SLOTS:
                 readOnly = std::make_unique<ReadOnlyFolder>(shop.saves());
         };
         shop.save();
-        if (obstacle == "read-only" && !readOnly->ok())
-            QSKIP("this file system cannot make the folder read-only");
+        if (obstacle == "read-only")
+            QVERIFY(readOnly != nullptr && readOnly->ok());
         readOnly.reset();
         QCOMPARE(shop.platform().errors, QStringList());
         QCOMPARE(shop.platform().messages.size(), 1);
