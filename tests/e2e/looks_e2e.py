@@ -31,11 +31,10 @@ PHOTO = (489, 506)
 PHOTO_AT = (88, 7)
 GLASSES_TEXT = "试戴眼镜"
 NECKLACE_TEXT = "珍珠项链"
-# Controls beyond the shared table: the keep, compare, print and history buttons.
+# Controls beyond the shared table: the keep, compare and print buttons.
 KEEP = (838 + 16, 628 + 16)
 COMPARE = (112 + 16, 647 + 16)
 PRINT = (433 + 13, 41 + 13)
-HISTORY = (847 + 12, 50 + 12)
 
 RUNNING = []
 
@@ -182,7 +181,7 @@ def run(args):
         # The strip still shows the necklaces.
         again = session.changes(stage, lambda: session.click(*xs.slot_centre(1)))
         checks.expect(again == look2, "the necklace is on again")
-        session.changes(xs.STRIP, lambda: session.click(*HISTORY))
+        session.changes(xs.STRIP, lambda: session.click_control("ImgBtHistory"))
         opened = session.changes(stage, lambda: session.click(*xs.slot_centre(1)))
         checks.expect(opened == look1, "the look from the history is the look saved")
         checks.expect(session.alive(), "the program still runs")
