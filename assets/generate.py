@@ -473,6 +473,15 @@ def write_fit_buttons():
         f'<path d="M19 21c.8-2.3 2-3.2 3.5-3.2S26.2 18.7 27 21" {st(CREAM, 1.3)}/>'
         f'<path d="M12 26.5h8" {st(GOLD_D, 1.6)}/>'))
     svg("ImgBtFitOnApplyOff", 32, 32, light_tile(auto(TEAL, GOLD_D)))
+    # The customer's history: a stack of portrait cards and a gold clock (24 x 24, beside the
+    # member-name box).
+    svg("ImgBtHistory", 24, 24, light_tile(
+        f'<rect x="9" y="4.5" width="15" height="19" rx="2" fill="{BEIGE}" stroke="{TEAL_L}" stroke-width="1.4"/>'
+        f'<rect x="5" y="7.5" width="15" height="19.5" rx="2" fill="{TEAL}"/>'
+        f'<circle cx="12.5" cy="14" r="3.2" fill="{CREAM}"/>'
+        f'<path d="M7.5 24.5c1-3 2.8-4.3 5-4.3s4 1.3 5 4.3" fill="{CREAM}"/>'
+        f'<circle cx="23" cy="22.5" r="6" fill="{GOLD}" stroke="{BEIGE}" stroke-width="1.4"/>'
+        f'<path d="M23 19.3v3.4l2.3 1.5" {st(TEAL_D, 1.6)}/>', 24))
 
 
 if __name__ == "__main__":

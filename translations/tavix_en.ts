@@ -487,6 +487,38 @@
         <translation>Four looks are kept already. Which one does this look replace?</translation>
     </message>
     <message>
+        <source>顾客的造型</source>
+        <translation>The customer&apos;s looks</translation>
+    </message>
+    <message>
+        <source>单击打开，右键删除</source>
+        <translation>Click to open, right-click to delete</translation>
+    </message>
+    <message>
+        <source>日期不明</source>
+        <translation>Date unknown</translation>
+    </message>
+    <message>
+        <source>舞台上还没有顾客的相片。</source>
+        <translation>No customer&apos;s photo is on the stage yet.</translation>
+    </message>
+    <message>
+        <source>%1 还没有保存过造型。</source>
+        <translation>%1 has no saved looks yet.</translation>
+    </message>
+    <message>
+        <source>删除 %1 保存的造型 %2？保存的相片 %3 会保留。</source>
+        <translation>Delete the look %2 saved on %1? The saved photo %3 stays.</translation>
+    </message>
+    <message>
+        <source>删除造型</source>
+        <translation>Delete the look</translation>
+    </message>
+    <message>
+        <source>无法删除造型 %1。</source>
+        <translation>Cannot delete the look %1.</translation>
+    </message>
+    <message>
         <source>无法打开 %1：只能打开 BMP 和 JPEG 相片以及试戴文件（.look）。</source>
         <translation>Cannot open %1: only BMP and JPEG photos and look files (.look) can be opened.</translation>
     </message>

@@ -888,7 +888,7 @@ LookFile DecodeLook(const QByteArray& bytes) {
     }
 }
 
-LookHeader ReadLookHeader(const QString& path, LookThumbnail thumbnail) {
+LookHeader ReadLookHeader(const QString& path, LookThumbnail thumbnail, LookChunks chunks) {
     try {
         QString problem;
         std::optional<RegularFile> file = OpenRegularFile(path, kMaxLookFileBytes, &problem);
@@ -920,6 +920,10 @@ LookHeader ReadLookHeader(const QString& path, LookThumbnail thumbnail) {
         }
         if (!haveHeader)
             Damaged(QStringLiteral("it has no header"));
+        if (chunks == LookChunks::WalkedToEnd) {
+            while (walker.next()) {
+            }
+        }
         return header;
     } catch (const LookError& e) {
         RethrowFor(path, e);

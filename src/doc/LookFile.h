@@ -86,9 +86,15 @@ LookFile DecodeLook(const QByteArray& bytes);
 // its entries, and the thumbnails of the page it shows only.
 enum class LookThumbnail { Read, Skip };
 
-// The header and the thumbnail of the look file at `path`, reading only their parts of the file.
-// Throws LookError naming the file and what is wrong.
-LookHeader ReadLookHeader(const QString& path, LookThumbnail thumbnail = LookThumbnail::Read);
+// Whether ReadLookHeader also walks the chunks' heads to the end chunk (their payloads unread):
+// a list of looks leaves out a file cut short, which could not be opened, at the cost of a few
+// small reads.
+enum class LookChunks { Unchecked, WalkedToEnd };
+
+// The header and the thumbnail of the look file at `path`, reading only their parts of the file
+// (and the chunks' heads, when asked). Throws LookError naming the file and what is wrong.
+LookHeader ReadLookHeader(const QString& path, LookThumbnail thumbnail = LookThumbnail::Read,
+                          LookChunks chunks = LookChunks::Unchecked);
 
 // The bytes of a look file with its member name changed and every other byte as it was (the
 // pictures, and the parts a newer minor version added). Throws LookError when its prefix or

@@ -36,7 +36,7 @@ std::vector<SavedLook> MemberLooks(const QString& folder, const QString& member)
     for (const QString& name : LookFileNames(folder)) {
         const QString path = dir.filePath(name);
         try {
-            LookHeader header = ReadLookHeader(path, LookThumbnail::Skip);
+            LookHeader header = ReadLookHeader(path, LookThumbnail::Skip, LookChunks::WalkedToEnd);
             if (SameMember(header.memberName, member))
                 looks.push_back({path, std::move(header)});
         } catch (const Error&) {

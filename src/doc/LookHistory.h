@@ -16,7 +16,8 @@ struct SavedLook {
 
 // The looks in `folder` saved for `member` (names matched without case), newest first by the
 // date they were saved; among equal dates the later of the series first. Files that cannot be
-// read as looks are left out, as a list of pictures leaves out what it cannot show.
+// read as looks are left out, as a list of pictures leaves out what it cannot show; so are files
+// cut short, found by their chunks' heads without reading the pictures.
 std::vector<SavedLook> MemberLooks(const QString& folder, const QString& member);
 
 // Gives every look of `from` in `folder` the member name `to`, each file replaced whole or not

@@ -264,6 +264,8 @@ void TFrmTavix::makeWindowImages() {
          Tip | Stretch | Picture, QT_TRANSLATE_NOOP("TFrmTavix", "保留造型")},
         {&TFrmTavix::ImgBtCompare, nullptr, "ImgBtCompare", 112, 647, 32, 32,
          Tip | Stretch | Picture, QT_TRANSLATE_NOOP("TFrmTavix", "对比造型")},
+        {&TFrmTavix::ImgBtHistory, nullptr, "ImgBtHistory", 847, 50, 24, 24, Tip | Picture,
+         QT_TRANSLATE_NOOP("TFrmTavix", "顾客的造型")},
         {&TFrmTavix::ImgBtUndo, nullptr, "ImgBtUndo", 440, 651, 24, 24, Tip | Picture,
          QT_TRANSLATE_NOOP("TFrmTavix", "撤销")},
         {&TFrmTavix::ImgBtRedo, nullptr, "ImgBtRedo", 468, 651, 24, 24, Tip | Picture,
@@ -409,6 +411,12 @@ void TFrmTavix::makeStrip() {
             MakeImage(strip, name.constData(), 25, slotTops[static_cast<std::size_t>(i)], 90, 110,
                       Tip | Stretch);
     }
+    LabHistoryNote = new QLabel(strip);
+    LabHistoryNote->setObjectName(QStringLiteral("LabHistoryNote"));
+    LabHistoryNote->setWordWrap(true);
+    LabHistoryNote->setAlignment(Qt::AlignCenter);
+    LabHistoryNote->setStyleSheet(QStringLiteral("color: #1F5F66;"));
+    LabHistoryNote->hide();
 }
 
 // The non-visual components.
@@ -466,7 +474,8 @@ void TFrmTavix::wirePressedLook() {
          ImgBtNarrowR, ImgBtNarrowU, ImgBtNarrowD,    ImgBtZoomOutQ,  ImgBtZoomOut,  ImgBtZoomIn,
          ImgBtZoomInQ, ImgBtOver,    ImgBtEye,        ImgBtSavePhoto, ImgBtPreview,  ImgBtOpenPhoto,
          ImgRename,    ImgAbout,     ImgBtF,          ImgBtS,         ImgBtB,        ImgIco,
-         ImgBtUndo,    ImgBtRedo,    ImgBtPrintSheet, ImgBtCamera,    ImgBtKeepLook, ImgBtCompare};
+         ImgBtUndo,    ImgBtRedo,    ImgBtPrintSheet, ImgBtCamera,    ImgBtKeepLook, ImgBtCompare,
+         ImgBtHistory};
     for (TImage* b : buttons) {
         b->OnMouseDown = [this, b](Qt::MouseButton, QPoint) { PressButton(b); };
         b->OnMouseUp = [this, b](Qt::MouseButton, QPoint) { ReleaseButton(b); };
@@ -484,8 +493,23 @@ void TFrmTavix::wireStrip() {
     ImgBtMovDn->OnClick = [this] { ImgBtMovDnClick(); };
     ImgBtPagDn->OnClick = [this] { ImgBtPagDnClick(); };
     ImgBtChgBg->OnClick = [this] { ImgBtChgBgClick(); };
-    for (std::size_t i = 0; i < ImgScobox.size(); ++i)
-        ImgScobox[i]->OnClick = [this, i] { ImgScoboxClick(ImgScobox[i], SlotItemImage[i].get()); };
+    ImgBtHistory->OnClick = [this] { ImgBtHistoryClick(); };
+    for (std::size_t i = 0; i < ImgScobox.size(); ++i) {
+        const int slot = static_cast<int>(i);
+        // While the history is shown a slot holds a saved look: a click opens it, a right
+        // click offers to delete it.
+        ImgScobox[i]->OnClick = [this, i, slot] {
+            if (HistoryShown())
+                OpenHistoryLook(slot);
+            else
+                ImgScoboxClick(ImgScobox[i], SlotItemImage[i].get());
+        };
+        ImgScobox[i]->OnMouseUp = [this, slot](Qt::MouseButton button, QPoint pos) {
+            if (button == Qt::RightButton && HistoryShown() &&
+                ImgScobox[static_cast<std::size_t>(slot)]->rect().contains(pos))
+                DeleteHistoryLook(slot);
+        };
+    }
 }
 
 void TFrmTavix::wireLayers() {
@@ -638,8 +662,10 @@ void TFrmTavix::centreOnScreen() {
 }
 
 bool TFrmTavix::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == EdMembName && event->type() == QEvent::ToolTipChange)
+    if (watched == EdMembName && event->type() == QEvent::ToolTipChange) {
         CustomerMaybeChanged();
+        historyMayHaveChanged(false);
+    }
     if (watched == EdMembName && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const int code =

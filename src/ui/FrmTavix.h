@@ -43,6 +43,7 @@ struct SheetContent;
 class TFrmView;
 struct SlotPage;
 struct LookFile;
+struct HistoryList;
 
 // The stage and the thumbnail strip: white panels whose content never scrolls.
 class TScrollBox : public QWidget {
@@ -67,6 +68,7 @@ LayerSource LayerSourceOf(const ItemOrigin& origin);
 //   FrmTavixRotate.cpp    the angle control and rotation
 //   FrmTavixSave.cpp      saving the composition, the save scale, the newest saved photo
 //   FrmTavixAlbum.cpp     member name, rename, open a photo
+//   FrmTavixHistory.cpp   the customer's saved looks in the strip
 //   FrmTavixCounter.cpp   the sheet of looks (print or PDF) and the camera
 //   FrmTavixComposition.cpp  the live composition, which the stage follows
 //   FrmTavixChrome.cpp    dragging band, pressed look, tray, links, view and about buttons
@@ -149,6 +151,7 @@ public:
     TImage* ImgBtCamera;
     TImage* ImgBtKeepLook; // "保留造型": the look into the compare tray
     TImage* ImgBtCompare;  // "对比造型": the compare window
+    TImage* ImgBtHistory;  // "顾客的造型": the customer's saved looks in the strip
 
     // --- the stage, bottom to top: the photo, the categories' layers and the logo in the order
     // of stageLayers() ---
@@ -159,6 +162,8 @@ public:
     TImage* ImgBackGrd;
     // The five slots, top to bottom; object names ImgScobox1 .. ImgScobox5.
     std::array<TImage*, kSlotCount> ImgScobox{};
+    // Over the first slot while the customer's history has nothing to show: why.
+    QLabel* LabHistoryNote;
 
     // --- hidden images, created by the start-up sequence, never shown ---
     std::unique_ptr<TImage> GlassesBackup;
@@ -343,6 +348,23 @@ public:
     // Tests: runs after a save's JPEG is in place and before its look is written.
     std::function<void()> beforeLookWriteForTests;
 
+    // --- the customer's history (FrmTavixHistory.cpp) ---
+    // The strip lists the saved looks of the customer on the stage, newest first, paged by the
+    // paging buttons; a category or the album button leaves it as they leave each other.
+    void ImgBtHistoryClick();
+    // The slot's look onto the stage, as OpenLook does; a white slot does nothing.
+    void OpenHistoryLook(int slot);
+    // Asks, then removes the slot's look file (its saved picture stays) and lists again.
+    void DeleteHistoryLook(int slot);
+    bool HistoryShown() const { return historyShown_; }
+    // The history's page at `start` into the strip; the page-complete flag, as the loaders give.
+    bool LoadHistoryPage(int start);
+    // The customer a save would name now: an opened look's while its photo is on the stage, else
+    // the album photo's file name without its extension; empty while the stage has no photo.
+    QString MemberOnStage() const;
+    // The look file behind each slot of the page on show (empty: a white slot).
+    std::array<QString, kSlotCount> HistorySlotLook;
+
     // --- at the counter (FrmTavixCounter.cpp) ---
     void ImgBtPrintSheetClick();
     SheetContent CollectSheet();
@@ -422,6 +444,17 @@ private:
         QString memberName;
     };
     PhotoRecord photoRecord_;
+    QString memberNameOf(const Composition& composition) const;
+
+    // The history in the strip: whose it is, listed again when the customer changes.
+    bool historyShown_ = false;
+    QString historyMember_;
+    // The looks listed; shared, so the window's destructor need not see the type.
+    std::shared_ptr<HistoryList> historyLooks_;
+    void listHistory();
+    void leaveHistory();
+    // Another customer on the stage, or a new look saved: the list on show follows.
+    void historyMayHaveChanged(bool saved);
     // The item descriptions of the look opened last: an item that has left the catalog keeps
     // its description when the look is saved again.
     QMap<QString, QString> lookDescriptions_;

@@ -82,6 +82,7 @@ void TFrmTavix::wireComfort() {
         {ImgBtSavePhoto, "Ctrl+S"}, {ImgBtOpenPhoto, "Ctrl+O"},
         {ImgAbout, "F1"},           {ImgBtUndo, "Ctrl+Z"},
         {ImgBtRedo, "Ctrl+Y"},      {ImgBtBeforeAfter, "Space"},
+        {ImgBtHistory, "Ctrl+H"},
     };
     for (const auto& [button, key] : keys)
         button->setKeyHint(QString::fromUtf8(key));
@@ -132,6 +133,8 @@ bool TFrmTavix::CommandKey(QKeyEvent* e) {
         ImgBtOpenPhotoClick();
     else if (ctrl && key == Qt::Key_K)
         shift ? ImgBtCompareClick() : ImgBtKeepLookClick();
+    else if (ctrl && key == Qt::Key_H && !shift)
+        ImgBtHistoryClick();
     // "+" needs Shift on many keyboards, so Shift is let through for the zoom keys.
     else if (key == Qt::Key_Plus || key == Qt::Key_Equal)
         ctrl ? ImgBtZoomInQClick() : ImgBtZoomInClick();

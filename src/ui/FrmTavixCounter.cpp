@@ -184,7 +184,7 @@ void TFrmTavix::KeepCameraPicture(const QImage& picture) {
     PhotoFit(width);
 
     // An album page on show takes the new name in.
-    if (State.BrowseLayer == ImgPhoto)
+    if (State.BrowseLayer == ImgPhoto && !HistoryShown())
         LoadFolderPage(QStringLiteral("\\photo\\"), State.PhotoFiles, std::max(State.PageStart, 1));
 }
 

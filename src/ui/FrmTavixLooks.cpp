@@ -68,6 +68,18 @@ QByteArray TFrmTavix::photoJpegOf(const Composition& composition) const {
     return {};
 }
 
+// The customer's name: an opened look's while its photo is on the stage, else the album photo's
+// file name without its extension.
+QString TFrmTavix::memberNameOf(const Composition& composition) const {
+    const int photo = composition.photoIndex();
+    if (photoRecord_.fromLook && photo >= 0 &&
+        composition.layer(photo).shown.cacheKey() == photoRecord_.picture)
+        return photoRecord_.memberName;
+    const QString file = EdMembName->toolTip();
+    const qsizetype dot = file.lastIndexOf(u'.');
+    return dot > 0 ? file.left(dot) : file;
+}
+
 LookFile TFrmTavix::LookOfSave(const Composition& composition, int scale,
                                const QByteArray& jpeg) const {
     LookFile look;
@@ -76,17 +88,7 @@ LookFile TFrmTavix::LookOfSave(const Composition& composition, int scale,
     look.saveScale = scale;
     look.date = QDateTime::currentDateTime();
 
-    // The customer's name: an opened look's while its photo is on the stage, else the album
-    // photo's file name without its extension.
-    const int photo = composition.photoIndex();
-    if (photoRecord_.fromLook && photo >= 0 &&
-        composition.layer(photo).shown.cacheKey() == photoRecord_.picture) {
-        look.memberName = photoRecord_.memberName;
-    } else {
-        const QString file = EdMembName->toolTip();
-        const qsizetype dot = file.lastIndexOf(u'.');
-        look.memberName = dot > 0 ? file.left(dot) : file;
-    }
+    look.memberName = memberNameOf(composition);
 
     // Each item's description as the strip showed it: the catalog's text for a package item,
     // the file name for a folder's.
@@ -164,6 +166,7 @@ void TFrmTavix::OpenLook(const QString& path) {
         photoRecord_.memberName = look.memberName;
     }
     lookDescriptions_ = look.itemDescriptions;
+    historyMayHaveChanged(false);
 }
 
 } // namespace tavix

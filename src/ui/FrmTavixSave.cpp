@@ -74,6 +74,7 @@ void TFrmTavix::ImgBtSavePhotoClick() {
                                          "TFrmTavix", "相片已保存为 %1，但试戴文件 %2 没有保存：%3")
                                          .arg(name, lookName, QString::fromStdString(e.what())));
     }
+    historyMayHaveChanged(true);
     if (platform().askYesNo(this,
                             QCoreApplication::translate("TFrmTavix", "相片保存成功，是否浏览？")))
         platform().openUrl(QUrl::fromLocalFile(folder + name));

@@ -13,9 +13,11 @@ namespace {
 const QString kBackgroundFolder = QStringLiteral("\\pic\\BackGround\\");
 const QString kPhotoFolder = QStringLiteral("\\photo\\");
 
-// The page at `start` of whatever the strip shows: the album while the photo is the browse
-// layer, the current category's package pages otherwise.
+// The page at `start` of whatever the strip shows: the customer's history while it is shown,
+// the album while the photo is the browse layer, the current category's package pages otherwise.
 bool LoadStripPage(TFrmTavix& w, int start) {
+    if (w.HistoryShown())
+        return w.LoadHistoryPage(start);
     if (w.State.BrowseLayer == w.ImgPhoto)
         return w.LoadFolderPage(kPhotoFolder, w.State.PhotoFiles, start);
     return w.LoadPackagePage(w.State.CatalogPrefix, w.State.CatalogPackagePath, start);
@@ -26,6 +28,7 @@ bool LoadStripPage(TFrmTavix& w, int start) {
 // One category button: package page first, then the category folder's first page takes it over
 // when the folder holds any picture, and the category's layer becomes the browse layer.
 void TFrmTavix::CategoryClick(const Category& category) {
+    leaveHistory();
     State.PageStart = 1;
     State.CatalogPrefix = category.prefix;
     State.CatalogPackagePath = State.packagePath();
@@ -35,6 +38,7 @@ void TFrmTavix::CategoryClick(const Category& category) {
 }
 
 void TFrmTavix::ImgBtAlmbClick() {
+    leaveHistory();
     State.PageStart = 1;
     LoadFolderPage(kPhotoFolder, State.PhotoFiles, State.PageStart);
     State.BrowseLayer = ImgPhoto;

@@ -54,7 +54,8 @@ QStringList Names(const std::vector<SavedLook>& looks) {
     return names;
 }
 
-// A save folder with Anna's looks under three spellings, Bob's, and files that are no looks.
+// A save folder with Anna's looks under three spellings, Bob's, and files that are no looks or
+// are cut short.
 class LookHistoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -72,6 +73,9 @@ protected:
         for (const auto& l : looks)
             WriteLookFile(path(l.file), LookOf(QString::fromUtf8(l.member), l.date, seed++));
         Put(path("junk.look"), "not a look at all");
+        // Anna's newest look, cut short after its pictures: its header reads, but it cannot open.
+        const QByteArray whole = EncodeLook(LookOf("Anna", Day(6, 1), seed++));
+        Put(path("Vorsel_7.look"), whole.left(whole.size() - 6));
         Put(path("Vorsel_6.jpg"), "a picture, not a look");
     }
     QString path(const char* name) const { return dir_.filePath(QString::fromUtf8(name)); }

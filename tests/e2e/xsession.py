@@ -60,6 +60,7 @@ CONTROLS = {
     "ImgBtOpenPhoto": (692, 46, 32, 32),
     "EdMembName": (736, 46, 79, 26),
     "ImgRename": (818, 49, 27, 27),
+    "ImgBtHistory": (847, 50, 24, 24),
     "ImgBtHeaddress": (838, 92, 32, 32),
     "ImgBtHairStyle": (838, 129, 32, 32),
     "ImgBtGlas": (838, 166, 32, 32),
