@@ -63,10 +63,6 @@ void TFrmTavix::wireFaceFit() {
     faceFit_ = std::make_shared<FaceFitState>();
     Faces = new FaceService(this);
     Faces->OnChanged = [this] { ShowFaceFitState(); };
-    ImgPhoto->OnPictureChanged = [this] {
-        Faces->photoShown(ImgPhoto->Picture());
-        CustomerMaybeChanged();
-    };
     for (TImage* b : {ImgBtFaceFit, ImgBtFitOnApply}) {
         b->OnMouseDown = [this, b](Qt::MouseButton, QPoint) { PressButton(b); };
         b->OnMouseUp = [this, b](Qt::MouseButton, QPoint) { ReleaseButton(b); };
@@ -169,6 +165,13 @@ void TFrmTavix::ImgBtFaceFitClick() {
         ShowFitNote(QCoreApplication::translate("TFrmTavix", "未找到人脸"));
 }
 
+void TFrmTavix::photoChanged() {
+    if (Faces == nullptr)
+        return;
+    Faces->photoShown(ImgPhoto->Picture());
+    CustomerMaybeChanged();
+}
+
 void TFrmTavix::ImgBtFitOnApplyClick() {
     FitOnApply = !FitOnApply;
     ShowFaceFitState();
@@ -177,7 +180,7 @@ void TFrmTavix::ImgBtFitOnApplyClick() {
 }
 
 // The layer's record of the item came with the picture (Composition::choose).
-void TFrmTavix::ItemApplied(TImage* layer) {
+void TFrmTavix::ItemApplied(const StageLayer* layer) {
     if (layer == ImgPhoto)
         return;
     if (!FitOnApply || Faces->photoState() != FaceService::Photo::Found || !Faces->face())
@@ -229,7 +232,7 @@ std::optional<ItemAnchors> CatalogAnchors(const QString& packagePath, const Comp
 
 } // namespace
 
-QImage TFrmTavix::mirroredPicture(const TImage* layer, const QImage& applied) {
+QImage TFrmTavix::mirroredPicture(const StageLayer* layer, const QImage& applied) {
     MirroredPicture& mirror = faceFit_->mirrors[layer];
     if (mirror.picture.isNull() || mirror.sourceKey != applied.cacheKey())
         mirror = {applied.cacheKey(), MirrorHorizontal(applied)};
@@ -270,8 +273,8 @@ std::vector<LiveItem> TFrmTavix::LiveLook() {
                                : layer.mirrored ? mirroredPicture(layerOf(c), layer.chosen)
                                                 : layer.chosen;
         items.push_back(LiveItem{c.key, c.fit, picture,
-                                 CatalogAnchors(State.packagePath(), layer, c),
-                                 layerOf(c)->Transparent(), c.stack, twinOf(c) != nullptr});
+                                 CatalogAnchors(State.packagePath(), layer, c), layerOf(c)->Keyed(),
+                                 c.stack, twinOf(c) != nullptr});
     }
     return items;
 }

@@ -35,7 +35,7 @@ private Q_SLOTS:
         QVERIFY(AllPixelsNear(w.ImgPhoto->Picture(), Qt::red));
         QCOMPARE(w.ImgPhoto->Picture().size(), QSize(320, 240));
         QCOMPARE(w.ImgPhoto->size(), QSize(489, 367));
-        QCOMPARE(w.LayerItemKey.value(w.ImgPhoto), w.SlotItemImage[0]->Hint());
+        QCOMPARE(w.ImgPhoto->data().itemKey, w.SlotItemImage[0]->Hint());
         QCOMPARE(w.EdMembName->text(), QStringLiteral("bob"));
         QCOMPARE(w.EdMembName->toolTip(), QStringLiteral("bob.bmp"));
 
@@ -44,7 +44,7 @@ private Q_SLOTS:
         QCOMPARE(w.ImgActLayer->Picture(), LayerItemIcon(QStringLiteral("MItemPhoto")));
         QCOMPARE(w.State.PageStart, 1);
         QCOMPARE(w.State.SaveScale, 2);
-        QVERIFY(w.GlassesBackup);
+        QVERIFY(w.GlassesBackup() != nullptr);
         QVERIFY(!w.GlassesBlended());
         for (const auto& item : w.SlotItemImage)
             QVERIFY(item != nullptr);
@@ -273,10 +273,11 @@ private Q_SLOTS:
         dir.writePicture(QStringLiteral("photo/bob.bmp"), SolidPicture(100, 100, Qt::red));
         StartedProgram program(dir.path());
         TFrmTavix& w = program.w();
-        QTest::mousePress(w.ImgPhoto, Qt::LeftButton, {}, QPoint(10, 10));
+        const QPoint at = StagePointOf(w.ImgPhoto, QPoint(10, 10));
+        QTest::mousePress(w.ScoBxShow, Qt::LeftButton, {}, at);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-        QCOMPARE(w.ImgPhoto->cursor().shape(), Qt::ArrowCursor);
-        QTest::mouseRelease(w.ImgPhoto, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(w.ScoBxShow->cursor().shape(), Qt::ArrowCursor);
+        QTest::mouseRelease(w.ScoBxShow, Qt::LeftButton, {}, at);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
 };
