@@ -59,7 +59,9 @@ void TImage::setPicture(const QImage& picture) {
     sourceFile_.clear();
     artworkName_.clear();
     artworkFlat_ = QImage();
-    if (picture.isNull() || picture.format() == QImage::Format_RGB32)
+    // An item image may carry transparency (premultiplied), which a layer takes from it.
+    if (picture.isNull() || picture.format() == QImage::Format_RGB32 ||
+        picture.format() == QImage::Format_ARGB32_Premultiplied)
         picture_ = picture;
     else
         picture_ = picture.convertToFormat(QImage::Format_RGB32);

@@ -34,10 +34,13 @@ void TFrmTavix::MakeGlassesBackup() {
         liveComposition().keepUnblended(stageIndexOf(glassesLayer()));
 }
 
-// Before start-up there is no backup and so no blend.
+// Before start-up keyed glasses have no backup and so no blend; transparent glasses keep none
+// and are blended by their opacity.
 bool TFrmTavix::GlassesBlended() const {
-    const int glasses = stageIndexOf(glassesLayer());
-    return GlassesBackup() != nullptr && live_.layer(glasses).blended;
+    const CompositionLayer& glasses = glassesLayer()->data();
+    if (glasses.transparent)
+        return glasses.blended;
+    return GlassesBackup() != nullptr && glasses.blended;
 }
 
 // The stage's layers stay what they are (their kind and category); one the composition does not

@@ -166,7 +166,9 @@ void TFrmTavix::ImgBtOverClick() {
         return;
     // Kept as what it did: the mirrored picture is not stored (for the glasses, the backup is
     // the mirrored one; the glasses take it back from there).
-    if (layer != glassesLayer() || GlassesBackup() != nullptr)
+    // A transparent layer's picture stays as it is (its flip is a flag and an angle): nothing to
+    // leave out.
+    if (!layer->data().transparent && (layer != glassesLayer() || GlassesBackup() != nullptr))
         step.setFlipped(stageIndexOf(layer));
     // The layer's item record flips with it; the glasses mirror their unblended picture, which
     // un-blending puts back, and show it.

@@ -246,10 +246,15 @@ void TFrmTavix::placeLayer(const Category& category, const QImage& picture,
     const auto rectOf = [](const LayerGeometry& g) {
         return QRect(g.left, g.top, g.width, g.height);
     };
-    // As a fit places an item: the glasses keep the turned picture as their unblended one.
+    // As a fit places an item: the glasses keep the turned picture as their unblended one; a
+    // transparent item keeps its picture and takes the turn as its angle.
     const int index = c.indexOf(category);
-    c.refit(index, picture, rectOf(placement.geometry));
-    c.turn(index, placement.angle);
+    if (index >= 0 && c.layer(index).transparent) {
+        c.placeTurned(index, rectOf(placement.geometry), placement.angle);
+    } else {
+        c.refit(index, picture, rectOf(placement.geometry));
+        c.turn(index, placement.angle);
+    }
     if (category.showsAngle)
         ShowAngle(placement.angle);
     if (const int twin = c.twinIndexOf(category); twin >= 0)

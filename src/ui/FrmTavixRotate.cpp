@@ -144,8 +144,8 @@ void TFrmTavix::ImgBtTurnClick() {
     int angle = LabAngle->text().toInt();
     if (State.AngleCounterClockwise)
         angle = -angle;
-    // Before start-up the glasses have no unblended picture to turn.
-    if (layer == glassesLayer() && GlassesBackup() == nullptr)
+    // Before start-up keyed glasses have no unblended picture to turn.
+    if (layer == glassesLayer() && GlassesBackup() == nullptr && !layer->data().transparent)
         return;
     // The glasses turn their unblended picture and show it, unblended.
     liveComposition().turn(stageIndexOf(layer), angle);

@@ -177,8 +177,8 @@ private Q_SLOTS:
         QVERIFY(!w.ImgRename->Visible());
     }
 
-    // Item folders list .png items after the other names and show them flattened onto white,
-    // and a click applies that picture; the album lists no .png.
+    // Item folders list .png items after the other names and show them on white, and a click
+    // puts the item with its transparency on a transparent layer; the album lists no .png.
     void pngItemsAreListedLastInItemFolders() {
         AppDirFixture dir;
         QImage ring(40, 40, QImage::Format_ARGB32);
@@ -201,12 +201,18 @@ private Q_SLOTS:
         w.CategoryClick(CategoryByPrefix("SP"));
         QCOMPARE(SlotHints(w),
                  (QStringList{"tie.bmp", "pin.jpeg", "ring.png", kNoImage, kNoImage}));
-        const QImage slot = w.SlotItemImage[2]->Picture();
+        const QImage slot = w.ImgScobox[2]->Picture();
         QCOMPARE(slot.format(), QImage::Format_RGB32);
         QVERIFY(AllPixelsNear(slot.copy(0, 0, 40, 20), Qt::blue, 0));
         QVERIFY(AllPixelsNear(slot.copy(0, 20, 40, 20), Qt::white, 0));
+        const QImage item = w.SlotItemImage[2]->Picture();
+        QCOMPARE(item.format(), QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(item.pixel(0, 0), qRgb(0, 0, 255));
+        QCOMPARE(item.pixel(0, 39), 0u);
         ClickControl(w.ImgScobox[2]);
-        QCOMPARE(w.layerOf(CategoryByPrefix("SP"))->Picture(), slot);
+        const CompositionLayer& spare = w.layerOf(CategoryByPrefix("SP"))->data();
+        QVERIFY(spare.transparent);
+        QCOMPARE(spare.chosen, item);
     }
 
     // The member name follows the first album entry even when its picture cannot be read; a
