@@ -34,6 +34,7 @@
 #include "ui/FaceService.h"
 #include "ui/FrmCompare.h"
 #include "ui/FrmTavix.h"
+#include "ui/Stage.h"
 #include "ui/TavixWindows.h"
 
 #include <QApplication>
@@ -453,24 +454,31 @@ BENCHMARK(BM_PackagePageBig)->MeasureProcessCPUTime()->Unit(benchmark::kMillisec
 
 // --- the stretched display of a 12-megapixel photo on the 489 x 506 layer ---
 
-TImage& PhotoLayer() {
-    static TImage* layer = [] {
-        auto* image = new TImage(nullptr, QStringLiteral("ImgPhoto"));
-        image->setStretch(true);
-        image->resize(489, 506);
-        image->setPicture(Scene().photo);
-        return image;
+// The stage drawing a composition of the photo alone.
+struct PhotoStage {
+    Composition composition;
+    TStage stage{nullptr, QStringLiteral("ScoBxShow")};
+};
+
+PhotoStage& PhotoOnStage() {
+    static PhotoStage* s = [] {
+        auto* p = new PhotoStage;
+        p->composition = Composition::Standard(QRect(0, 0, 489, 506), QRect(8, 472, 100, 30));
+        p->composition.setPhoto(Scene().photo);
+        p->stage.resize(489, 507);
+        p->stage.setComposition(&p->composition);
+        return p;
     }();
-    return *layer;
+    return *s;
 }
 
-// Repaints as the window does them: the display is cached, so this is a pixmap blit.
+// Repaints as the window does them: the stretched part is kept, so this is a blit.
 void BM_PaintCached(benchmark::State& state) {
-    TImage& layer = PhotoLayer();
-    QImage canvas(layer.size(), QImage::Format_RGB32);
+    PhotoStage& s = PhotoOnStage();
+    QImage canvas(s.stage.size(), QImage::Format_RGB32);
     for (auto _ : state) {
         QPainter painter(&canvas);
-        layer.render(&painter);
+        s.stage.render(&painter);
         benchmark::DoNotOptimize(canvas.constBits());
     }
 }
@@ -478,13 +486,15 @@ BENCHMARK(BM_PaintCached)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond
 
 // The paint after a size change, which stretches from the full picture once.
 void BM_PaintResized(benchmark::State& state) {
-    TImage& layer = PhotoLayer();
-    QImage canvas(489, 507, QImage::Format_RGB32);
+    PhotoStage& s = PhotoOnStage();
+    const int photo = s.composition.photoIndex();
+    QImage canvas(s.stage.size(), QImage::Format_RGB32);
     int flip = 0;
     for (auto _ : state) {
-        layer.resize(489, 506 + (flip ^= 1));
+        s.composition.setPlace(photo, QRect(0, 0, 489, 506 + (flip ^= 1)));
+        s.stage.layerChanged(photo);
         QPainter painter(&canvas);
-        layer.render(&painter);
+        s.stage.render(&painter);
         benchmark::DoNotOptimize(canvas.constBits());
     }
 }
@@ -548,10 +558,10 @@ const std::vector<QImage>& LargeItems() {
 }
 
 // The item layers, bottom to top: each category's, its twin just under it.
-std::vector<TImage*> ItemLayers(const TFrmTavix& w) {
-    std::vector<TImage*> layers;
+std::vector<const StageLayer*> ItemLayers(const TFrmTavix& w) {
+    std::vector<const StageLayer*> layers;
     for (const Category* c : CategoriesByStack()) {
-        if (TImage* twin = w.twinOf(*c))
+        if (const StageLayer* twin = w.twinOf(*c))
             layers.push_back(twin);
         layers.push_back(w.layerOf(*c));
     }
@@ -559,7 +569,7 @@ std::vector<TImage*> ItemLayers(const TFrmTavix& w) {
 }
 
 // A 2000 x 2000 keyed item at its own size on `layer`, over the middle of the stage.
-void ShowLargeItem(TFrmTavix& w, TImage* layer, const QImage& item) {
+void ShowLargeItem(TFrmTavix& w, const StageLayer* layer, const QImage& item) {
     Composition& c = w.liveComposition();
     const int index = w.stageIndexOf(layer);
     c.setShown(
@@ -572,7 +582,7 @@ void ShowLargeItem(TFrmTavix& w, TImage* layer, const QImage& item) {
 // repaint after it; run once more with QT_SCALE_FACTOR=2 for a display ratio of 2.
 void BM_NudgeLargeItem(benchmark::State& state) {
     TFrmTavix& w = HugePhotoWindow();
-    TImage* necklace = w.layerOf(CategoryByPrefix("NL"));
+    const StageLayer* necklace = w.layerOf(CategoryByPrefix("NL"));
     ShowLargeItem(w, necklace, LargeItems().front());
     w.State.EditLayer = necklace;
     w.ScoBxShow->repaint();
@@ -777,7 +787,7 @@ const QString& BigLookFile() {
         TFrmTavix& w = LookWindow().w();
         w.ImgBtAlmbClick();
         w.ImgScoboxClick(w.ImgScobox[1], w.SlotItemImage[1].get());
-        const std::vector<TImage*> layers = ItemLayers(w);
+        const std::vector<const StageLayer*> layers = ItemLayers(w);
         for (std::size_t i = 0; i < layers.size(); ++i)
             ShowLargeItem(w, layers[i], RingPicture(600, 600, 40u + static_cast<unsigned>(i)));
         const Composition look = w.CaptureComposition();
@@ -900,7 +910,7 @@ int PrintCatalogPeakRss(const QString& tree) {
 // a process of its own.
 int PrintItemsPeakRss() {
     TFrmTavix& w = HugePhotoWindow();
-    const std::vector<TImage*> layers = ItemLayers(w);
+    const std::vector<const StageLayer*> layers = ItemLayers(w);
     if (layers.size() != LargeItems().size())
         return 1;
     for (std::size_t i = 0; i < layers.size(); ++i)

@@ -34,11 +34,10 @@ void MarkNoImage(Slot& slot) {
     slot.hint = kNoImage;
 }
 
-// A folder file as a picture for a slot or a layer. PNG items may carry transparency, which the
-// program takes in flattened onto white for now, as it does a package item's.
+// A folder file as a picture for a layer. PNG items may carry transparency, which they keep.
 QImage LoadFolderFile(const QString& path) {
     if (LowerExtension(path) == QLatin1String(".png"))
-        return KeyedItemPicture(LoadPngFile(path));
+        return ItemPicture(LoadPngFile(path));
     return LoadPictureByExtension(path);
 }
 
@@ -69,8 +68,13 @@ FolderPicture LoadFolderPicture(const QString& path, FolderKind kind) {
             const int factor = std::min(result.picture.width() / kSlotPictureMinWidth,
                                         result.picture.height() / kSlotPictureMinHeight);
             if (factor >= 2) {
-                result.picture = StretchToSize(result.picture, result.picture.width() / factor,
-                                               result.picture.height() / factor);
+                const int width = result.picture.width() / factor;
+                const int height = result.picture.height() / factor;
+                // A picture with transparency keeps it in its reduced copy too.
+                result.picture = HasTransparency(result.picture)
+                                     ? result.picture.scaled(width, height, Qt::IgnoreAspectRatio,
+                                                             Qt::FastTransformation)
+                                     : StretchToSize(result.picture, width, height);
                 result.source = path;
             }
         } else {
@@ -214,7 +218,7 @@ bool LoadPackagePage(SlotPage& page, PackagePageExtras& extras, const QString& p
         slot.itemSource.clear();
         const std::optional<QImage> layer = package->bitmap(layerKey);
         if (layer && !layer->isNull()) {
-            slot.itemPicture = KeyedItemPicture(*layer);
+            slot.itemPicture = ItemPicture(*layer);
         } else {
             slot.itemPicture = slot.picture;
             slot.itemHint = QStringLiteral("0");
@@ -255,11 +259,13 @@ bool LoadFolderPage(SlotPage& page, const QStringList& roots, const QString& fol
             // An empty position, or a file that could not be loaded.
             MarkNoImage(slot);
             complete = false;
+            slot.itemPicture = slot.picture;
         } else {
-            slot.picture = std::move(loaded[n].picture);
+            // The slot shows the item over white; the layer takes its transparency.
+            slot.itemPicture = std::move(loaded[n].picture);
+            slot.picture = KeyedItemPicture(slot.itemPicture);
             slot.itemSource = loaded[n].source;
         }
-        slot.itemPicture = slot.picture;
     }
     return complete;
 }

@@ -53,7 +53,7 @@ bool HasShadow(const CompositionLayer& layer) {
 }
 
 void DrawStageLayer(QImage& stage, const Composition& composition, int index,
-                    TransparentLayerCache* cache) {
+                    TransparentLayerCache* cache, QPoint origin) {
     if (index < 0 || index >= composition.size())
         return;
     const CompositionLayer& l = composition.layer(index);
@@ -61,11 +61,12 @@ void DrawStageLayer(QImage& stage, const Composition& composition, int index,
         (l.kind != LayerKind::Item && l.kind != LayerKind::Twin))
         return;
     if (l.transparent) {
-        DrawTransparentLayer(stage, TransparentItemOf(l, HasShadow(l)), DrawPlacement{}, cache);
+        DrawTransparentLayer(stage, TransparentItemOf(l, HasShadow(l)),
+                             DrawPlacement{origin, 1, {}}, cache);
         return;
     }
-    CopyStretchedNonWhite(stage, l.shown, l.place.x(), l.place.y(), l.place.width(),
-                          l.place.height());
+    CopyStretchedNonWhite(stage, l.shown, l.place.x() - origin.x(), l.place.y() - origin.y(),
+                          l.place.width(), l.place.height());
 }
 
 QImage RenderComposite(const Composition& composition, int scale) {

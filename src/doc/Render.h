@@ -30,9 +30,10 @@ bool HasShadow(const CompositionLayer& layer);
 // 1; Format_RGB32, which a keyed layer turns any other format into): a transparent layer by the
 // composite's very drawing, with its shadow, so the stage and a save at scale 1 agree; a keyed one
 // stretched with white left out, as the stage keys it. Hidden layers, layers without a picture, the
-// photo and the logo draw nothing. `cache` (one per layer) may be null.
+// photo and the logo draw nothing. `cache` (one per layer) may be null. `origin` is the stage
+// point at the image's top left, so that a part of the stage can be drawn alone.
 void DrawStageLayer(QImage& stage, const Composition& composition, int index,
-                    TransparentLayerCache* cache = nullptr);
+                    TransparentLayerCache* cache = nullptr, QPoint origin = {});
 
 // The composite a save writes at `scale` (1 or more): BuildComposite over those parts.
 QImage RenderComposite(const Composition& composition, int scale);

@@ -2,6 +2,7 @@
 
 #include "forms/Artwork.h"
 #include "forms/ErrorReport.h"
+#include "forms/StretchedPart.h"
 
 #include <QEvent>
 #include <QHelpEvent>
@@ -37,41 +38,6 @@ QImage MaskKeyColour(const QImage& picture) {
     return out;
 }
 
-// For each of `count` positions from `first` along a side of `target` device pixels, the picture
-// pixel a nearest-pixel stretch of a side of `source` pixels shows there. Within the range the
-// raster blit handles (`blitRange`), the blit's 16.16 fixed step, so the pixels are those of
-// QImage::scaled(..., Qt::FastTransformation); past it the pixel whose centre is nearest.
-std::vector<int> NearestSources(int source, int target, int first, int count, bool blitRange) {
-    std::vector<int> out(static_cast<std::size_t>(count));
-    const qint64 last = source - 1;
-    if (blitRange) {
-        // The target side as the blit sees it, through the scale of the picture's side.
-        const double scale = static_cast<double>(target) / source;
-        const double ratio = (source * scale) / source;
-        const qint64 step = static_cast<int>(65536 / ratio);
-        const qint64 start = (step + 1) / 2 - 1;
-        for (int i = 0; i < count; ++i)
-            out[static_cast<std::size_t>(i)] =
-                static_cast<int>(std::min(last, (start + (first + i) * step) >> 16));
-    } else {
-        for (int i = 0; i < count; ++i) {
-            const qint64 at =
-                ((2 * static_cast<qint64>(first + i) + 1) * source) / (2 * qint64{target});
-            out[static_cast<std::size_t>(i)] = static_cast<int>(std::min(last, at));
-        }
-    }
-    return out;
-}
-
-// The device pixels covering a rectangle of logical pixels.
-QRect DevicePixels(const QRect& logical, qreal ratio) {
-    if (logical.isEmpty())
-        return {};
-    const QRectF r(QPointF(logical.topLeft()) * ratio, QSizeF(logical.size()) * ratio);
-    return QRect(QPoint(qFloor(r.left()), qFloor(r.top())),
-                 QPoint(qCeil(r.right()) - 1, qCeil(r.bottom()) - 1));
-}
-
 } // namespace
 
 TImage::TImage(QWidget* parent, const QString& objectName) : QWidget(parent) {
@@ -93,7 +59,9 @@ void TImage::setPicture(const QImage& picture) {
     sourceFile_.clear();
     artworkName_.clear();
     artworkFlat_ = QImage();
-    if (picture.isNull() || picture.format() == QImage::Format_RGB32)
+    // An item image may carry transparency (premultiplied), which a layer takes from it.
+    if (picture.isNull() || picture.format() == QImage::Format_RGB32 ||
+        picture.format() == QImage::Format_ARGB32_Premultiplied)
         picture_ = picture;
     else
         picture_ = picture.convertToFormat(QImage::Format_RGB32);
@@ -186,13 +154,7 @@ QSize TImage::displayCacheSize() const {
 }
 
 void TImage::paintStretched(QPainter& painter, const QRect& exposed) {
-    // The ratio of the device painted on: the screen's, or that of the picture a render() or a
-    // grab() fills.
-    const QTransform& device = painter.deviceTransform();
-    const qreal ratio =
-        device.type() <= QTransform::TxScale && device.m11() > 0 && device.m11() == device.m22()
-            ? device.m11()
-            : devicePixelRatioF();
+    const qreal ratio = PaintRatio(painter, devicePixelRatioF());
     const QSize whole = (QSizeF(size()) * ratio).toSize();
     const QRect all(QPoint(), whole);
     const QRect need = DevicePixels(exposed & rect(), ratio) & all;
@@ -202,38 +164,9 @@ void TImage::paintStretched(QPainter& painter, const QRect& exposed) {
         !stretchedRect_.contains(need)) {
         // Keep all that is visible, so that a later paint of another part of it is a blit.
         const QRect keep = (need | DevicePixels(visibleRegion().boundingRect(), ratio)) & all;
-        const bool blitRange = whole.width() < 0x7fff && whole.height() < 0x7fff &&
-                               whole.width() < 512LL * picture_.width() &&
-                               whole.height() < 512LL * picture_.height();
-        // setPicture() keeps RGB32; a picture written through picturePixels() might not be.
-        const QImage picture = picture_.format() == QImage::Format_RGB32
-                                   ? picture_
-                                   : picture_.convertToFormat(QImage::Format_RGB32);
-        const std::vector<int> columns =
-            NearestSources(picture.width(), whole.width(), keep.left(), keep.width(), blitRange);
-        const std::vector<int> rows =
-            NearestSources(picture.height(), whole.height(), keep.top(), keep.height(), blitRange);
-        QImage out(keep.size(),
-                   transparent_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        QImage out = StretchedPart(picture_, whole, keep, transparent_);
         if (out.isNull())
             return;
-        const QRgb key =
-            reinterpret_cast<const QRgb*>(picture.constScanLine(picture.height() - 1))[0] |
-            0xff000000u;
-        for (int y = 0; y < keep.height(); ++y) {
-            const QRgb* src =
-                reinterpret_cast<const QRgb*>(picture.constScanLine(rows[std::size_t(y)]));
-            QRgb* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
-            if (transparent_) {
-                for (int x = 0; x < keep.width(); ++x) {
-                    const QRgb c = src[columns[std::size_t(x)]] | 0xff000000u;
-                    dst[x] = c == key ? 0u : c;
-                }
-            } else {
-                for (int x = 0; x < keep.width(); ++x)
-                    dst[x] = src[columns[std::size_t(x)]];
-            }
-        }
         out.setDevicePixelRatio(ratio);
         stretched_ = out;
         stretchedRect_ = keep;

@@ -13,8 +13,10 @@ namespace tavix {
 // sizing itself to its picture, with a hint shown as a tooltip only while ShowHint is true, and
 // the click, mouse and drag events the program's handlers hang on.
 //
-// The picture is pixel data (Format_RGB32). A control may instead carry built-in artwork (an SVG
-// by name), drawn crisp at the control's size; Picture() then gives that artwork flattened.
+// The picture is pixel data (Format_RGB32; an item image with transparency keeps
+// Format_ARGB32_Premultiplied, which is then shown without its alpha). A control may instead carry
+// built-in artwork (an SVG by name), drawn crisp at the control's size; Picture() then gives that
+// artwork flattened.
 class TImage : public QWidget {
 public:
     explicit TImage(QWidget* parent = nullptr, const QString& objectName = {});

@@ -68,6 +68,12 @@ QImage KeyedItemPicture(const QImage& picture) {
     return FlattenOntoWhite(picture);
 }
 
+QImage ItemPicture(const QImage& picture) {
+    if (!HasTransparency(picture))
+        return AsRgb32(picture);
+    return AsPremultiplied(picture);
+}
+
 void MatchReaderAllocationLimit() {
     constexpr std::int64_t kBytesPerPixel = 8;
     constexpr std::int64_t kMiB = 1024 * 1024;

@@ -14,10 +14,14 @@ bool HasTransparency(const QImage& picture);
 // pixels; a premultiplied pixel (c, a) becomes c + 255 - a per channel.
 QImage FlattenOntoWhite(const QImage& picture);
 
-// A package or folder picture as the program takes it in for an item today: flattened onto white,
-// so that an item with transparency behaves as a keyed one. The stage will draw alpha itself;
-// until then this is the one place where it is dropped.
+// A package or folder picture as it is shown where alpha is not drawn (a thumbnail, the detail
+// window): flattened onto white, so that an item with transparency looks as it would over white.
 QImage KeyedItemPicture(const QImage& picture);
+
+// A package or folder picture as the program takes it in for a layer: an item with transparency
+// keeps it (Format_ARGB32_Premultiplied), every other one is keyed and keeps its exact pixels
+// (Format_RGB32).
+QImage ItemPicture(const QImage& picture);
 
 // Tells Qt's image readers to allow what our pixel limit allows: pictures up to
 // kMaxPicturePixels at the widest format they decode to (64 bits a pixel). Anything larger is

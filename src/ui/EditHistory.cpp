@@ -17,7 +17,7 @@ namespace tavix {
 CompositionState CompositionState::Capture(const TFrmTavix& w) {
     CompositionState s;
     s.composition = w.CaptureComposition();
-    s.editLayer = static_cast<int>(w.stageLayers().indexOf(w.State.EditLayer));
+    s.editLayer = w.stageIndexOf(w.State.EditLayer);
     s.editIcon = w.ImgActLayer->Picture();
     s.angleText = w.LabAngle->text();
     s.angleHint = w.LabAngle->toolTip();
@@ -237,7 +237,7 @@ void EditHistory::apply(const StepData& step, bool after) {
     }
     w.ApplyComposition(Composition(std::move(layers)));
 
-    const QList<TImage*> stage = w.stageLayers();
+    const QList<const StageLayer*> stage = w.stageLayers();
     w.State.EditLayer = state.editLayer >= 0 ? stage.value(state.editLayer) : nullptr;
     w.ImgActLayer->setPicture(state.editIcon);
 

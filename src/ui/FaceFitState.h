@@ -5,7 +5,7 @@
 
 namespace tavix {
 
-class TImage;
+class StageLayer;
 
 // The last mirror the fit made of an applied picture, so a second fit puts the very same
 // picture back (no new step) instead of a fresh copy. The window's alone: no step keeps it.
@@ -17,7 +17,7 @@ struct MirroredPicture {
 // The main window's fitting state (FrmTavixFaceFit.cpp). What each layer took when its item was
 // applied, and whether it was flipped since, is the composition's (a layer's chosen picture).
 struct FaceFitState {
-    std::map<const TImage*, MirroredPicture> mirrors;
+    std::map<const StageLayer*, MirroredPicture> mirrors;
     bool modelRequested = false;
 };
 

@@ -41,7 +41,6 @@ enum Display : unsigned {
     Transparent = 1u << 3,
     Hidden = 1u << 4,
     Picture = 1u << 5,
-    Drag = 1u << 6,
 };
 
 // A plain picture of the control's size for controls whose artwork does not exist.
@@ -62,7 +61,6 @@ TImage* MakeImage(QWidget* parent, const QString& name, int left, int top, int w
     img->setTransparent((display & Transparent) != 0);
     img->setShowHint((display & Tip) != 0);
     img->setHint(hint);
-    img->setDragAutomatic((display & Drag) != 0);
     if ((display & Picture) != 0) {
         if (HasArtwork(name))
             img->setArtwork(name);
@@ -103,24 +101,6 @@ QIcon MenuIcon(const QString& name, int size) {
 }
 
 } // namespace
-
-TScrollBox::TScrollBox(QWidget* parent, const QString& name) : QWidget(parent) {
-    setObjectName(name);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
-}
-
-void TScrollBox::paintEvent(QPaintEvent*) {
-    // A soft bevel with inner and outer edges, beneath the children.
-    QPainter p(this);
-    const QRect r = rect().adjusted(0, 0, -1, -1);
-    p.setPen(QColor(200, 196, 186));
-    p.drawRect(r);
-    p.setPen(QColor(232, 228, 218));
-    p.drawRect(r.adjusted(1, 1, -1, -1));
-}
 
 TFrmTavix::TFrmTavix(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FrmTavix"));
@@ -340,7 +320,7 @@ void TFrmTavix::makeWindowedControls() {
         EdMembName->setLayoutDirection(Qt::RightToLeft);
         EdMembName->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
     }
-    ScoBxShow = new TScrollBox(w, QStringLiteral("ScoBxShow"));
+    ScoBxShow = new TStage(w, QStringLiteral("ScoBxShow"));
     ScoBxShow->setGeometry(31, 94, 623, 525);
     ScoBxImgList = new TScrollBox(w, QStringLiteral("ScoBxImgList"));
     ScoBxImgList->setGeometry(688, 77, 145, 561);
@@ -359,44 +339,42 @@ void TFrmTavix::makeWindowedControls() {
     QWidget::setTabOrder(ScoBxShow, ScoBxImgList);
 }
 
-// The stage, bottom to top.
+// The stage and its layers, bottom to top: the photo, the categories in the table's stacking
+// order (a twin just under its layer) and the hidden logo at its place among them. A press on any
+// layer drags the edit layer: one pair of stage-wide handlers serves them all.
 void TFrmTavix::makeStage() {
-    QWidget* s = ScoBxShow;
-    constexpr unsigned layer = Stretch | Drag;
-    // Every layer is dragged the same way: one pair of stage-wide handlers serves them all.
-    const auto addLayer = [this](TImage* image) {
-        stageLayers_.append(image);
-        image->OnStartDrag = [this] { StageLayerStartDrag(); };
-        image->OnEndDrag = [this] { StageLayerEndDrag(); };
-    };
+    live_ = Composition::Standard(QRect(88, 7, 489, 506), QRect(8, 472, 100, 30));
     stageLayers_.clear();
-    ImgPhoto = MakeImage(s, "ImgPhoto", 88, 7, 489, 506, layer);
-    addLayer(ImgPhoto);
-    const auto makeLogo = [this, s, &addLayer] {
-        ImgLogo = MakeImage(s, "ImgLogo", 8, 472, 100, 30, layer | Auto | Hidden);
-        addLayer(ImgLogo);
-    };
-    const auto makeLayer = [s, &addLayer](const QString& name, const QRect& place) {
-        TImage* image = MakeImage(s, name, place.x(), place.y(), place.width(), place.height(),
-                                  layer | Transparent);
-        addLayer(image);
-        return image;
-    };
-    // The categories in the table's stacking order, a twin just under its layer, and the logo at
-    // its place among them.
-    bool logo = false;
-    for (const Category* c : CategoriesByStack()) {
-        if (!logo && c->stack > kLogoStack) {
-            makeLogo();
-            logo = true;
+    for (int i = 0; i < live_.size(); ++i) {
+        const CompositionLayer& l = live_.layer(i);
+        QString name;
+        switch (l.kind) {
+        case LayerKind::Photo:
+            name = QStringLiteral("ImgPhoto");
+            break;
+        case LayerKind::Logo:
+            name = QStringLiteral("ImgLogo");
+            break;
+        case LayerKind::Item:
+            name = l.category->layerName;
+            break;
+        case LayerKind::Twin:
+            name = l.category->twinName;
+            break;
         }
-        CategoryControls& controls = categoryControls_[IndexOf(*c)];
-        if (!c->twinName.isEmpty())
-            controls.twin = makeLayer(c->twinName, c->twinPlace);
-        controls.layer = makeLayer(c->layerName, c->layerPlace);
+        auto layer = std::make_unique<StageLayer>(live_, i, name);
+        if (l.kind == LayerKind::Photo)
+            ImgPhoto = layer.get();
+        else if (l.kind == LayerKind::Logo)
+            ImgLogo = layer.get();
+        else if (l.kind == LayerKind::Item)
+            categoryControls_[IndexOf(*l.category)].layer = layer.get();
+        else
+            categoryControls_[IndexOf(*l.category)].twin = layer.get();
+        stageLayers_.push_back(std::move(layer));
     }
-    if (!logo)
-        makeLogo();
+    ScoBxShow->OnStartDrag = [this] { StageLayerStartDrag(); };
+    ScoBxShow->OnEndDrag = [this] { StageLayerEndDrag(); };
 }
 
 // The strip, bottom to top.
@@ -584,7 +562,7 @@ TImage* TFrmTavix::buttonOf(const Category& c) const {
     return controlsOf(c).button;
 }
 
-TImage* TFrmTavix::layerOf(const Category& c) const {
+const StageLayer* TFrmTavix::layerOf(const Category& c) const {
     return controlsOf(c).layer;
 }
 
@@ -592,24 +570,34 @@ QAction* TFrmTavix::menuItemOf(const Category& c) const {
     return controlsOf(c).menuItem;
 }
 
-TImage* TFrmTavix::twinOf(const Category& c) const {
+const StageLayer* TFrmTavix::twinOf(const Category& c) const {
     return controlsOf(c).twin;
 }
 
-const Category* TFrmTavix::categoryOf(const TImage* layer) const {
+const Category* TFrmTavix::categoryOf(const StageLayer* layer) const {
     for (const Category& c : Categories())
         if (layerOf(c) == layer)
             return &c;
     return nullptr;
 }
 
-TImage* TFrmTavix::twinOf(const TImage* layer) const {
+const StageLayer* TFrmTavix::twinOf(const StageLayer* layer) const {
     const Category* c = categoryOf(layer);
     return c != nullptr ? twinOf(*c) : nullptr;
 }
 
-QList<TImage*> TFrmTavix::stageLayers() const {
-    return stageLayers_;
+QList<const StageLayer*> TFrmTavix::stageLayers() const {
+    QList<const StageLayer*> layers;
+    for (const std::unique_ptr<StageLayer>& l : stageLayers_)
+        layers.append(l.get());
+    return layers;
+}
+
+const StageLayer* TFrmTavix::layerNamed(const QString& name) const {
+    for (const std::unique_ptr<StageLayer>& l : stageLayers_)
+        if (l->objectName() == name)
+            return l.get();
+    return nullptr;
 }
 
 SlotPage TFrmTavix::currentPage() const {

@@ -5,6 +5,7 @@
 #include "doc/Composition.h"
 #include "ui/CompareTray.h"
 #include "ui/MainState.h"
+#include "ui/Stage.h"
 
 #include <QHash>
 #include <QImage>
@@ -45,15 +46,6 @@ struct SlotPage;
 struct LookFile;
 struct HistoryList;
 
-// The stage and the thumbnail strip: white panels whose content never scrolls.
-class TScrollBox : public QWidget {
-public:
-    explicit TScrollBox(QWidget* parent, const QString& name);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-};
-
 // Where a layer's item came from, as the composition keeps it.
 LayerSource LayerSourceOf(const ItemOrigin& origin);
 
@@ -70,7 +62,7 @@ LayerSource LayerSourceOf(const ItemOrigin& origin);
 //   FrmTavixAlbum.cpp     member name, rename, open a photo
 //   FrmTavixHistory.cpp   the customer's saved looks in the strip
 //   FrmTavixCounter.cpp   the sheet of looks (print or PDF) and the camera
-//   FrmTavixComposition.cpp  the live composition, which the stage follows
+//   FrmTavixComposition.cpp  the live composition, which the stage draws
 //   FrmTavixChrome.cpp    dragging band, pressed look, tray, links, view and about buttons
 class TFrmTavix : public QWidget {
 public:
@@ -144,7 +136,7 @@ public:
     TImage* ImgBtFaceFit;
     TImage* ImgBtFitOnApply;
     QLabel* LabFitNote;
-    TScrollBox* ScoBxShow;
+    TStage* ScoBxShow; // draws the live composition
     TScrollBox* ScoBxImgList;
     QSlider* TrackSizeN;
     TImage* ImgBtPrintSheet;
@@ -153,10 +145,10 @@ public:
     TImage* ImgBtCompare;  // "对比造型": the compare window
     TImage* ImgBtHistory;  // "顾客的造型": the customer's saved looks in the strip
 
-    // --- the stage, bottom to top: the photo, the categories' layers and the logo in the order
-    // of stageLayers() ---
-    TImage* ImgPhoto;
-    TImage* ImgLogo;
+    // --- the stage's layers by name, bottom to top: the photo, the categories' layers and the logo
+    // in the order of stageLayers(); each reads the live composition ---
+    const StageLayer* ImgPhoto = nullptr;
+    const StageLayer* ImgLogo = nullptr;
 
     // --- the strip, bottom to top ---
     TImage* ImgBackGrd;
@@ -165,30 +157,30 @@ public:
     // Over the first slot while the customer's history has nothing to show: why.
     QLabel* LabHistoryNote;
 
+    // The glasses' unblended picture and where it was last turned or fitted; null before the
+    // start-up sequence made the glasses keep one (MakeGlassesBackup).
+    const CompositionLayer::Unblended* GlassesBackup() const;
+    void MakeGlassesBackup();
+
     // --- hidden images, created by the start-up sequence, never shown ---
-    std::unique_ptr<TImage> GlassesBackup;
     // The item image behind each slot, in the slots' order.
     std::array<std::unique_ptr<TImage>, kSlotCount> SlotItemImage;
-    // Where the item behind each slot came from, and where each layer's item came from (set
-    // when an item is applied, kept through every edit), for the sheet's list.
+    // Where the item behind each slot came from (a layer keeps its item's source and key in the
+    // composition once applied).
     std::array<ItemOrigin, kSlotCount> SlotItemOrigin{};
-    QHash<const TImage*, ItemOrigin> LayerOrigin;
-    // The key of the item each layer shows (as the slot's item image carries it): the detail
-    // window and the fit look the item up by it. Layers show no hint, so it is kept here.
-    QHash<const TImage*, QString> LayerItemKey;
     // The stage as a composition (FrmTavixComposition.cpp): every layer in stageLayers() order
     // with its picture, place, visibility and item key, where its item came from and what it
     // took as applied (the fit's record), and the glasses' unblended picture and blend.
     Composition CaptureComposition() const;
     // Puts a composition captured from this window back onto the stage, as one change of the
-    // live composition; a picture the layer already shows is not set again.
+    // live composition.
     void ApplyComposition(const Composition& composition);
     // The composition the stage shows: everything that changes a layer changes it through its
-    // operations, and the layer widgets follow each one.
+    // operations, and the stage repaints what each one changed.
     Composition& liveComposition();
     // The index of a stage layer in the composition, -1 for none.
-    int stageIndexOf(const TImage* layer) const {
-        return layer != nullptr ? static_cast<int>(stageLayers_.indexOf(layer)) : -1;
+    int stageIndexOf(const StageLayer* layer) const {
+        return layer != nullptr ? layer->index() : -1;
     }
 
     // The capture window, made on the first click of the camera button.
@@ -208,20 +200,22 @@ public:
     QAction* MItemPhoto;
     QTimer* TimerSetAngle;
 
-    // Each category's controls, made from the category table (Categories()).
+    // Each category's controls and layers, made from the category table (Categories()).
     TImage* buttonOf(const Category& c) const;
-    TImage* layerOf(const Category& c) const;
+    const StageLayer* layerOf(const Category& c) const;
     QAction* menuItemOf(const Category& c) const;
     // The mirrored twin that follows a category's layer, or null.
-    TImage* twinOf(const Category& c) const;
-    TImage* twinOf(const TImage* layer) const;
+    const StageLayer* twinOf(const Category& c) const;
+    const StageLayer* twinOf(const StageLayer* layer) const;
     // The category whose layer this is (null for the photo, the logo and a twin).
-    const Category* categoryOf(const TImage* layer) const;
+    const Category* categoryOf(const StageLayer* layer) const;
     // The glasses' layer, which the eye button blends and GlassesBackup keeps unblended.
-    TImage* glassesLayer() const { return layerOf(CategoryByPrefix("GL")); }
+    const StageLayer* glassesLayer() const { return layerOf(CategoryByPrefix("GL")); }
 
     // The photo, the categories' layers and the logo, bottom to top.
-    QList<TImage*> stageLayers() const;
+    QList<const StageLayer*> stageLayers() const;
+    // The stage layer of that name (ImgPhoto, ImgHair …), or null.
+    const StageLayer* layerNamed(const QString& name) const;
 
     // --- start-up (FrmTavixStartup.cpp) ---
     void FormShow();
@@ -254,16 +248,14 @@ public:
     // --- layers (FrmTavixLayers.cpp) ---
     void ImgBtSelLayerClick();
     // A layer-menu item: its picture into ImgActLayer, its layer as the edit target.
-    void SelectEditLayer(QAction* item, TImage* layer);
+    void SelectEditLayer(QAction* item, const StageLayer* layer);
     void MItemCategoryClick(const Category& c) { SelectEditLayer(menuItemOf(c), layerOf(c)); }
     void MItemPhotoClick() { SelectEditLayer(MItemPhoto, ImgPhoto); }
-    void RestoreGlasses(TImage* image);
+    void RestoreGlasses(const StageLayer* image);
     void ImgBtEyeClick();
-    bool GlassesBlended() const;
-    void setGlassesBlended(bool on);
     // Whether the glasses' layer now shows the blend made by the eye button (GlassesBackup
     // keeps the unblended picture).
-    bool glassesBlended_ = false;
+    bool GlassesBlended() const;
 
     // --- editing (FrmTavixEdit.cpp) ---
     void ImgBtNarrowRClick();
@@ -274,11 +266,11 @@ public:
     void ImgBtZoomOutClick();
     void ImgBtZoomInClick();
     void ImgBtZoomInQClick();
-    void ZoomLayer(TImage* image, int direction, int divisor);
+    void ZoomLayer(const StageLayer* image, int direction, int divisor);
     void StageLayerStartDrag();
     void StageLayerEndDrag();
     void RememberDragStart();
-    void MoveByDragDelta(TImage* image);
+    void MoveByDragDelta(const StageLayer* image);
     void ImgBtOverClick();
 
     // --- rotation (FrmTavixRotate.cpp) ---
@@ -292,7 +284,7 @@ public:
     void ImgAngDownMouseUp(Qt::MouseButton button, QPoint pos);
     void TimerSetAngleTimer();
     void StepAngle(bool up);
-    void RotateLayer(TImage* image, double angle);
+    void RotateLayer(const StageLayer* image, double angle);
     // Shows a signed angle (clockwise positive) in the angle control as stepping would.
     void ShowAngle(int clockwiseDegrees);
 
@@ -305,7 +297,7 @@ public:
     void ImgBtFitOnApplyClick();
     // An item went onto its layer (the layer took it with its record): fitted when FitOnApply
     // is on and the face is known.
-    void ItemApplied(TImage* layer);
+    void ItemApplied(const StageLayer* layer);
     // Every visible, non-empty item layer onto the face; false when no face is known.
     bool FitLayersToFace();
     void ShowFaceFitState();
@@ -347,6 +339,9 @@ public:
     LookFile LookOfSave(const Composition& composition, int scale, const QByteArray& jpeg) const;
     // Tests: runs after a save's JPEG is in place and before its look is written.
     std::function<void()> beforeLookWriteForTests;
+    // Tests: runs after the stage took in a change of the live composition (the layer's index,
+    // -1 for any), as a failure to show it would.
+    std::function<void(int)> afterLayerChangeForTests;
 
     // --- the customer's history (FrmTavixHistory.cpp) ---
     // The strip lists the saved looks of the customer on the stage, newest first, paged by the
@@ -420,7 +415,7 @@ public:
     void ImgBtRedoClick();
     // While held, the stage shows the photo alone; nothing else changes.
     void ShowBeforeAfter(bool photoAlone);
-    bool ShowingPhotoAlone() const { return photoAlone_; }
+    bool ShowingPhotoAlone() const { return ScoBxShow->photoAlone(); }
     // A key pressed anywhere in the program's windows; true when it was a command.
     bool CommandKey(QKeyEvent* e);
 
@@ -494,7 +489,7 @@ private:
     // Fits every layer, or only the layer of `only`, to the face on the stage.
     void fitToFace(const FaceLandmarks& stageFace, const Category* only);
     // The mirror of a layer's applied picture, made once and reused while it is the same one.
-    QImage mirroredPicture(const TImage* layer, const QImage& applied);
+    QImage mirroredPicture(const StageLayer* layer, const QImage& applied);
     void centreOnScreen();
     // Mirrors a page the loaders filled into the slot controls and item images.
     void showPage(const SlotPage& page);
@@ -503,21 +498,25 @@ private:
     // One entry per category, in the table's order.
     struct CategoryControls {
         TImage* button = nullptr;
-        TImage* layer = nullptr;
-        TImage* twin = nullptr;
+        const StageLayer* layer = nullptr;
+        const StageLayer* twin = nullptr;
         QAction* menuItem = nullptr;
     };
     std::vector<CategoryControls> categoryControls_;
-    QList<TImage*> stageLayers_; // bottom to top
     Composition live_;
-    // Shows each change of live_ on the layer widgets (FrmTavixComposition.cpp).
+    // The layers of live_ by name, bottom to top.
+    std::vector<std::unique_ptr<StageLayer>> stageLayers_;
+    // Tells the stage and the photo's followers of each change of live_
+    // (FrmTavixComposition.cpp).
     std::unique_ptr<CompositionListener> stageView_;
-    // The live composition of the empty stage, which the layer widgets follow from now on.
+    // The photo as last announced, so its followers hear of a new photo once.
+    qint64 shownPhotoKey_ = 0;
+    // The live composition of the empty stage and its layers' names.
     void makeComposition();
-    // Writes one layer of a composition onto its widget and records.
-    void showLayer(int index, const CompositionLayer& layer);
-    // Writes every layer of the live composition.
-    void showComposition();
+    // After a change of `layer` (-1: any): the stage repaints, and a new photo is told on.
+    void compositionChanged(int layer);
+    // A new picture came onto the photo layer.
+    void photoChanged();
     const CategoryControls& controlsOf(const Category& c) const;
 
     // Shared, so the window's destructor need not see the type.
@@ -531,7 +530,6 @@ private:
     // Keeps band presses away from the controls lying in the band (FrmTavixChrome.cpp).
     void installDraggingBand();
     void wireComfort();
-    bool photoAlone_ = false;
     // Application-wide key handling, installed on the application by wireComfort().
     std::unique_ptr<QObject> keyFilter_;
 };

@@ -28,7 +28,7 @@ void TFrmTavix::ShowMemberName(const QString& entry) {
 // when narrower and not a photo) and the item's proportions.
 void TFrmTavix::ImgScoboxClick(TImage* slot, TImage* itemImage) {
     const EditHistory::Scope step(*History);
-    TImage* layer = State.BrowseLayer;
+    const StageLayer* layer = State.BrowseLayer;
     if (layer == nullptr || !layer->Visible() || slot->Hint() == kNoImage)
         return;
     // An item image that never received a picture (an empty album at start-up) has no

@@ -251,10 +251,10 @@ void TFrmTavix::ImgADMouseMove(QPoint) {
 // --- the detail window ---
 
 void TFrmTavix::ImgBtSelLayer2Click() {
-    TImage* layer = State.EditLayer;
+    const StageLayer* layer = State.EditLayer;
     if (layer == nullptr || !layer->Visible() || FrmView == nullptr || FrmView->isVisible())
         return;
-    const QString hint = LayerItemKey.value(layer);
+    const QString hint = layer->data().itemKey;
     const qsizetype cut = hint.indexOf(QLatin1Char('_'));
     const QString itemId = cut < 0 ? QString() : hint.left(cut);
     if (itemId.isEmpty())

@@ -104,14 +104,8 @@ void TFrmTavix::ImgBtRedoClick() {
 }
 
 void TFrmTavix::ShowBeforeAfter(bool photoAlone) {
-    if (photoAlone == photoAlone_)
-        return;
-    photoAlone_ = photoAlone;
     // Only what is drawn changes: each layer keeps its own visible flag.
-    for (TImage* layer : stageLayers()) {
-        if (layer != ImgPhoto)
-            layer->QWidget::setVisible(!photoAlone && layer->Visible());
-    }
+    ScoBxShow->setPhotoAlone(photoAlone);
 }
 
 bool TFrmTavix::CommandKey(QKeyEvent* e) {

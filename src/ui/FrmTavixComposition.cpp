@@ -1,7 +1,6 @@
-// The window's composition and the stage that follows it: the one place that writes the layer
-// widgets, the glasses' backup and the item records, from the composition's layers.
+// The window's composition, which the stage draws: the one place that tells the stage and the
+// photo's followers of its changes.
 
-#include "forms/TImage.h"
 #include "ui/FrmTavix.h"
 
 #include <algorithm>
@@ -18,47 +17,30 @@ LayerSource LayerSourceOf(const ItemOrigin& origin) {
             origin.name};
 }
 
-namespace {
-
-ItemOrigin OriginOf(const LayerSource& source) {
-    return {source.kind != LayerSource::Kind::Package, source.name};
-}
-
-} // namespace
-
 Composition TFrmTavix::CaptureComposition() const {
     return live_;
 }
 
-void TFrmTavix::showLayer(int index, const CompositionLayer& l) {
-    TImage* image = stageLayers_.at(index);
-    if (l.shown.cacheKey() != image->Picture().cacheKey())
-        image->setPicture(l.shown);
-    if (l.itemKey.isEmpty())
-        LayerItemKey.remove(image);
-    else
-        LayerItemKey[image] = l.itemKey;
-    image->setGeometry(l.place);
-    if (image->Visible() != l.visible)
-        image->setVisibleFlag(l.visible);
-    if (image == glassesLayer() && GlassesBackup && l.unblended) {
-        if (l.unblended->picture.cacheKey() != GlassesBackup->Picture().cacheKey())
-            GlassesBackup->setPicture(l.unblended->picture);
-        GlassesBackup->setGeometry(l.unblended->place);
-        setGlassesBlended(l.blended);
-    }
-    if (l.source.kind == LayerSource::Kind::None)
-        LayerOrigin.remove(image);
-    else
-        LayerOrigin[image] = OriginOf(l.source);
+const CompositionLayer::Unblended* TFrmTavix::GlassesBackup() const {
+    const int glasses = stageIndexOf(glassesLayer());
+    if (glasses < 0 || glasses >= live_.size())
+        return nullptr;
+    const std::optional<CompositionLayer::Unblended>& unblended = live_.layer(glasses).unblended;
+    return unblended ? &*unblended : nullptr;
 }
 
-void TFrmTavix::showComposition() {
-    // A composition without the glasses' unblended picture has no blend.
-    setGlassesBlended(false);
-    const int count = static_cast<int>(std::min<qsizetype>(live_.size(), stageLayers_.size()));
-    for (int i = 0; i < count; ++i)
-        showLayer(i, live_.layer(i));
+void TFrmTavix::MakeGlassesBackup() {
+    if (GlassesBackup() == nullptr)
+        liveComposition().keepUnblended(stageIndexOf(glassesLayer()));
+}
+
+// Before start-up keyed glasses have no backup and so no blend; transparent glasses keep none
+// and are blended by their opacity.
+bool TFrmTavix::GlassesBlended() const {
+    const CompositionLayer& glasses = glassesLayer()->data();
+    if (glasses.transparent)
+        return glasses.blended;
+    return GlassesBackup() != nullptr && glasses.blended;
 }
 
 // The stage's layers stay what they are (their kind and category); one the composition does not
@@ -82,28 +64,35 @@ void TFrmTavix::ApplyComposition(const Composition& composition) {
 
 namespace {
 
-// Shows each change of the window's composition on the layer widgets.
+// Tells the window of each change of its composition.
 class StageView : public CompositionListener {
 public:
-    explicit StageView(std::function<void(int)> show) : show_(std::move(show)) {}
-    void compositionChanged(int layer, unsigned) override { show_(layer); }
+    explicit StageView(std::function<void(int)> changed) : changed_(std::move(changed)) {}
+    void compositionChanged(int layer, unsigned) override { changed_(layer); }
 
 private:
-    std::function<void(int)> show_;
+    std::function<void(int)> changed_;
 };
 
 } // namespace
 
 void TFrmTavix::makeComposition() {
-    live_ = Composition::Standard(ImgPhoto->geometry(), ImgLogo->geometry());
-    stageView_ = std::make_unique<StageView>([this](int layer) {
-        if (layer < 0)
-            showComposition();
-        else if (layer < live_.size())
-            showLayer(layer, live_.layer(layer));
-    });
+    stageView_ = std::make_unique<StageView>([this](int layer) { compositionChanged(layer); });
     live_.setListener(stageView_.get());
-    showComposition();
+    ScoBxShow->setComposition(&live_);
+    shownPhotoKey_ = ImgPhoto->Picture().cacheKey();
+}
+
+void TFrmTavix::compositionChanged(int layer) {
+    ScoBxShow->layerChanged(layer);
+    // Whatever changed, the photo's followers hear only of a new photo.
+    const qint64 photo = ImgPhoto->Picture().cacheKey();
+    if (photo != shownPhotoKey_) {
+        shownPhotoKey_ = photo;
+        photoChanged();
+    }
+    if (afterLayerChangeForTests)
+        afterLayerChangeForTests(layer);
 }
 
 Composition& TFrmTavix::liveComposition() {

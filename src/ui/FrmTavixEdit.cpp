@@ -3,7 +3,6 @@
 // on the control that was clicked or dragged.
 
 #include "forms/Platform.h"
-#include "forms/TImage.h"
 #include "imaging/Blend.h"
 #include "ui/EditHistory.h"
 #include "ui/FrmTavix.h"
@@ -34,7 +33,7 @@ constexpr int kFineZoom = 100;
 
 void TFrmTavix::ImgBtNarrowRClick() {
     const EditHistory::Scope step(*History);
-    TImage* layer = State.EditLayer;
+    const StageLayer* layer = State.EditLayer;
     if (layer == nullptr || layer->Left() >= kNudgeRightLimit)
         return;
     Composition& c = liveComposition();
@@ -51,7 +50,7 @@ void TFrmTavix::ImgBtNarrowRClick() {
 
 void TFrmTavix::ImgBtNarrowLClick() {
     const EditHistory::Scope step(*History);
-    TImage* layer = State.EditLayer;
+    const StageLayer* layer = State.EditLayer;
     if (layer == nullptr || layer->Left() + layer->Width() <= kNudgeLeftLimit)
         return;
     Composition& c = liveComposition();
@@ -66,7 +65,7 @@ void TFrmTavix::ImgBtNarrowLClick() {
 
 void TFrmTavix::ImgBtNarrowUClick() {
     const EditHistory::Scope step(*History);
-    TImage* layer = State.EditLayer;
+    const StageLayer* layer = State.EditLayer;
     if (layer == nullptr || layer->Top() <= kNudgeUpLimit)
         return;
     liveComposition().moveBy(stageIndexOf(layer), {0, -kNudgeStep});
@@ -75,7 +74,7 @@ void TFrmTavix::ImgBtNarrowUClick() {
 
 void TFrmTavix::ImgBtNarrowDClick() {
     const EditHistory::Scope step(*History);
-    TImage* layer = State.EditLayer;
+    const StageLayer* layer = State.EditLayer;
     if (layer == nullptr || layer->Top() >= kNudgeDownLimit)
         return;
     liveComposition().moveBy(stageIndexOf(layer), {0, kNudgeStep});
@@ -84,7 +83,7 @@ void TFrmTavix::ImgBtNarrowDClick() {
 
 // --- zoom ---
 
-void TFrmTavix::ZoomLayer(TImage* image, int direction, int divisor) {
+void TFrmTavix::ZoomLayer(const StageLayer* image, int direction, int divisor) {
     if (image != nullptr)
         liveComposition().zoom(stageIndexOf(image), direction, divisor);
 }
@@ -94,11 +93,11 @@ namespace {
 // The zoom buttons differ only in direction and divisor.
 void ZoomEditLayer(TFrmTavix& w, int direction, int divisor) {
     const EditHistory::Scope step(*w.History);
-    TImage* layer = w.State.EditLayer;
+    const StageLayer* layer = w.State.EditLayer;
     if (layer == nullptr)
         return;
     w.ZoomLayer(layer, direction, divisor);
-    if (TImage* twin = w.twinOf(layer))
+    if (const StageLayer* twin = w.twinOf(layer))
         w.ZoomLayer(twin, direction, divisor);
     // Also when the size did not change.
     if (layer == w.glassesLayer() || layer == w.ImgPhoto)
@@ -133,7 +132,7 @@ void TFrmTavix::RememberDragStart() {
     State.DragStartY = p.y();
 }
 
-void TFrmTavix::MoveByDragDelta(TImage* image) {
+void TFrmTavix::MoveByDragDelta(const StageLayer* image) {
     const QPoint p = platform().cursorPos();
     if (!image->Visible())
         return;
@@ -148,11 +147,11 @@ void TFrmTavix::StageLayerStartDrag() {
 // The whole drag is one step: nothing changes before its end.
 void TFrmTavix::StageLayerEndDrag() {
     const EditHistory::Scope step(*History);
-    TImage* layer = State.EditLayer;
+    const StageLayer* layer = State.EditLayer;
     if (layer == nullptr)
         return;
     MoveByDragDelta(layer);
-    if (TImage* twin = twinOf(layer))
+    if (const StageLayer* twin = twinOf(layer))
         MoveByDragDelta(twin);
     if (layer == glassesLayer() || layer == ImgPhoto)
         RestoreGlasses(glassesLayer());
@@ -162,13 +161,15 @@ void TFrmTavix::StageLayerEndDrag() {
 
 void TFrmTavix::ImgBtOverClick() {
     EditHistory::Scope step(*History);
-    TImage* layer = State.EditLayer;
+    const StageLayer* layer = State.EditLayer;
     if (layer == nullptr || !layer->Visible())
         return;
     // Kept as what it did: the mirrored picture is not stored (for the glasses, the backup is
     // the mirrored one; the glasses take it back from there).
-    if (layer != glassesLayer() || GlassesBackup)
-        step.setFlipped(static_cast<int>(stageLayers().indexOf(layer)));
+    // A transparent layer's picture stays as it is (its flip is a flag and an angle): nothing to
+    // leave out.
+    if (!layer->data().transparent && (layer != glassesLayer() || GlassesBackup() != nullptr))
+        step.setFlipped(stageIndexOf(layer));
     // The layer's item record flips with it; the glasses mirror their unblended picture, which
     // un-blending puts back, and show it.
     liveComposition().mirror(stageIndexOf(layer));

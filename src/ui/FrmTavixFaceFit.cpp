@@ -63,10 +63,6 @@ void TFrmTavix::wireFaceFit() {
     faceFit_ = std::make_shared<FaceFitState>();
     Faces = new FaceService(this);
     Faces->OnChanged = [this] { ShowFaceFitState(); };
-    ImgPhoto->OnPictureChanged = [this] {
-        Faces->photoShown(ImgPhoto->Picture());
-        CustomerMaybeChanged();
-    };
     for (TImage* b : {ImgBtFaceFit, ImgBtFitOnApply}) {
         b->OnMouseDown = [this, b](Qt::MouseButton, QPoint) { PressButton(b); };
         b->OnMouseUp = [this, b](Qt::MouseButton, QPoint) { ReleaseButton(b); };
@@ -169,6 +165,13 @@ void TFrmTavix::ImgBtFaceFitClick() {
         ShowFitNote(QCoreApplication::translate("TFrmTavix", "未找到人脸"));
 }
 
+void TFrmTavix::photoChanged() {
+    if (Faces == nullptr)
+        return;
+    Faces->photoShown(ImgPhoto->Picture());
+    CustomerMaybeChanged();
+}
+
 void TFrmTavix::ImgBtFitOnApplyClick() {
     FitOnApply = !FitOnApply;
     ShowFaceFitState();
@@ -177,7 +180,7 @@ void TFrmTavix::ImgBtFitOnApplyClick() {
 }
 
 // The layer's record of the item came with the picture (Composition::choose).
-void TFrmTavix::ItemApplied(TImage* layer) {
+void TFrmTavix::ItemApplied(const StageLayer* layer) {
     if (layer == ImgPhoto)
         return;
     if (!FitOnApply || Faces->photoState() != FaceService::Photo::Found || !Faces->face())
@@ -229,7 +232,7 @@ std::optional<ItemAnchors> CatalogAnchors(const QString& packagePath, const Comp
 
 } // namespace
 
-QImage TFrmTavix::mirroredPicture(const TImage* layer, const QImage& applied) {
+QImage TFrmTavix::mirroredPicture(const StageLayer* layer, const QImage& applied) {
     MirroredPicture& mirror = faceFit_->mirrors[layer];
     if (mirror.picture.isNull() || mirror.sourceKey != applied.cacheKey())
         mirror = {applied.cacheKey(), MirrorHorizontal(applied)};
@@ -243,10 +246,15 @@ void TFrmTavix::placeLayer(const Category& category, const QImage& picture,
     const auto rectOf = [](const LayerGeometry& g) {
         return QRect(g.left, g.top, g.width, g.height);
     };
-    // As a fit places an item: the glasses keep the turned picture as their unblended one.
+    // As a fit places an item: the glasses keep the turned picture as their unblended one; a
+    // transparent item keeps its picture and takes the turn as its angle.
     const int index = c.indexOf(category);
-    c.refit(index, picture, rectOf(placement.geometry));
-    c.turn(index, placement.angle);
+    if (index >= 0 && c.layer(index).transparent) {
+        c.placeTurned(index, rectOf(placement.geometry), placement.angle);
+    } else {
+        c.refit(index, picture, rectOf(placement.geometry));
+        c.turn(index, placement.angle);
+    }
     if (category.showsAngle)
         ShowAngle(placement.angle);
     if (const int twin = c.twinIndexOf(category); twin >= 0)
@@ -270,8 +278,8 @@ std::vector<LiveItem> TFrmTavix::LiveLook() {
                                : layer.mirrored ? mirroredPicture(layerOf(c), layer.chosen)
                                                 : layer.chosen;
         items.push_back(LiveItem{c.key, c.fit, picture,
-                                 CatalogAnchors(State.packagePath(), layer, c),
-                                 layerOf(c)->Transparent(), c.stack, twinOf(c) != nullptr});
+                                 CatalogAnchors(State.packagePath(), layer, c), layerOf(c)->Keyed(),
+                                 c.stack, twinOf(c) != nullptr});
     }
     return items;
 }

@@ -30,14 +30,14 @@ void TFrmTavix::ImgBtSelLayerClick() {
 }
 
 // Nothing else changes; in particular the browse layer stays as the strip chose it.
-void TFrmTavix::SelectEditLayer(QAction* item, TImage* layer) {
+void TFrmTavix::SelectEditLayer(QAction* item, const StageLayer* layer) {
     ImgActLayer->setPicture(LayerItemPicture(item->objectName()));
     State.EditLayer = layer;
 }
 
 // Puts the unblended glasses back. The test is on the edit layer, whatever it is: while it is
 // hidden a blended picture stays in place.
-void TFrmTavix::RestoreGlasses(TImage* image) {
+void TFrmTavix::RestoreGlasses(const StageLayer* image) {
     if (State.EditLayer == nullptr || !State.EditLayer->Visible())
         return;
     liveComposition().unblend(stageIndexOf(image));
@@ -47,7 +47,7 @@ void TFrmTavix::RestoreGlasses(TImage* image) {
 // hides the edit layer. The mirrored ear drop follows the ear drop.
 void TFrmTavix::ImgBtEyeClick() {
     const EditHistory::Scope step(*History);
-    TImage* edit = State.EditLayer;
+    const StageLayer* edit = State.EditLayer;
     if (edit == nullptr || edit->PictureEmpty())
         return;
     const bool blend = edit == glassesLayer() && !GlassesBlended() && glassesLayer()->Visible() &&
@@ -63,16 +63,6 @@ void TFrmTavix::ImgBtEyeClick() {
     c.setVisible(index, !c.layer(index).visible);
     if (const int twin = stageIndexOf(twinOf(edit)); twin >= 0)
         c.setVisible(twin, c.layer(index).visible);
-}
-
-// Before start-up there is no backup and so no blend.
-bool TFrmTavix::GlassesBlended() const {
-    return GlassesBackup && glassesBlended_;
-}
-
-void TFrmTavix::setGlassesBlended(bool on) {
-    if (GlassesBackup)
-        glassesBlended_ = on;
 }
 
 } // namespace tavix

@@ -136,7 +136,7 @@ void TFrmTavix::ImgBtTurnClick() {
     const EditHistory::Scope step(*History);
     if (LabAngle->text() == QLatin1String("0"))
         return;
-    TImage* layer = State.EditLayer;
+    const StageLayer* layer = State.EditLayer;
     if (layer == nullptr || !layer->Visible())
         return;
     if (PointerInTurnHotZone(*this))
@@ -144,14 +144,14 @@ void TFrmTavix::ImgBtTurnClick() {
     int angle = LabAngle->text().toInt();
     if (State.AngleCounterClockwise)
         angle = -angle;
-    // Before start-up the glasses have no unblended picture to turn.
-    if (layer == glassesLayer() && !GlassesBackup)
+    // Before start-up keyed glasses have no unblended picture to turn.
+    if (layer == glassesLayer() && GlassesBackup() == nullptr && !layer->data().transparent)
         return;
     // The glasses turn their unblended picture and show it, unblended.
     liveComposition().turn(stageIndexOf(layer), angle);
 }
 
-void TFrmTavix::RotateLayer(TImage* image, double angle) {
+void TFrmTavix::RotateLayer(const StageLayer* image, double angle) {
     // An empty picture has no size to scale the display by: leave the layer as it is.
     if (image == nullptr || image->PictureEmpty())
         return;

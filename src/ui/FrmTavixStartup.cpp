@@ -124,9 +124,8 @@ void TFrmTavix::startState() {
     State.PageStart = 1;
     State.BackgroundIndex = 0;
 
-    // 6. The unblended glasses, owned here and never shown.
-    GlassesBackup = std::make_unique<TImage>();
-    liveComposition().keepUnblended(stageIndexOf(glassesLayer()));
+    // 6. The glasses keep their unblended picture from now on, never shown.
+    MakeGlassesBackup();
 }
 
 // 7. Every list exists afterwards, also for a missing folder; BMP names, then .jpg names, then

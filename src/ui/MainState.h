@@ -9,7 +9,7 @@
 
 namespace tavix {
 
-class TImage;
+class StageLayer;
 
 // The state every handler of the main window shares, read and written directly. One instance
 // lives in the main window, so a test can build as many windows as it likes.
@@ -34,8 +34,9 @@ struct MainState {
         return contentRoots();
     }
 
-    TImage* EditLayer = nullptr;   // the layer the edit tools act on
-    TImage* BrowseLayer = nullptr; // the layer a thumbnail click fills
+    // Stage layers by name (the main window's ImgPhoto, layerOf(category) …).
+    const StageLayer* EditLayer = nullptr;   // the layer the edit tools act on
+    const StageLayer* BrowseLayer = nullptr; // the layer a thumbnail click fills
 
     QString CatalogPrefix;
     QString CatalogPackagePath;

@@ -399,9 +399,9 @@ TEST_F(PackagePageTest, APackageCutShortWhileOpenGivesMissingItems) {
 
 } // namespace
 
-// Until the stage draws alpha, an item with transparency reaches the page keyed: on white, in
-// the format of every other item; so does a logo with transparency.
-TEST_F(PackagePageTest, AnItemWithTransparencyArrivesFlattenedOntoWhite) {
+// An item with transparency keeps it for its layer (premultiplied); its thumbnail shows it on
+// white, in the format of every other slot picture, and so does a logo with transparency.
+TEST_F(PackagePageTest, AnItemWithTransparencyKeepsItForItsLayer) {
     PackageBuilder builder;
     builder.addItems("GL", 1);
     QImage straight(4, 2, QImage::Format_ARGB32);
@@ -421,13 +421,12 @@ TEST_F(PackagePageTest, AnItemWithTransparencyArrivesFlattenedOntoWhite) {
     LoadPackagePage(page, extras, "GL", package, 1);
     const auto& slot = page.slot[0];
     EXPECT_EQ(slot.itemHint, QStringLiteral("GL1_1"));
-    for (const QImage* picture : {&slot.itemPicture, &slot.picture}) {
-        ASSERT_EQ(picture->format(), QImage::Format_RGB32);
-    }
-    EXPECT_EQ(slot.itemPicture.pixel(0, 0), qRgb(255, 255, 255));
-    EXPECT_EQ(slot.itemPicture.pixel(1, 0), qRgb(127, 127, 127));
+    ASSERT_EQ(slot.itemPicture.format(), QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(slot.picture.format(), QImage::Format_RGB32);
+    EXPECT_EQ(slot.itemPicture.pixel(0, 0), 0u);
+    EXPECT_EQ(slot.itemPicture.pixel(1, 0), qPremultiply(qRgba(0, 0, 0, 128)));
     EXPECT_EQ(slot.itemPicture.pixel(2, 0), qRgb(10, 20, 30));
-    EXPECT_EQ(slot.itemPicture.pixel(3, 1), qRgb(255, 255, 255));
+    EXPECT_EQ(slot.itemPicture.pixel(3, 1), 0u);
     // The thumbnail: the same item letterboxed on white (4 x 2 is wide: centred down 4 * 11 / 9).
     ASSERT_EQ(slot.picture.size(), QSize(4, 4));
     EXPECT_EQ(slot.picture.pixel(0, 1), qRgb(255, 255, 255));

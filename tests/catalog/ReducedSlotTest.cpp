@@ -139,10 +139,11 @@ TEST_F(ReducedSlotTest, AWhiteSlotHasNoSource) {
               page.slot[1].picture);
 }
 
-// PNG items load like bitmaps, taken in flattened onto white: a half-transparent red pixel
-// becomes pink, clear pixels white, and the slot, the item and the full picture behind a reduced
-// slot all agree. A damaged PNG is a white slot, and so is any PNG on an album page.
-TEST_F(ReducedSlotTest, PngItemsAreFlattenedOntoWhite) {
+// PNG items load like bitmaps and keep their transparency for the layer, also in a reduced
+// slot's copy and the full picture behind it, while the slot shows them on white: a
+// half-transparent red pixel is pink there, clear pixels white. A damaged PNG is a white slot,
+// and so is any PNG on an album page.
+TEST_F(ReducedSlotTest, PngItemsKeepTheirTransparencyAndShowOnWhite) {
     const auto transparentPng = [this](const QString& name, int width, int height) {
         QImage picture(width, height, QImage::Format_ARGB32);
         picture.fill(qRgba(0, 0, 0, 0));
@@ -167,10 +168,15 @@ TEST_F(ReducedSlotTest, PngItemsAreFlattenedOntoWhite) {
         EXPECT_TRUE(AllNear(shown.copy(0, 0, shown.width(), shown.height() / 2), pink, 1));
         EXPECT_TRUE(AllNear(shown.copy(0, shown.height() / 2, shown.width(), shown.height() / 2),
                             qRgb(255, 255, 255), 0));
+        const QRgb halfRed = qPremultiply(qRgba(255, 0, 0, 128));
+        const QImage& item = page.slot[i].itemPicture;
+        EXPECT_EQ(item.format(), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(item.pixel(0, 0), halfRed);
+        EXPECT_EQ(item.pixel(0, item.height() - 1), 0u);
         const QImage full = FullItemPicture(page.slot[i].itemPicture, page.slot[i].itemSource);
-        EXPECT_EQ(full.format(), QImage::Format_RGB32);
-        EXPECT_EQ(full.pixel(0, 0), pink | 0xff000000u);
-        EXPECT_EQ(full.pixel(0, full.height() - 1), 0xffffffffu);
+        EXPECT_EQ(full.format(), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(full.pixel(0, 0), halfRed);
+        EXPECT_EQ(full.pixel(0, full.height() - 1), 0u);
     }
     EXPECT_EQ(page.slot[0].picture.size(), QSize(40, 30));
     EXPECT_EQ(page.slot[1].picture.size(), QSize(400, 300));

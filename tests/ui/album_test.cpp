@@ -217,7 +217,7 @@ private Q_SLOTS:
                          SolidPicture(picture.width(), picture.height(), kRed));
         f.w.State.PhotoFiles = QStringList{"bob.bmp"};
         SetPlace(f.w, f.w.ImgPhoto,
-                 QRect(f.w.ImgPhoto->pos(), QSize(width, f.w.ImgPhoto->height())));
+                 QRect(f.w.ImgPhoto->pos(), QSize(width, f.w.ImgPhoto->Height())));
         f.setMember(QStringLiteral("x.bmp"), QStringLiteral("bob"));
         f.enter();
         QCOMPARE(f.w.ImgPhoto->size(), QSize(width, height));
@@ -227,12 +227,12 @@ private Q_SLOTS:
         AlbumFixture f;
         WritePictureFile(f.album() + "bob.bmp", SolidPicture(10, 10, kRed));
         f.w.State.PhotoFiles = QStringList{"bob.bmp"};
-        f.w.GlassesBackup = std::make_unique<TImage>();
+        f.w.MakeGlassesBackup();
         SetGlassesBlended(f.w, SolidPicture(73, 22, kBlue), SolidPicture(73, 22, kRed));
         f.w.State.EditLayer = f.w.ImgPhoto;
         f.setMember(QStringLiteral("x.bmp"), QStringLiteral("bob"));
         f.enter();
-        QCOMPARE(f.w.layerOf(CategoryByPrefix("GL"))->Picture(), f.w.GlassesBackup->Picture());
+        QCOMPARE(f.w.layerOf(CategoryByPrefix("GL"))->Picture(), f.w.GlassesBackup()->picture);
         QVERIFY(!f.w.GlassesBlended());
     }
 

@@ -69,9 +69,10 @@ private Q_SLOTS:
         QCOMPARE(w.layerOf(CategoryByPrefix("HS"))->size(), layer);
         QCOMPARE(w.layerOf(CategoryByPrefix("HS"))->Picture().size(), item);
         QCOMPARE(w.layerOf(CategoryByPrefix("HS"))->pos(), place);
-        QCOMPARE(w.LayerItemKey.value(w.layerOf(CategoryByPrefix("HS"))), QStringLiteral("HS1_1"));
+        QCOMPARE(w.layerOf(CategoryByPrefix("HS"))->data().itemKey, QStringLiteral("HS1_1"));
         // The layer holds a copy: editing it leaves the item image alone.
-        w.layerOf(CategoryByPrefix("HS"))->picturePixels().fill(Qt::white);
+        QImage shown = w.layerOf(CategoryByPrefix("HS"))->Picture();
+        shown.fill(Qt::white);
         QVERIFY(AllPixelsNear(w.SlotItemImage[0]->Picture(), Qt::black));
     }
 
@@ -112,7 +113,7 @@ private Q_SLOTS:
         dir.writePicture(QStringLiteral("photo/p.bmp"), SolidPicture(10, 10, Qt::blue));
         StartedProgram program(dir.path());
         TFrmTavix& w = program.w();
-        auto* l = dynamic_cast<TImage*>(w.findChild<QWidget*>(layer));
+        const StageLayer* l = w.layerNamed(layer);
         QVERIFY(l != nullptr);
         SetVisible(w, l, true);
         w.State.BrowseLayer = l;
@@ -168,8 +169,8 @@ private Q_SLOTS:
 
         ClickControl(w.ImgScobox[0]);
         QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->size(), QSize(60, 20));
-        QCOMPARE(w.GlassesBackup->Picture(), w.layerOf(CategoryByPrefix("GL"))->Picture());
-        QCOMPARE(w.GlassesBackup->size(), QSize(60, 20));
+        QCOMPARE(w.GlassesBackup()->picture, w.layerOf(CategoryByPrefix("GL"))->Picture());
+        QCOMPARE(w.GlassesBackup()->place.size(), QSize(60, 20));
         QVERIFY(!w.GlassesBlended());
     }
 
@@ -205,7 +206,7 @@ private Q_SLOTS:
         TFrmTavix& w = program.w();
         ClickControl(w.buttonOf(CategoryByPrefix("BC")));
         ClickControl(w.ImgScobox[0]);
-        QCOMPARE(w.LayerItemKey.value(w.layerOf(CategoryByPrefix("BC"))), QStringLiteral("0"));
+        QCOMPARE(w.layerOf(CategoryByPrefix("BC"))->data().itemKey, QStringLiteral("0"));
         QCOMPARE(w.layerOf(CategoryByPrefix("BC"))->Picture().size(), QSize(20, 24));
         QCOMPARE(w.layerOf(CategoryByPrefix("BC"))->size(), QSize(20, 24));
         QCOMPARE(PixelAt(w.layerOf(CategoryByPrefix("BC"))->Picture(), 0, 0), QColor(Qt::white));

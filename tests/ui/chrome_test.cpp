@@ -145,7 +145,7 @@ private Q_SLOTS:
             if (command)
                 command();
         };
-        TImage* browseBefore = w_->State.BrowseLayer;
+        const StageLayer* browseBefore = w_->State.BrowseLayer;
 
         QTest::mousePress(b, mouseButton, Qt::NoModifier, QPoint(10, 10));
         QCOMPARE(b->pos(), designed + QPoint(1, 1));
@@ -205,17 +205,18 @@ private Q_SLOTS:
     }
 
     void layerDragEndingOverTheBandKeepsItsMove() {
-        TImage* layer = w_->layerOf(CategoryByPrefix("HS"));
+        const StageLayer* layer = w_->layerOf(CategoryByPrefix("HS"));
         test::SetVisible(*w_, layer, true);
         w_->State.EditLayer = layer;
         const QPoint start = layer->pos();
-        const QPoint overBand = layer->mapFrom(w_, QPoint(300, 15));
-        QVERIFY(TFrmTavix::InDraggingBand(layer->mapTo(w_, overBand)));
+        QWidget* stage = w_->ScoBxShow;
+        const QPoint overBand = stage->mapFrom(w_, QPoint(300, 15));
+        QVERIFY(TFrmTavix::InDraggingBand(stage->mapTo(w_, overBand)));
         fake_->cursor = QPoint(500, 500);
-        QTest::mousePress(layer, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-        QTest::mouseMove(layer, overBand);
+        QTest::mousePress(stage, Qt::LeftButton, Qt::NoModifier, test::StagePointOf(layer, {5, 5}));
+        QTest::mouseMove(stage, overBand);
         fake_->cursor = QPoint(520, 470);
-        QTest::mouseRelease(layer, Qt::LeftButton, Qt::NoModifier, overBand);
+        QTest::mouseRelease(stage, Qt::LeftButton, Qt::NoModifier, overBand);
         QCOMPARE(layer->pos(), start + QPoint(20, -30));
         QCOMPARE(w_->pos(), QPoint(120, 40));
 

@@ -477,12 +477,12 @@ private:
 
     // The fake platform stands for the screen pointer, as a layer's drag measures it.
     void drag(QPoint by) {
-        const QPoint at(20, 20);
+        const QPoint at = StagePointOf(w_.ImgPhoto, QPoint(20, 20));
         p_.platform.cursor = QPoint(700, 400);
-        QTest::mousePress(w_.ImgPhoto, Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseMove(w_.ImgPhoto, at + by);
+        QTest::mousePress(w_.ScoBxShow, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseMove(w_.ScoBxShow, at + by);
         p_.platform.cursor += by;
-        QTest::mouseRelease(w_.ImgPhoto, Qt::LeftButton, Qt::NoModifier, at + by);
+        QTest::mouseRelease(w_.ScoBxShow, Qt::LeftButton, Qt::NoModifier, at + by);
     }
 
     // What the arrows' timer does while one is held, one step a tick.

@@ -124,7 +124,7 @@ private slots:
         f.apply(w.buttonOf(CategoryByPrefix("GL")));
         f.apply(w.buttonOf(CategoryByPrefix("ED")));
         f.apply(w.buttonOf(CategoryByPrefix("NL"))); // the folder's rose.bmp, not the package's NL1
-        QCOMPARE(w.LayerItemKey.value(w.layerOf(CategoryByPrefix("NL"))),
+        QCOMPARE(w.layerOf(CategoryByPrefix("NL"))->data().itemKey,
                  QStringLiteral("NL1_1")); // the stale hint
         w.MItemCategoryClick(CategoryByPrefix("ED"));
         ClickControl(w.ImgBtEye); // hides both ear drops
@@ -276,8 +276,8 @@ private slots:
         SheetFixture f;
         QVERIFY(f.ok);
         TFrmTavix& w = f.w();
-        TImage* hair = w.layerOf(CategoryByPrefix("HS"));
-        TImage* glasses = w.layerOf(CategoryByPrefix("GL"));
+        const StageLayer* hair = w.layerOf(CategoryByPrefix("HS"));
+        const StageLayer* glasses = w.layerOf(CategoryByPrefix("GL"));
         f.apply(w.buttonOf(CategoryByPrefix("HS")));
         MoveLayer(w, hair, {w.ImgPhoto->Left() + 100, w.ImgPhoto->Top() + 100});
         QTest::keyClick(&w, Qt::Key_K, Qt::ControlModifier);

@@ -45,14 +45,14 @@ TImage* ZoomButton(TFrmTavix& w, Zoom z) {
     return nullptr;
 }
 
-TImage* LayerByName(TFrmTavix& w, const QString& name) {
-    for (TImage* l : w.stageLayers())
+const StageLayer* LayerByName(TFrmTavix& w, const QString& name) {
+    for (const StageLayer* l : w.stageLayers())
         if (l->objectName() == name)
             return l;
     return nullptr;
 }
 
-QRect Geometry(const TImage* l) {
+QRect Geometry(const StageLayer* l) {
     return {l->Left(), l->Top(), l->Width(), l->Height()};
 }
 
@@ -94,7 +94,7 @@ private Q_SLOTS:
         QFETCH(QRect, start);
         QFETCH(QPoint, end);
         EditFixture f;
-        TImage* layer = f.w().layerOf(CategoryByPrefix("HS"));
+        const StageLayer* layer = f.w().layerOf(CategoryByPrefix("HS"));
         f.w().State.EditLayer = layer;
         SetPlace(f.w(), layer, start);
         for (int i = 0; i < clicks; ++i)
@@ -179,7 +179,7 @@ private Q_SLOTS:
         MoveLayer(w, w.State.EditLayer, QPoint(w.State.EditLayer->Left(), top));
         ClickControl(ArrowButton(w, arrow));
         QCOMPARE(w.GlassesBlended(), !unblended);
-        QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->Picture() == w.GlassesBackup->Picture(),
+        QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->Picture() == w.GlassesBackup()->picture,
                  unblended);
     }
 
@@ -222,7 +222,7 @@ private Q_SLOTS:
         QFETCH(QRect, start);
         QFETCH(QRect, end);
         EditFixture f;
-        TImage* layer = f.w().layerOf(CategoryByPrefix("HS"));
+        const StageLayer* layer = f.w().layerOf(CategoryByPrefix("HS"));
         f.w().State.EditLayer = layer;
         SetLayer(f.w(), layer, SolidPicture(1000, 10, qRgb(0, 0, 0)), start);
         ClickControl(ZoomButton(f.w(), zoom));
@@ -250,7 +250,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(bool, grows);
         EditFixture f;
-        TImage* l = LayerByName(f.w(), layer);
+        const StageLayer* l = LayerByName(f.w(), layer);
         SetLayer(f.w(), l,
                  pictureWidth > 0 ? SolidPicture(pictureWidth, 4, qRgb(9, 9, 9)) : QImage(),
                  QRect(0, 0, width, 100));
@@ -265,7 +265,7 @@ private Q_SLOTS:
 
     void zoomLeavesHiddenLayersAndPicturesAlone() {
         EditFixture f;
-        TImage* l = f.w().layerOf(CategoryByPrefix("NT"));
+        const StageLayer* l = f.w().layerOf(CategoryByPrefix("NT"));
         const QImage pic = MarkedPicture(200, 100);
         SetLayer(f.w(), l, pic);
         f.w().State.EditLayer = l;
@@ -307,7 +307,7 @@ private Q_SLOTS:
         QFETCH(bool, unblended);
         EditFixture f;
         f.blendGlasses();
-        TImage* l = LayerByName(f.w(), editLayer);
+        const StageLayer* l = LayerByName(f.w(), editLayer);
         f.w().State.EditLayer = l;
         SetPlace(f.w(), l, QRect(0, 0, 5, 5)); // too narrow to shrink: the zoom refuses
         ClickControl(f.w().ImgBtZoomOutQ);
@@ -317,14 +317,16 @@ private Q_SLOTS:
 
     // --- dragging ---
 
-    // Presses on `control`, moves and releases, with the pointer's screen position going from
-    // `from` to `to` (the fake platform stands for the screen pointer).
-    static void Drag(EditFixture& f, QWidget* control, QPoint from, QPoint to) {
+    // Presses on the stage over `layer`, moves and releases, with the pointer's screen position
+    // going from `from` to `to` (the fake platform stands for the screen pointer).
+    static void Drag(EditFixture& f, const StageLayer* layer, QPoint from, QPoint to) {
+        QWidget* stage = f.w().ScoBxShow;
+        const QPoint at = StagePointOf(layer, QPoint(5, 5));
         f.fake.cursor = from;
-        QTest::mousePress(control, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-        QTest::mouseMove(control, QPoint(5, 5) + (to - from));
+        QTest::mousePress(stage, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseMove(stage, at + (to - from));
         f.fake.cursor = to;
-        QTest::mouseRelease(control, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5) + (to - from));
+        QTest::mouseRelease(stage, Qt::LeftButton, Qt::NoModifier, at + (to - from));
     }
 
     void dragOnAnyLayerMovesTheEditLayer_data() {
@@ -339,7 +341,7 @@ private Q_SLOTS:
         EditFixture f;
         TFrmTavix& w = f.w();
         w.State.EditLayer = w.layerOf(CategoryByPrefix("BC"));
-        TImage* control = LayerByName(w, dragged);
+        const StageLayer* control = LayerByName(w, dragged);
         const QPoint controlPos = control->pos();
         Drag(f, control, QPoint(1000, 500), QPoint(1030, 480));
         QCOMPARE(w.layerOf(CategoryByPrefix("BC"))->pos(), QPoint(30, 382));
@@ -391,11 +393,11 @@ private Q_SLOTS:
         QFETCH(bool, unblended);
         EditFixture f;
         f.blendGlasses();
-        TImage* l = LayerByName(f.w(), editLayer);
+        const StageLayer* l = LayerByName(f.w(), editLayer);
         f.w().State.EditLayer = l;
         const QRect before = Geometry(l);
         f.fake.cursor = QPoint(400, 400);
-        ClickControl(f.w().layerOf(CategoryByPrefix("HS")), QPoint(20, 20));
+        ClickLayer(f.w(), f.w().layerOf(CategoryByPrefix("HS")), QPoint(20, 20));
         QCOMPARE(Geometry(l), before);
         QCOMPARE(f.w().GlassesBlended(), !unblended);
     }
@@ -430,17 +432,17 @@ private Q_SLOTS:
         SetVisible(w, w.glassesLayer(), false);
         ClickControl(w.ImgBtOver);
         QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->Picture(), pic);
-        QCOMPARE(w.GlassesBackup->Picture(), pic);
+        QCOMPARE(w.GlassesBackup()->picture, pic);
     }
 
     void flipOfTheGlassesMirrorsTheirBackup() {
         EditFixture f;
         TFrmTavix& w = f.w();
         f.blendGlasses();
-        const QImage backup = w.GlassesBackup->Picture();
+        const QImage backup = w.GlassesBackup()->picture;
         w.State.EditLayer = w.layerOf(CategoryByPrefix("GL"));
         ClickControl(w.ImgBtOver);
-        QCOMPARE(w.GlassesBackup->Picture(), backup.mirrored(true, false));
+        QCOMPARE(w.GlassesBackup()->picture, backup.mirrored(true, false));
         // The blended picture gives way to the mirrored unblended one.
         QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->Picture(), backup.mirrored(true, false));
         QVERIFY(!w.GlassesBlended());
@@ -448,7 +450,7 @@ private Q_SLOTS:
         SetLayer(w, w.layerOf(CategoryByPrefix("HS")), MarkedPicture(20, 20));
         w.State.EditLayer = w.layerOf(CategoryByPrefix("HS"));
         ClickControl(w.ImgBtOver);
-        QCOMPARE(w.GlassesBackup->Picture(), backup.mirrored(true, false));
+        QCOMPARE(w.GlassesBackup()->picture, backup.mirrored(true, false));
     }
 
     void flipOfAnEmptyPictureStaysEmpty() {

@@ -30,7 +30,7 @@ FaceLandmarks PhotoFace() {
     return f;
 }
 
-std::optional<QPointF> FindMark(const TImage* layer, QRgb colour) {
+std::optional<QPointF> FindMark(const StageLayer* layer, QRgb colour) {
     const QImage& picture = layer->Picture();
     const std::optional<QPointF> at = ColourCentre(picture, colour);
     if (!at)
@@ -40,7 +40,7 @@ std::optional<QPointF> FindMark(const TImage* layer, QRgb colour) {
 }
 
 // Where a photo pixel is shown on the stage.
-QPointF OnStage(const TImage* photo, QPointF p) {
+QPointF OnStage(const StageLayer* photo, QPointF p) {
     return {photo->Left() + p.x() * photo->Width() / photo->Picture().width(),
             photo->Top() + p.y() * photo->Height() / photo->Picture().height()};
 }
@@ -192,7 +192,7 @@ private Q_SLOTS:
         QVERIFY(Near(*first, OnStage(w.ImgPhoto, tilt.map(QPointF(170, 180))), 3));
         QVERIFY(Near(*second, OnStage(w.ImgPhoto, tilt.map(QPointF(230, 180))), 3));
         // The glasses' backup holds the same turned picture, unblended.
-        QCOMPARE(w.GlassesBackup->Picture(), w.layerOf(CategoryByPrefix("GL"))->Picture());
+        QCOMPARE(w.GlassesBackup()->picture, w.layerOf(CategoryByPrefix("GL"))->Picture());
         QVERIFY(!w.GlassesBlended());
     }
 

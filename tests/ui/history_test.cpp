@@ -54,10 +54,10 @@ struct Stage {
         f.fake.cursor = QPoint(-5000, -5000);
     }
 
-    void edit(TImage* layer) { w.State.EditLayer = layer; }
+    void edit(const StageLayer* layer) { w.State.EditLayer = layer; }
 
     // A thumbnail click with an item of the given picture onto `layer`.
-    void apply(TImage* layer, const QImage& picture, const QString& hint) {
+    void apply(const StageLayer* layer, const QImage& picture, const QString& hint) {
         w.State.BrowseLayer = layer;
         item.setPicture(picture);
         item.setHint(QStringLiteral("item"));
@@ -207,7 +207,7 @@ struct Shown {
 
 Shown ShownNow(TFrmTavix& w) {
     Shown s{w.StageScreenCopy(), {}, {}};
-    for (const TImage* l : w.stageLayers()) {
+    for (const StageLayer* l : w.stageLayers()) {
         s.places << l->geometry();
         s.visible << l->Visible();
     }
@@ -412,7 +412,7 @@ private Q_SLOTS:
         s.w.History->setByteLimitForTests(limit);
         s.w.History->clear();
 
-        QList<TImage*> targets = s.w.stageLayers();
+        QList<const StageLayer*> targets = s.w.stageLayers();
         targets.removeAll(s.w.ImgLogo);
         std::mt19937 random(20261218u);
         const auto pick = [&random](int n) {
@@ -437,7 +437,7 @@ private Q_SLOTS:
                          qPrintable(QStringLiteral("edit %1").arg(i)));
                 continue;
             }
-            TImage* target = targets.at(pick(static_cast<int>(targets.size())));
+            const StageLayer* target = targets.at(pick(static_cast<int>(targets.size())));
             s.edit(target);
             const CompositionState before = CompositionState::Capture(s.w);
             const int index = s.w.History->stack().index();
@@ -565,13 +565,13 @@ private Q_SLOTS:
     void aDragIsOneStep() {
         Stage s;
         const QRect start = s.w.layerOf(CategoryByPrefix("HS"))->geometry();
-        QTest::mousePress(s.w.layerOf(CategoryByPrefix("HS")), Qt::LeftButton, {}, QPoint(5, 5));
+        const StageLayer* hair = s.w.layerOf(CategoryByPrefix("HS"));
+        QTest::mousePress(s.w.ScoBxShow, Qt::LeftButton, {}, StagePointOf(hair, QPoint(5, 5)));
         for (int i = 1; i <= 20; ++i) {
             s.f.fake.cursor += QPoint(3, 1);
-            QTest::mouseMove(s.w.layerOf(CategoryByPrefix("HS")), QPoint(5 + 3 * i, 5 + i));
+            QTest::mouseMove(s.w.ScoBxShow, StagePointOf(hair, QPoint(5 + 3 * i, 5 + i)));
         }
-        QTest::mouseRelease(s.w.layerOf(CategoryByPrefix("HS")), Qt::LeftButton, {},
-                            QPoint(65, 25));
+        QTest::mouseRelease(s.w.ScoBxShow, Qt::LeftButton, {}, StagePointOf(hair, QPoint(65, 25)));
         QCOMPARE(s.w.History->count(), 1);
         QCOMPARE(s.w.layerOf(CategoryByPrefix("HS"))->geometry(), start.translated(60, 20));
         s.w.ImgBtUndoClick();
@@ -710,11 +710,9 @@ private Q_SLOTS:
         Stage s;
         s.apply(s.w.layerOf(CategoryByPrefix("HS")), MarkedPicture(30, 40), QStringLiteral("h"));
         QCOMPARE(s.w.History->count(), 1);
-        s.w.layerOf(CategoryByPrefix("HS"))->OnPictureChanged = [] {
-            throw ImageError("no memory for the picture");
-        };
+        s.w.afterLayerChangeForTests = [](int) { throw ImageError("no memory for the picture"); };
         QVERIFY_THROWS_EXCEPTION(ImageError, s.w.ImgBtUndoClick());
-        s.w.layerOf(CategoryByPrefix("HS"))->OnPictureChanged = nullptr;
+        s.w.afterLayerChangeForTests = nullptr;
 
         s.edit(s.w.layerOf(CategoryByPrefix("ED")));
         const QRect drop = s.w.layerOf(CategoryByPrefix("ED"))->geometry();
@@ -743,15 +741,13 @@ private Q_SLOTS:
         QCOMPARE(c.layer(c.twinIndexOf(CategoryByPrefix("ED"))).shown,
                  s.w.twinOf(CategoryByPrefix("ED"))->Picture());
 
-        int pictureChanges = 0;
-        QList<std::function<void()>> hooks;
-        for (TImage* l : s.w.stageLayers()) {
-            hooks << l->OnPictureChanged;
-            l->OnPictureChanged = [&pictureChanges] { ++pictureChanges; };
-        }
+        QList<qint64> pictures;
+        for (const StageLayer* l : s.w.stageLayers())
+            pictures << l->Picture().cacheKey();
         s.w.ApplyComposition(c);
-        for (TImage* l : s.w.stageLayers())
-            l->OnPictureChanged = hooks.takeFirst();
+        int pictureChanges = 0;
+        for (const StageLayer* l : s.w.stageLayers())
+            pictureChanges += l->Picture().cacheKey() != pictures.takeFirst() ? 1 : 0;
         QCOMPARE(pictureChanges, 0);
         QVERIFY(s.w.CaptureComposition().sameAs(c));
         QVERIFY2(Differences(Look(s.w), before).isEmpty(),
@@ -801,8 +797,8 @@ private Q_SLOTS:
         const Seen before = Look(s.w);
         const auto shown = [&] {
             QStringList names;
-            for (TImage* l : s.w.stageLayers())
-                if (!l->isHidden())
+            for (const StageLayer* l : s.w.stageLayers())
+                if (s.w.ScoBxShow->drawn(l->index()))
                     names << l->objectName();
             return names;
         };

@@ -25,7 +25,7 @@ struct LayerState {
 
 QList<LayerState> Snapshot(const TFrmTavix& w) {
     QList<LayerState> states;
-    for (TImage* l : w.stageLayers())
+    for (const StageLayer* l : w.stageLayers())
         states.append({l->geometry(), l->Visible()});
     return states;
 }
@@ -85,19 +85,19 @@ struct GlassesOnPhoto {
 // Every layer widget, the glasses' backup and the blend flag show what the composition holds.
 QString StageMismatch(const TFrmTavix& w) {
     const Composition c = w.CaptureComposition();
-    const QList<TImage*> stage = w.stageLayers();
+    const QList<const StageLayer*> stage = w.stageLayers();
     if (c.size() != stage.size())
         return QStringLiteral("%1 layers for %2 widgets").arg(c.size()).arg(stage.size());
     for (int i = 0; i < c.size(); ++i) {
         const CompositionLayer& l = c.layer(i);
-        const TImage* image = stage.at(i);
+        const StageLayer* image = stage.at(i);
         if (image->Picture().cacheKey() != l.shown.cacheKey() || image->geometry() != l.place ||
             image->Visible() != l.visible)
             return image->objectName();
     }
     const CompositionLayer& glasses = c.layer(w.stageIndexOf(w.glassesLayer()));
     if (!glasses.unblended ||
-        w.GlassesBackup->Picture().cacheKey() != glasses.unblended->picture.cacheKey() ||
+        w.GlassesBackup()->picture.cacheKey() != glasses.unblended->picture.cacheKey() ||
         w.GlassesBlended() != glasses.blended)
         return QStringLiteral("the glasses' backup");
     return {};
@@ -125,7 +125,7 @@ private Q_SLOTS:
         QCOMPARE(w.PopMeuSelLayer->pos(), QPoint(100 + 55 - 44, 50 + 38 + 34));
         w.PopMeuSelLayer->hide();
 
-        const QList<QPair<QAction*, TImage*>> items{
+        const QList<QPair<QAction*, const StageLayer*>> items{
             {w.menuItemOf(CategoryByPrefix("HD")), w.layerOf(CategoryByPrefix("HD"))},
             {w.menuItemOf(CategoryByPrefix("HS")), w.layerOf(CategoryByPrefix("HS"))},
             {w.menuItemOf(CategoryByPrefix("GL")), w.layerOf(CategoryByPrefix("GL"))},
@@ -171,7 +171,7 @@ private Q_SLOTS:
         QVERIFY2(std::abs(mixed.blue() - 35) <= 1, qPrintable(QString::number(mixed.blue())));
         QCOMPARE(PixelAt(blended, 0, 10), QColor(Qt::white));
         // The unblended picture is kept.
-        QCOMPARE(w.GlassesBackup->Picture(), plain);
+        QCOMPARE(w.GlassesBackup()->picture, plain);
 
         ClickControl(w.ImgBtEye);
         QVERIFY(!w.layerOf(CategoryByPrefix("GL"))->Visible());
@@ -216,7 +216,7 @@ private Q_SLOTS:
         GlassesOnPhoto f(false);
         TFrmTavix& w = f.program->w();
         QVERIFY(w.ImgPhoto->PictureEmpty());
-        TImage* glasses = w.layerOf(CategoryByPrefix("GL"));
+        const StageLayer* glasses = w.layerOf(CategoryByPrefix("GL"));
         const QImage plain = glasses->Picture();
         QCOMPARE(plain, Glasses());
         ChooseLayer(w, w.menuItemOf(CategoryByPrefix("GL")));
@@ -230,7 +230,7 @@ private Q_SLOTS:
         // Black at 220/255 over white; the white frame column stays white.
         QCOMPARE(PixelAt(blended, 30, 10), QColor(35, 35, 35));
         QCOMPARE(PixelAt(blended, 0, 10), QColor(Qt::white));
-        QCOMPARE(w.GlassesBackup->Picture(), plain);
+        QCOMPARE(w.GlassesBackup()->picture, plain);
         QCOMPARE(w.History->count(), steps + 1);
 
         w.History->undo();

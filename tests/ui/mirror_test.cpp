@@ -269,7 +269,7 @@ private Q_SLOTS:
         QCOMPARE(photo.size(), taken.size());
         QVERIFY(qAbs(qRed(photo.pixel(10, 10)) - qRed(taken.pixel(10, 10))) < 12);
         // The glasses where they were drawn, through the photo's place on the stage.
-        const TImage* ph = m.w().ImgPhoto;
+        const StageLayer* ph = m.w().ImgPhoto;
         const FitPlacement& g = placed.front().placement;
         const double sx = double(ph->Width()) / taken.width();
         const double sy = double(ph->Height()) / taken.height();

@@ -79,11 +79,11 @@ private Q_SLOTS:
         QCOMPARE(menu.indexOf(item), menu.indexOf(w.MItemPhoto) - 1);
 
         // Its layer, on top of the stage.
-        auto* layer = w.ScoBxShow->findChild<TImage*>(QStringLiteral("ImgZigzag"));
+        const StageLayer* layer = w.layerNamed(QStringLiteral("ImgZigzag"));
         QVERIFY(layer != nullptr);
         QCOMPARE(layer, w.layerOf(zigzag));
         QCOMPARE(w.stageLayers().last(), layer);
-        QCOMPARE(w.ScoBxShow->children().last(), layer);
+        QCOMPARE(w.liveComposition().layer(layer->index()).category, &zigzag);
         QCOMPARE(layer->geometry(), QRect(200, 200, 50, 30));
 
         // Its package items page like any category's.
@@ -99,9 +99,9 @@ private Q_SLOTS:
         QVERIFY(AllPixelsNear(layer->Picture(), QColor::fromHsv((6 * 37) % 360, 200, 150), 2));
         item->trigger();
         QCOMPARE(w.State.EditLayer, layer);
-        const int left = layer->x();
+        const int left = layer->Left();
         ClickControl(w.ImgBtNarrowR);
-        QCOMPARE(layer->x(), left + 2);
+        QCOMPARE(layer->Left(), left + 2);
 
         // The save draws it: hiding the layer changes the saved picture.
         const QImage shown = w.SaveComposite(1);

@@ -75,7 +75,7 @@ Rotated Turned(const QImage& pic, double angle, QRect shown) {
     return {r.picture, QRect(r.geometry.left, r.geometry.top, r.geometry.width, r.geometry.height)};
 }
 
-QRect Geometry(const TImage* l) {
+QRect Geometry(const StageLayer* l) {
     return {l->Left(), l->Top(), l->Width(), l->Height()};
 }
 
@@ -328,7 +328,7 @@ private Q_SLOTS:
         QFETCH(QSize, newPicture);
         QFETCH(QRect, newShown);
         EditFixture f;
-        TImage* layer = f.w().layerOf(CategoryByPrefix("HS"));
+        const StageLayer* layer = f.w().layerOf(CategoryByPrefix("HS"));
         QImage pic = SolidPicture(picture.width(), picture.height(), qRgb(0, 0, 200));
         pic.setPixel(5, 5, qRgb(255, 0, 0));
         SetLayer(f.w(), layer, pic, shown);
@@ -379,8 +379,8 @@ private Q_SLOTS:
         ClickTurn(f, 10);
         const Rotated r = Turned(unblended, 90, shown);
         QCOMPARE(Geometry(w.layerOf(CategoryByPrefix("GL"))), r.geometry);
-        QCOMPARE(Geometry(w.GlassesBackup.get()), r.geometry);
-        QCOMPARE(w.GlassesBackup->Picture(), r.picture);
+        QCOMPARE(w.GlassesBackup()->place, r.geometry);
+        QCOMPARE(w.GlassesBackup()->picture, r.picture);
         QCOMPARE(w.layerOf(CategoryByPrefix("GL"))->Picture(), r.picture);
         QVERIFY(!w.GlassesBlended());
     }

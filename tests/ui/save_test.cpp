@@ -221,10 +221,10 @@ private Q_SLOTS:
         QImage jewel = SolidPicture(40, 40, kWhite);
         jewel.setPixel(5, 5, kBlue);
         const auto mix = [](int shade, int base) { return (shade * 90 + base * 165) / 255; };
-        for (TImage* layer :
+        for (const StageLayer* layer :
              {f.w.layerOf(CategoryByPrefix("NL")), f.w.layerOf(CategoryByPrefix("BC")),
               f.w.layerOf(CategoryByPrefix("HS")), f.w.layerOf(CategoryByPrefix("SP"))}) {
-            for (TImage* other :
+            for (const StageLayer* other :
                  {f.w.layerOf(CategoryByPrefix("NL")), f.w.layerOf(CategoryByPrefix("BC")),
                   f.w.layerOf(CategoryByPrefix("HS")), f.w.layerOf(CategoryByPrefix("SP"))})
                 SetLayer(f.w, other, QImage());
@@ -258,7 +258,7 @@ private Q_SLOTS:
         QList<QImage> pictures;
         QList<QRect> places;
         QList<bool> shown;
-        for (TImage* l : f.w.stageLayers()) {
+        for (const StageLayer* l : f.w.stageLayers()) {
             pictures << l->Picture();
             places << l->geometry();
             shown << l->Visible();
@@ -269,7 +269,7 @@ private Q_SLOTS:
         }
         QCOMPARE(f.saved().size(), 10); // five photos, each with its look
         for (int i = 0; i < f.w.stageLayers().size(); ++i) {
-            TImage* l = f.w.stageLayers().at(i);
+            const StageLayer* l = f.w.stageLayers().at(i);
             QCOMPARE(l->Picture(), pictures.at(i));
             QCOMPARE(l->geometry(), places.at(i));
             QCOMPARE(l->Visible(), shown.at(i));

@@ -35,7 +35,7 @@ private Q_SLOTS:
         QVERIFY(AllPixelsNear(w.ImgPhoto->Picture(), Qt::red));
         QCOMPARE(w.ImgPhoto->Picture().size(), QSize(320, 240));
         QCOMPARE(w.ImgPhoto->size(), QSize(489, 367));
-        QCOMPARE(w.LayerItemKey.value(w.ImgPhoto), w.SlotItemImage[0]->Hint());
+        QCOMPARE(w.ImgPhoto->data().itemKey, w.SlotItemImage[0]->Hint());
         QCOMPARE(w.EdMembName->text(), QStringLiteral("bob"));
         QCOMPARE(w.EdMembName->toolTip(), QStringLiteral("bob.bmp"));
 
@@ -44,7 +44,7 @@ private Q_SLOTS:
         QCOMPARE(w.ImgActLayer->Picture(), LayerItemIcon(QStringLiteral("MItemPhoto")));
         QCOMPARE(w.State.PageStart, 1);
         QCOMPARE(w.State.SaveScale, 2);
-        QVERIFY(w.GlassesBackup);
+        QVERIFY(w.GlassesBackup() != nullptr);
         QVERIFY(!w.GlassesBlended());
         for (const auto& item : w.SlotItemImage)
             QVERIFY(item != nullptr);
@@ -177,8 +177,8 @@ private Q_SLOTS:
         QVERIFY(!w.ImgRename->Visible());
     }
 
-    // Item folders list .png items after the other names and show them flattened onto white,
-    // and a click applies that picture; the album lists no .png.
+    // Item folders list .png items after the other names and show them on white, and a click
+    // puts the item with its transparency on a transparent layer; the album lists no .png.
     void pngItemsAreListedLastInItemFolders() {
         AppDirFixture dir;
         QImage ring(40, 40, QImage::Format_ARGB32);
@@ -201,12 +201,18 @@ private Q_SLOTS:
         w.CategoryClick(CategoryByPrefix("SP"));
         QCOMPARE(SlotHints(w),
                  (QStringList{"tie.bmp", "pin.jpeg", "ring.png", kNoImage, kNoImage}));
-        const QImage slot = w.SlotItemImage[2]->Picture();
+        const QImage slot = w.ImgScobox[2]->Picture();
         QCOMPARE(slot.format(), QImage::Format_RGB32);
         QVERIFY(AllPixelsNear(slot.copy(0, 0, 40, 20), Qt::blue, 0));
         QVERIFY(AllPixelsNear(slot.copy(0, 20, 40, 20), Qt::white, 0));
+        const QImage item = w.SlotItemImage[2]->Picture();
+        QCOMPARE(item.format(), QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(item.pixel(0, 0), qRgb(0, 0, 255));
+        QCOMPARE(item.pixel(0, 39), 0u);
         ClickControl(w.ImgScobox[2]);
-        QCOMPARE(w.layerOf(CategoryByPrefix("SP"))->Picture(), slot);
+        const CompositionLayer& spare = w.layerOf(CategoryByPrefix("SP"))->data();
+        QVERIFY(spare.transparent);
+        QCOMPARE(spare.chosen, item);
     }
 
     // The member name follows the first album entry even when its picture cannot be read; a
@@ -273,10 +279,11 @@ private Q_SLOTS:
         dir.writePicture(QStringLiteral("photo/bob.bmp"), SolidPicture(100, 100, Qt::red));
         StartedProgram program(dir.path());
         TFrmTavix& w = program.w();
-        QTest::mousePress(w.ImgPhoto, Qt::LeftButton, {}, QPoint(10, 10));
+        const QPoint at = StagePointOf(w.ImgPhoto, QPoint(10, 10));
+        QTest::mousePress(w.ScoBxShow, Qt::LeftButton, {}, at);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-        QCOMPARE(w.ImgPhoto->cursor().shape(), Qt::ArrowCursor);
-        QTest::mouseRelease(w.ImgPhoto, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(w.ScoBxShow->cursor().shape(), Qt::ArrowCursor);
+        QTest::mouseRelease(w.ScoBxShow, Qt::LeftButton, {}, at);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
 };

@@ -189,10 +189,10 @@ private Q_SLOTS:
                                               {"HS", w.buttonOf(CategoryByPrefix("HS"))},
                                               {"ED", w.buttonOf(CategoryByPrefix("ED"))},
                                               {"NT", w.buttonOf(CategoryByPrefix("NT"))}};
-        const QHash<QString, TImage*> layers{{"GL", w.layerOf(CategoryByPrefix("GL"))},
-                                             {"HS", w.layerOf(CategoryByPrefix("HS"))},
-                                             {"ED", w.layerOf(CategoryByPrefix("ED"))},
-                                             {"NT", w.layerOf(CategoryByPrefix("NT"))}};
+        const QHash<QString, const StageLayer*> layers{{"GL", w.layerOf(CategoryByPrefix("GL"))},
+                                                       {"HS", w.layerOf(CategoryByPrefix("HS"))},
+                                                       {"ED", w.layerOf(CategoryByPrefix("ED"))},
+                                                       {"NT", w.layerOf(CategoryByPrefix("NT"))}};
         ClickControl(buttons[prefix]);
         QCOMPARE(SlotHints(w), (QStringList{"a.bmp", "b.jpg", kNoImage, kNoImage, kNoImage}));
         QVERIFY(AllPixelsNear(w.SlotItemImage[0]->Picture(), Qt::red));
@@ -219,7 +219,7 @@ private Q_SLOTS:
         QVERIFY(dir.writePackage(package));
         StartedProgram program(dir.path());
         TFrmTavix& w = program.w();
-        const QList<QPair<TImage*, TImage*>> rows{
+        const QList<QPair<TImage*, const StageLayer*>> rows{
             {w.buttonOf(CategoryByPrefix("HS")), w.layerOf(CategoryByPrefix("HS"))},
             {w.buttonOf(CategoryByPrefix("HD")), w.layerOf(CategoryByPrefix("HD"))},
             {w.buttonOf(CategoryByPrefix("GL")), w.layerOf(CategoryByPrefix("GL"))},

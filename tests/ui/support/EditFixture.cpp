@@ -7,10 +7,7 @@ namespace tavix::test {
 EditFixture::EditFixture() {
     platformGuard = std::make_unique<ScopedPlatform>(fake);
     window = std::make_unique<TFrmTavix>();
-    if (!window->GlassesBackup) {
-        window->GlassesBackup = std::make_unique<TImage>();
-        window->liveComposition().keepUnblended(window->stageIndexOf(window->glassesLayer()));
-    }
+    window->MakeGlassesBackup();
     window->State.EditLayer = window->layerOf(CategoryByPrefix("HS"));
 }
 

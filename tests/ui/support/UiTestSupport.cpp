@@ -10,31 +10,41 @@ void ClickControl(QWidget* control, QPoint pos) {
     QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, pos);
 }
 
-void SetLayer(TFrmTavix& w, const TImage* layer, const QImage& picture) {
+QPoint StagePointOf(const StageLayer* layer, QPoint local) {
+    return layer->pos() + local;
+}
+
+void ClickLayer(TFrmTavix& w, const StageLayer* layer, QPoint pos) {
+    if (pos == QPoint(-1, -1))
+        pos = QRect(QPoint(), layer->size()).center();
+    QTest::mouseClick(w.ScoBxShow, Qt::LeftButton, Qt::NoModifier, StagePointOf(layer, pos));
+}
+
+void SetLayer(TFrmTavix& w, const StageLayer* layer, const QImage& picture) {
     const int index = w.stageIndexOf(layer);
     w.liveComposition().setShown(index, picture, w.CaptureComposition().layer(index).place);
 }
 
-void SetLayer(TFrmTavix& w, const TImage* layer, const QImage& picture, const QRect& place) {
+void SetLayer(TFrmTavix& w, const StageLayer* layer, const QImage& picture, const QRect& place) {
     w.liveComposition().setShown(w.stageIndexOf(layer), picture, place);
 }
 
-void SetPlace(TFrmTavix& w, const TImage* layer, const QRect& place) {
+void SetPlace(TFrmTavix& w, const StageLayer* layer, const QRect& place) {
     w.liveComposition().setPlace(w.stageIndexOf(layer), place);
 }
 
-void MoveLayer(TFrmTavix& w, const TImage* layer, QPoint topLeft) {
+void MoveLayer(TFrmTavix& w, const StageLayer* layer, QPoint topLeft) {
     const int index = w.stageIndexOf(layer);
     QRect place = w.CaptureComposition().layer(index).place;
     place.moveTopLeft(topLeft);
     w.liveComposition().setPlace(index, place);
 }
 
-void SetVisible(TFrmTavix& w, const TImage* layer, bool visible) {
+void SetVisible(TFrmTavix& w, const StageLayer* layer, bool visible) {
     w.liveComposition().setVisible(w.stageIndexOf(layer), visible);
 }
 
-void ChangeLayer(TFrmTavix& w, const TImage* layer,
+void ChangeLayer(TFrmTavix& w, const StageLayer* layer,
                  const std::function<void(CompositionLayer&)>& change) {
     const int index = w.stageIndexOf(layer);
     std::vector<CompositionLayer> layers = w.CaptureComposition().layers();
