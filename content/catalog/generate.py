@@ -256,7 +256,7 @@ def hair(style, seed):
     body_fill = defs.radial([(0, shade(base, 0.3)), (0.3, shade(base, 0.08)), (0.6, base),
                              (0.82, shade(base, -0.3)), (1, shade(base, -0.35), 0)],
                             CX - 20, 80, max(st.length - 90, 200))
-    back, under, body, strands, front, shadow = [], [], [], [], [], []
+    back, body, strands, front, shadow = [], [], [], [], []
 
     def stroke(pts, colour, width, opacity, into):
         into.append(f'<path d="{smooth(pts)}" fill="none" stroke="{colour}" stroke-width="{width:.2f}" '
@@ -668,7 +668,6 @@ def necklace(kind, metal_colour, accent, seed):
     d = 40 if kind == "choker" else 100 if kind == "double" else 92
     cy = 8 + d
     if kind == "choker":
-        band = defs.linear([(0, shade(accent, 0.25)), (0.5, accent), (1, shade(accent, -0.5))], 0, 0, 0, 1, user=False)
         pts = chain_points(40, d)
         g.append(f'<path d="{smooth(pts)}" fill="none" stroke="#000000" stroke-width="11" opacity="0.15" transform="translate(0 3)"/>')
         g.append(f'<path d="{smooth(pts)}" fill="none" stroke="{accent}" stroke-width="9"/>')
