@@ -59,10 +59,10 @@ def portrait(bg1, bg2, skin, shadow, hair, shirt, collar, lips, eyes, brows_col,
                  f'stroke="#2A1810" stroke-width="3" stroke-linecap="round" opacity="0.2"/>')
     # face
     b.append(f'<ellipse cx="{cx}" cy="{cy}" rx="80" ry="106" fill="url(#face)"/>')
-    # close-cropped or tied-back hair with a high hairline, so the catalog's hair styles cover it
+    # close-cropped or tied-back hair, its hairline high in the middle so the catalog's hair styles cover it
     b.append(f'<path d="M{cx - 88} {cy + 4} C{cx - 100} {cy - 92} {cx - 62} {cy - 130} {cx} {cy - 130} '
-             f'C{cx + 62} {cy - 130} {cx + 100} {cy - 92} {cx + 88} {cy + 4} C{cx + 82} {cy - 46} {cx + 70} {cy - 72} {cx + 30} {cy - 82} '
-             f'C{cx + 10} {cy - 72} {cx - 30} {cy - 78} {cx - 58} {cy - 70} C{cx - 76} {cy - 58} {cx - 84} {cy - 30} {cx - 88} {cy + 4}z" fill="{hair}"/>')
+             f'C{cx + 62} {cy - 130} {cx + 100} {cy - 92} {cx + 88} {cy + 4} C{cx + 82} {cy - 40} {cx + 70} {cy - 62} {cx + 30} {cy - 78} '
+             f'C{cx + 10} {cy - 68} {cx - 30} {cy - 74} {cx - 58} {cy - 64} C{cx - 76} {cy - 50} {cx - 84} {cy - 26} {cx - 88} {cy + 4}z" fill="{hair}"/>')
     b.append(f'<path d="M{cx - 52} {cy - 104} C{cx - 20} {cy - 122} {cx + 30} {cy - 120} {cx + 56} {cy - 100}" fill="none" '
              f'stroke="#F6F2EA" stroke-width="8" stroke-linecap="round" opacity="0.12"/>')
     # brows, eyes, nose, mouth
