@@ -30,19 +30,39 @@ def portrait(bg1, bg2, skin, shadow, hair, shirt, collar, lips, eyes, brows_col,
         b.append(f'<path d="M{cx - 90} 150 C{cx - 120} 300 {cx - 110} 380 {cx - 80} 430 H{cx + 80} C{cx + 110} 380 {cx + 120} 300 {cx + 90} 150z" fill="{hair}"/>')
     # shoulders and clothes
     b.append(f'<path d="M20 500 C30 400 100 360 170 345 L262 345 C332 360 410 400 420 500z" fill="{shirt}"/>')
-    b.append(f'<path d="M{cx - 40} 330 L{cx - 40} 370 C{cx - 20} 400 {cx + 20} 400 {cx + 40} 370 L{cx + 40} 330z" fill="{shadow}"/>')
-    b.append(f'<path d="M{cx - 46} 350 L{cx} 420 L{cx + 46} 350 L{cx + 56} 356 L{cx} 440 L{cx - 56} 356z" fill="{collar}"/>')
+    if long_hair:
+        # an open, rounded neckline: a necklace lies on skin, over the collarbones
+        b.append(f'<path d="M{cx - 86} 350 C{cx - 60} 436 {cx + 60} 436 {cx + 86} 350 L{cx + 40} 330 L{cx - 40} 330z" fill="{shadow}"/>')
+        for s in (-1, 1):
+            b.append(f'<path d="M{cx + s * 10} 384 C{cx + s * 30} 376 {cx + s * 52} 372 {cx + s * 72} 368" fill="none" '
+                     f'stroke="#2A1810" stroke-width="3" stroke-linecap="round" opacity="0.16"/>')
+            b.append(f'<path d="M{cx + s * 12} 380 C{cx + s * 30} 372 {cx + s * 52} 368 {cx + s * 70} 364" fill="none" '
+                     f'stroke="{skin}" stroke-width="2.5" stroke-linecap="round" opacity="0.3"/>')
+        b.append(f'<path d="M{cx - 86} 350 C{cx - 60} 436 {cx + 60} 436 {cx + 86} 350" fill="none" stroke="{collar}" '
+                 f'stroke-width="6" stroke-linecap="round"/>')
+    else:
+        # a shirt under the jumper: its collar stands round the neck, where a tie's knot sits
+        b.append(f'<path d="M{cx - 40} 330 L{cx - 40} 370 C{cx - 20} 400 {cx + 20} 400 {cx + 40} 370 L{cx + 40} 330z" fill="{shadow}"/>')
+        b.append(f'<path d="M{cx - 42} 330 L{cx - 50} 348 L{cx} 436 L{cx + 50} 348 L{cx + 42} 330 L{cx} 352z" fill="{collar}"/>')
+        b.append(f'<path d="M{cx} 360 L{cx} 436" stroke="#2A1810" stroke-width="1.5" opacity="0.15"/>')
+        for s in (-1, 1):
+            wing = (f'M{cx + s * 40} 322 L{cx + s * 3} 356 L{cx + s * 18} 384 L{cx + s * 50} 346z')
+            b.append(f'<path d="{wing}" fill="#2A1810" opacity="0.12" transform="translate({s * 2} 3)"/>')
+            b.append(f'<path d="{wing}" fill="{collar}" stroke="#2A1810" stroke-opacity="0.25" stroke-width="1.2" stroke-linejoin="round"/>')
+        b.append(f'<path d="M{cx - 46} 350 L{cx} 430 L{cx + 46} 350 L{cx + 56} 356 L{cx} 448 L{cx - 56} 356z" fill="#2A1810" opacity="0.22"/>')
     # neck
     b.append(f'<path d="M{cx - 38} 280 L{cx - 40} 360 C{cx - 20} 380 {cx + 20} 380 {cx + 40} 360 L{cx + 38} 280z" fill="{shadow}"/>')
     # ears
     for s in (-1, 1):
         b.append(f'<ellipse cx="{cx + s * 82}" cy="{cy + 10}" rx="14" ry="24" fill="{shadow}"/>')
+        b.append(f'<path d="M{cx + s * 86} {cy - 6} C{cx + s * 92} {cy + 2} {cx + s * 92} {cy + 18} {cx + s * 84} {cy + 26}" fill="none" '
+                 f'stroke="#2A1810" stroke-width="3" stroke-linecap="round" opacity="0.2"/>')
     # face
     b.append(f'<ellipse cx="{cx}" cy="{cy}" rx="80" ry="106" fill="url(#face)"/>')
-    # close-cropped or tied-back hair, so the catalog's hair styles can go on top
+    # close-cropped or tied-back hair, its hairline high in the middle so the catalog's hair styles cover it
     b.append(f'<path d="M{cx - 88} {cy + 4} C{cx - 100} {cy - 92} {cx - 62} {cy - 130} {cx} {cy - 130} '
-             f'C{cx + 62} {cy - 130} {cx + 100} {cy - 92} {cx + 88} {cy + 4} C{cx + 82} {cy - 40} {cx + 70} {cy - 62} {cx + 30} {cy - 72} '
-             f'C{cx + 10} {cy - 60} {cx - 30} {cy - 66} {cx - 58} {cy - 58} C{cx - 76} {cy - 48} {cx - 84} {cy - 26} {cx - 88} {cy + 4}z" fill="{hair}"/>')
+             f'C{cx + 62} {cy - 130} {cx + 100} {cy - 92} {cx + 88} {cy + 4} C{cx + 82} {cy - 40} {cx + 70} {cy - 62} {cx + 30} {cy - 78} '
+             f'C{cx + 10} {cy - 68} {cx - 30} {cy - 74} {cx - 58} {cy - 64} C{cx - 76} {cy - 50} {cx - 84} {cy - 26} {cx - 88} {cy + 4}z" fill="{hair}"/>')
     b.append(f'<path d="M{cx - 52} {cy - 104} C{cx - 20} {cy - 122} {cx + 30} {cy - 120} {cx + 56} {cy - 100}" fill="none" '
              f'stroke="#F6F2EA" stroke-width="8" stroke-linecap="round" opacity="0.12"/>')
     # brows, eyes, nose, mouth
