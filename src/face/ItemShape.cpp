@@ -1,6 +1,7 @@
 // Where an item is drawn in its picture: the rules' default when the catalog gives no anchors.
 
 #include "face/Fitting.h"
+#include "imaging/Alpha.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -31,7 +32,9 @@ struct Region {
 } // namespace
 
 QRectF NonWhiteExtent(const QImage& source) {
-    const QImage picture = source.convertToFormat(QImage::Format_RGB32);
+    // A transparent item is read as it looks on white: its see-through parts are empty, as a
+    // keyed item's white is.
+    const QImage picture = FlattenOntoWhite(source);
     int left = picture.width(), right = -1, top = picture.height(), bottom = -1;
     for (int y = 0; y < picture.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
@@ -50,7 +53,9 @@ QRectF NonWhiteExtent(const QImage& source) {
 }
 
 std::optional<ItemAnchors> FindLensOpenings(const QImage& source) {
-    const QImage picture = source.convertToFormat(QImage::Format_RGB32);
+    // A transparent item is read as it looks on white: its see-through parts are empty, as a
+    // keyed item's white is.
+    const QImage picture = FlattenOntoWhite(source);
     const int w = picture.width();
     const int h = picture.height();
     if (w < 3 || h < 3)

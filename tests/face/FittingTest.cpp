@@ -318,5 +318,33 @@ TEST(ItemShape, FindsTwoLensOpeningsOnlyWhenTheyAreThere) {
     EXPECT_FALSE(FindLensOpenings(white));
 }
 
+// A transparent item (premultiplied, clear all round) is measured as it looks on white: the
+// clear pixels are empty, not black, so its extent and lens openings are those of its drawing.
+TEST(ItemShape, ATransparentItemIsReadAsItLooksOnWhite) {
+    const QImage keyed = test::DrawGlasses({.size = {200, 80},
+                                            .left = {50, 40},
+                                            .right = {150, 40},
+                                            .rim = {30, 25},
+                                            .bridgeRise = 0,
+                                            .pen = 4});
+    QImage clear(keyed.size(), QImage::Format_ARGB32_Premultiplied);
+    clear.fill(Qt::transparent);
+    for (int y = 0; y < keyed.height(); ++y) {
+        const auto* s = reinterpret_cast<const QRgb*>(keyed.constScanLine(y));
+        auto* d = reinterpret_cast<QRgb*>(clear.scanLine(y));
+        for (int x = 0; x < keyed.width(); ++x)
+            d[x] = (s[x] & 0xFFFFFFu) == 0xFFFFFFu ? 0u : s[x];
+    }
+    EXPECT_EQ(NonWhiteExtent(clear), NonWhiteExtent(keyed));
+    const auto lenses = FindLensOpenings(clear);
+    ASSERT_TRUE(lenses);
+    EXPECT_NEAR(lenses->first.x(), 50, 1);
+    EXPECT_NEAR(lenses->second.x(), 150, 1);
+    // Nothing drawn at all: no extent, as a white picture.
+    QImage empty(5, 5, QImage::Format_ARGB32_Premultiplied);
+    empty.fill(Qt::transparent);
+    EXPECT_TRUE(NonWhiteExtent(empty).isEmpty());
+}
+
 } // namespace
 } // namespace tavix
