@@ -370,8 +370,8 @@ public:
     // For the frame's columns [x0, x1).
     UnturnedSampler(const QImage& source, const Frame& f, bool mirrored, std::int64_t x0,
                     std::int64_t x1)
-        : bits_(source.constBits()), stride_(source.bytesPerLine()), sh_(source.height()),
-          toSourceY_(source.height() / f.height) {
+        : mirrored_(mirrored), bits_(source.constBits()), stride_(source.bytesPerLine()),
+          sh_(source.height()), toSourceY_(source.height() / f.height) {
         const int sw = source.width();
         const double toSourceX = sw / f.width;
         const auto n = static_cast<std::size_t>(std::max<std::int64_t>(0, x1 - x0));
@@ -403,17 +403,57 @@ public:
         vertical_.assign(columns_ * 4, 0);
     }
 
-    // Frame row r into out[0, n) for the n columns given: premultiplied pixels.
-    void row(std::int64_t r, std::uint32_t* out) {
+    // Frame row r for the n columns given: premultiplied pixels into out[from, to); the rest of
+    // the row is clear, left unwritten. Clear margins of the source rows cost a plain scan only.
+    void row(std::int64_t r, std::uint32_t* out, std::size_t& from, std::size_t& to) {
+        from = to = 0;
         const std::int64_t Y = Fixed256((static_cast<double>(r) + 0.5) * toSourceY_ - 0.5);
         const int iy = static_cast<int>(std::clamp<std::int64_t>(Y >> 8, -1, sh_));
         const auto ty = static_cast<std::uint16_t>(Y & 255);
-        const uchar* a = bits_ + stride_ * std::clamp(iy, 0, sh_ - 1) + first_ * 4;
-        const uchar* b = bits_ + stride_ * std::clamp(iy + 1, 0, sh_ - 1) + first_ * 4;
-        BlendRows(a, b, ty, vertical_.data(), columns_ * 4);
+        const auto* ra =
+            reinterpret_cast<const std::uint32_t*>(bits_ + stride_ * std::clamp(iy, 0, sh_ - 1)) +
+            first_;
+        const auto* rb = reinterpret_cast<const std::uint32_t*>(
+                             bits_ + stride_ * std::clamp(iy + 1, 0, sh_ - 1)) +
+                         first_;
+        // The columns [lo, hi] where either row has anything.
+        std::size_t lo = 0;
+        std::size_t hi = columns_;
+        while (lo < hi && (ra[lo] | rb[lo]) == 0)
+            ++lo;
+        while (hi > lo && (ra[hi - 1] | rb[hi - 1]) == 0)
+            --hi;
+        if (lo == hi)
+            return;
+        --hi;
+        // The targets whose two columns reach into [lo, hi]: the columns run one way along the
+        // row, and each tap's b lies at or right of its a.
+        const auto ilo = static_cast<int>(lo);
+        const auto ihi = static_cast<int>(hi);
+        const auto begin = taps_.begin();
+        const auto end = taps_.end();
+        if (!mirrored_) {
+            from = static_cast<std::size_t>(
+                std::partition_point(begin, end, [&](const Tap& t) { return t.b < ilo; }) - begin);
+            to = static_cast<std::size_t>(
+                std::partition_point(begin, end, [&](const Tap& t) { return t.a <= ihi; }) - begin);
+        } else {
+            from = static_cast<std::size_t>(
+                std::partition_point(begin, end, [&](const Tap& t) { return t.a > ihi; }) - begin);
+            to = static_cast<std::size_t>(
+                std::partition_point(begin, end, [&](const Tap& t) { return t.b >= ilo; }) - begin);
+        }
+        if (from >= to) {
+            from = to = 0;
+            return;
+        }
+        // One clear column on each side: a tap may take a share of it.
+        const std::size_t c0 = lo > 0 ? lo - 1 : 0;
+        const std::size_t c1 = std::min(columns_, hi + 2);
+        BlendRows(reinterpret_cast<const uchar*>(ra + c0), reinterpret_cast<const uchar*>(rb + c0),
+                  ty, vertical_.data() + c0 * 4, (c1 - c0) * 4);
         const std::uint16_t* v = vertical_.data();
-        const std::size_t n = taps_.size();
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = from; i < to; ++i) {
             const Tap& t = taps_[i];
             std::uint64_t pa = 0;
             std::uint64_t pb = 0;
@@ -452,6 +492,7 @@ private:
         int b = 0;
         std::uint32_t weight = 0; // of b, in 1/256
     };
+    bool mirrored_;
     const uchar* bits_;
     qsizetype stride_;
     int sh_;
@@ -468,8 +509,14 @@ QImage RenderUnturned(const QImage& source, const Frame& f, bool mirrored, const
     const int h = static_cast<int>(region.y1 - region.y0);
     QImage out = NewImage(w, h, QImage::Format_ARGB32_Premultiplied);
     UnturnedSampler sampler(source, f, mirrored, region.x0, region.x1);
-    for (int j = 0; j < h; ++j)
-        sampler.row(region.y0 + j, reinterpret_cast<std::uint32_t*>(out.scanLine(j)));
+    for (int j = 0; j < h; ++j) {
+        auto* d = reinterpret_cast<std::uint32_t*>(out.scanLine(j));
+        std::size_t from = 0;
+        std::size_t to = 0;
+        sampler.row(region.y0 + j, d, from, to);
+        std::fill(d, d + from, 0u);
+        std::fill(d + to, d + w, 0u);
+    }
     return out;
 }
 
@@ -612,10 +659,13 @@ void DrawUnturnedOver(QImage& target, const QImage& source, const Frame& f, bool
     UnturnedSampler sampler(source, f, mirrored, region.x0, region.x1);
     std::vector<std::uint32_t> row(static_cast<std::size_t>(w));
     for (std::int64_t y = region.y0; y < region.y1; ++y) {
-        sampler.row(y, row.data());
+        std::size_t from = 0;
+        std::size_t to = 0;
+        sampler.row(y, row.data(), from, to);
         auto* d = reinterpret_cast<std::uint32_t*>(target.scanLine(static_cast<int>(top + y))) +
                   (left + region.x0);
-        OverRow(d, row.data(), w, static_cast<std::uint32_t>(opacity));
+        OverRow(d + from, row.data() + from, static_cast<int>(to - from),
+                static_cast<std::uint32_t>(opacity));
     }
 }
 

@@ -60,6 +60,24 @@ QImage WavyItem(int width, int height, double phase) {
     return image;
 }
 
+// The same with clear margins, a clear hole and a single lit pixel amid clear rows: what an item
+// with its background taken out looks like.
+QImage WavyCutOut(int width, int height, double phase) {
+    QImage image = WavyItem(width, height, phase);
+    for (int y = 0; y < height; ++y) {
+        auto* p = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const bool margin = x < width / 5 || x >= width - width / 6 || y < height / 4;
+            const bool hole = std::abs(x - width / 2) < width / 8 && std::abs(y - height / 2) < 3;
+            if (margin || hole || (y >= height - 5 && y < height - 1))
+                p[x] = 0;
+        }
+        if (y == height - 3)
+            p[width / 3] = 0xff204060u;
+    }
+    return image;
+}
+
 QImage Filled(int width, int height, QImage::Format format, std::uint32_t pixel) {
     QImage image(width, height, format);
     image.fill(pixel);
@@ -426,6 +444,15 @@ TEST(TransparentLayer, UnturnedDrawsAsTheGeneralWay) {
         {"cut by all four edges", WavyItem(60, 50, 6), {-7, -5, 60, 50}, 2, false, 255, false},
         {"one pixel picture", WavyItem(1, 1, 7), {3, 3, 9, 5}, 2, false, 255, false},
         {"shown one pixel", WavyItem(5, 4, 8), {10, 8, 1, 1}, 4, true, 255, false},
+        {"cut out, enlarged", WavyCutOut(40, 30, 11), {5, 4, 40, 30}, 2, false, 255, false},
+        {"cut out, reduced, mirrored", WavyCutOut(70, 50, 12), {6, 3, 44, 31}, 1, true, 255, false},
+        {"cut out, enlarged, mirrored",
+         WavyCutOut(40, 30, 13),
+         {-2, 4, 40, 30},
+         3,
+         true,
+         90,
+         false},
         {"with its shadow", WavyItem(40, 30, 9), {5, 4, 40, 30}, 2, false, 200, true},
         {"mirrored with its shadow", WavyItem(40, 30, 10), {-3, 4, 40, 30}, 3, true, 255, true},
     };
