@@ -8,6 +8,7 @@
 //                                               12-MP photo shown and analysed
 //   tavix_bench --items-peak-rss DIR            prints VmHWM with a 12-MP photo and nine
 //                                               2000 x 2000 items shown
+//   tavix_bench --transparent-items-peak-rss DIR  the same with nine transparent items
 //   tavix_bench --tracker-figures               prints the live mirror's figures: the camera
 //                                               window drawing a look on the recorded sequence
 //   TAVIX_BENCH_DATA=DIR tavix_bench [benchmark flags]
@@ -315,25 +316,26 @@ void BM_Shadow2000(benchmark::State& state) {
 }
 BENCHMARK(BM_Shadow2000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
-// A transparent item of 2000 x 2000 drawn over a photo, as a composite at scale 4 draws a layer
-// shown at 500 x 500: the ring of Necklace2000 with its white taken out (each pixel's lightest
-// share becomes transparency, so flattened onto white it is the keyed ring again).
-const QImage& TransparentNecklace2000() {
-    static const QImage item = [] {
-        const QImage& keyed = Necklace2000();
-        QImage out(keyed.size(), QImage::Format_ARGB32_Premultiplied);
-        for (int y = 0; y < keyed.height(); ++y) {
-            const auto* s = reinterpret_cast<const std::uint32_t*>(keyed.constScanLine(y));
-            auto* d = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
-            for (int x = 0; x < keyed.width(); ++x) {
-                const std::uint32_t r = (s[x] >> 16) & 0xffu, g = (s[x] >> 8) & 0xffu,
-                                    b = s[x] & 0xffu;
-                const std::uint32_t m = std::min({r, g, b});
-                d[x] = ((255u - m) << 24) | ((r - m) << 16) | ((g - m) << 8) | (b - m);
-            }
+// A keyed picture with its white taken out: each pixel's lightest share becomes transparency, so
+// flattened onto white it is the keyed picture again.
+QImage WhiteTakenOut(const QImage& keyed) {
+    QImage out(keyed.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < keyed.height(); ++y) {
+        const auto* s = reinterpret_cast<const std::uint32_t*>(keyed.constScanLine(y));
+        auto* d = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+        for (int x = 0; x < keyed.width(); ++x) {
+            const std::uint32_t r = (s[x] >> 16) & 0xffu, g = (s[x] >> 8) & 0xffu, b = s[x] & 0xffu;
+            const std::uint32_t m = std::min({r, g, b});
+            d[x] = ((255u - m) << 24) | ((r - m) << 16) | ((g - m) << 8) | (b - m);
         }
-        return out;
-    }();
+    }
+    return out;
+}
+
+// A transparent item of 2000 x 2000 drawn over a photo, as a composite at scale 4 draws a layer
+// shown at 500 x 500: the ring of Necklace2000 with its white taken out.
+const QImage& TransparentNecklace2000() {
+    static const QImage item = WhiteTakenOut(Necklace2000());
     return item;
 }
 
@@ -603,6 +605,91 @@ void BM_NudgeLargeItem(benchmark::State& state) {
     w.State.EditLayer = w.ImgPhoto;
 }
 BENCHMARK(BM_NudgeLargeItem)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// --- (11) items with transparency: a 2000 x 2000 one nudged over the 12-MP photo, a full look
+// of them saved at scale 4 ---
+
+// The look of LargeItems() with their white taken out: nine 2000 x 2000 transparent items.
+const std::vector<QImage>& LargeTransparentItems() {
+    static const std::vector<QImage> items = [] {
+        std::vector<QImage> out;
+        for (const QImage& keyed : LargeItems())
+            out.push_back(WhiteTakenOut(keyed));
+        return out;
+    }();
+    return items;
+}
+
+// One nudge of a transparent 2000 x 2000 necklace over the 12-MP photo and the stage's repaint
+// after it (drawn smoothly, with its shadow); run once more with QT_SCALE_FACTOR=2.
+void BM_NudgeTransparentItem(benchmark::State& state) {
+    TFrmTavix& w = HugePhotoWindow();
+    const StageLayer* necklace = w.layerOf(CategoryByPrefix("NL"));
+    ShowLargeItem(w, necklace, LargeTransparentItems().front());
+    if (!necklace->data().transparent)
+        state.SkipWithError("the item did not become a transparent layer");
+    w.State.EditLayer = necklace;
+    w.ScoBxShow->repaint();
+    bool right = true;
+    for (auto _ : state) {
+        const int before = necklace->Left();
+        if (right)
+            w.ImgBtNarrowRClick();
+        else
+            w.ImgBtNarrowLClick();
+        w.ScoBxShow->repaint();
+        if (necklace->Left() == before)
+            state.SkipWithError("the nudge did not move the item");
+        right = !right;
+    }
+    w.liveComposition().setVisible(w.stageIndexOf(necklace), false);
+    w.State.EditLayer = w.ImgPhoto;
+}
+BENCHMARK(BM_NudgeTransparentItem)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// The save scene of (3) with its nine items made transparent: the same photo, places and
+// pictures, their white taken out.
+const Composition& TransparentLook() {
+    static const Composition look = [] {
+        TFrmTavix& w = HugePhotoWindow();
+        Composition c = w.CaptureComposition();
+        const int photo = w.stageIndexOf(w.ImgPhoto);
+        c.setPlace(photo, QRect(Scene().photoShown.left, Scene().photoShown.top,
+                                Scene().photoShown.width, Scene().photoShown.height));
+        const std::vector<const StageLayer*> layers = ItemLayers(w);
+        for (std::size_t i = 0; i < layers.size() && i < Scene().layers.size(); ++i) {
+            const LayerGeometry& g = Scene().layers[i].geometry;
+            const int index = w.stageIndexOf(layers[i]);
+            c.setShown(index, WhiteTakenOut(Scene().layers[i].picture),
+                       QRect(g.left, g.top, g.width, g.height));
+            c.setVisible(index, true);
+        }
+        return c;
+    }();
+    return look;
+}
+
+// Saving that look at scale 4 as the save button does: composed and encoded in one pass.
+void BM_SaveScale4Transparent(benchmark::State& state) {
+    const Composition& look = TransparentLook();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RenderCompositeJpeg(look, 4, 100).size());
+}
+BENCHMARK(BM_SaveScale4Transparent)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// Its reference: cjpeg at quality 100 of the same composite, written once beside the inputs.
+void BM_CjpegTransparentComposite(benchmark::State& state) {
+    const QString ppm = DataPath(QStringLiteral("composite-transparent.ppm"));
+    if (!QFileInfo::exists(ppm) && !WritePpm(ppm, RenderComposite(TransparentLook(), 4))) {
+        state.SkipWithError("cannot write the transparent look's composite");
+        return;
+    }
+    ToolTimer tool(state);
+    for (auto _ : state)
+        tool.run(
+            {"cjpeg", "-quality", "100", "-baseline", "-outfile", "/dev/null", ppm.toStdString()});
+}
+BENCHMARK(BM_CjpegTransparentComposite)->Unit(benchmark::kMillisecond);
 
 // --- (8) the face: analysing a shown 12-MP photo, a camera frame analysed and fitted from its
 // last box, and start-up with the model present ---
@@ -908,13 +995,14 @@ int PrintCatalogPeakRss(const QString& tree) {
 
 // The 12-MP photo on the stage with a 2000 x 2000 keyed item on every item layer, painted, in
 // a process of its own.
-int PrintItemsPeakRss() {
+int PrintItemsPeakRss(bool transparent) {
     TFrmTavix& w = HugePhotoWindow();
     const std::vector<const StageLayer*> layers = ItemLayers(w);
-    if (layers.size() != LargeItems().size())
+    const std::vector<QImage>& items = transparent ? LargeTransparentItems() : LargeItems();
+    if (layers.size() != items.size())
         return 1;
     for (std::size_t i = 0; i < layers.size(); ++i)
-        ShowLargeItem(w, layers[i], LargeItems()[i]);
+        ShowLargeItem(w, layers[i], items[i]);
     w.repaint();
     std::printf("peak_rss_kib %ld\n", PeakRssKiB());
     return 0;
@@ -968,7 +1056,11 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && std::strcmp(argv[1], "--items-peak-rss") == 0) {
         qputenv("TAVIX_BENCH_DATA", argv[2]);
-        return tavix::bench::PrintItemsPeakRss();
+        return tavix::bench::PrintItemsPeakRss(false);
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--transparent-items-peak-rss") == 0) {
+        qputenv("TAVIX_BENCH_DATA", argv[2]);
+        return tavix::bench::PrintItemsPeakRss(true);
     }
     if (argc == 3 && std::strcmp(argv[1], "--face-peak-rss") == 0) {
         qputenv("TAVIX_BENCH_DATA", argv[2]);

@@ -60,6 +60,9 @@ zoompeak2=$(QT_SCALE_FACTOR=2 "$build/bench/tavix_bench" --zoom-peak-rss "$data"
 facepeak=$("$build/bench/tavix_bench" --face-peak-rss "$data" | awk '/peak_rss_kib/ {print $2}')
 # The 12-MP photo with a 2000 x 2000 item on each of the nine item layers, in a process of its own.
 itemspeak=$("$build/bench/tavix_bench" --items-peak-rss "$data" | awk '/peak_rss_kib/ {print $2}')
+# The same with nine transparent items.
+transpeak=$("$build/bench/tavix_bench" --transparent-items-peak-rss "$data" \
+  | awk '/peak_rss_kib/ {print $2}')
 # The launches (start-ups, the model read and the way to the fit button) in a process of their
 # own, as the program starts in a fresh one: beside the other figures' windows, caches and loaded
 # model they paid for events and memory no launch meets.
@@ -76,13 +79,13 @@ TAVIX_BENCH_DATA=$data "$build/bench/tavix_bench" --benchmark_filter="$launches"
 # The nudge again on a display of ratio 2 (a process's ratio is fixed), beside its reference.
 json2=$build/bench-result-ratio2.json
 QT_SCALE_FACTOR=2 TAVIX_BENCH_DATA=$data "$build/bench/tavix_bench" \
-  --benchmark_filter='BM_NudgeLargeItem|BM_Djpeg1|BM_DjpegLaunch' \
+  --benchmark_filter='BM_NudgeLargeItem|BM_NudgeTransparentItem|BM_Djpeg1|BM_DjpegLaunch' \
   --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
   --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true \
   --benchmark_out="$json2" --benchmark_out_format=json --benchmark_format=console >&2
 
 python3 - "$json" "$peak" "$reps" "$zoompeak" "$zoompeak2" "$catpeak_sample" "$catpeak_big" \
-  "$packpeak" "${facepeak:-0}" "$json2" "${itemspeak:-0}" "$json3" <<'PY'
+  "$packpeak" "${facepeak:-0}" "$json2" "${itemspeak:-0}" "$json3" "${transpeak:-0}" <<'PY'
 import json, sys
 
 peak_kib = int(sys.argv[2])
@@ -106,6 +109,7 @@ def tools(t):
         "djpeg x1": t["BM_Djpeg1"] - t["BM_DjpegLaunch"],
         "djpeg x1 @2": t["BM_Djpeg1@2"] - t["BM_DjpegLaunch@2"],
         "cjpeg -q100": t["BM_CjpegComposite"] - t["BM_CjpegLaunch"],
+        "cjpeg transp": t["BM_CjpegTransparentComposite"] - t["BM_CjpegLaunch"],
         "copy 2000^2": t["BM_Copy2000"],
         "album of 5": t["BM_Startup5"],
         "album page": t["BM_AlbumPage"],
@@ -144,6 +148,9 @@ rows = [
     ("  the model read alone", "BM_FaceModelRead", "start+model", None),
     ("10 nudge 2000^2 item on 12 MP", "BM_NudgeLargeItem", "djpeg x1", 0.1),
     ("   the same, display ratio 2", "BM_NudgeLargeItem@2", "djpeg x1 @2", 0.1),
+    ("12 nudge 2000^2 transparent item", "BM_NudgeTransparentItem", "djpeg x1", 0.1),
+    ("   the same, display ratio 2", "BM_NudgeTransparentItem@2", "djpeg x1 @2", 0.1),
+    ("12 save scale 4, nine transparent", "BM_SaveScale4Transparent", "cjpeg transp", 1.5),
     ("11 open a look, 12 MP + 9 items", "BM_OpenLook", "djpeg x1", 1.5),
     ("11 history page among 200 looks", "BM_HistoryPage", "album page", 1.2),
     ("11 compare window, four looks", "BM_CompareFourLooks", "djpeg x1", 1.0),
@@ -181,6 +188,9 @@ print(f"{'8 peak RSS, face model + 12 MP':32} {face_mb:8.1f}MB {'':31} {'':31} {
 items_mb = int(sys.argv[11]) / 1024
 print(f"{'10 peak RSS, 12 MP + 9 x 2000^2':32} {items_mb:8.1f}MB {'':31} {'':31} {'':12} {'<=300':>6}  "
       + ("PASS" if 0 < items_mb <= 300 else "MISS"))
+trans_mb = int(sys.argv[13]) / 1024
+print(f"{'12 peak RSS, 12 MP + 9 transp.':32} {trans_mb:8.1f}MB {'':31} {'':31} {'':12} {'<=400':>6}  "
+      + ("PASS" if 0 < trans_mb <= 400 else "MISS"))
 print(f"\nmedians of {sys.argv[3]} randomly interleaved repetitions; tool launch taken off "
       f"(wall/cpu): djpeg {wall['BM_DjpegLaunch']:.1f}/{cpu['BM_DjpegLaunch']:.1f} ms, "
       f"cjpeg {wall['BM_CjpegLaunch']:.1f}/{cpu['BM_CjpegLaunch']:.1f} ms; "

@@ -230,6 +230,7 @@ private:
         o.item.mirrored = layer.mirrored;
         o.item.opacity = layer.opacity;
         o.item.dropShadow = layer.dropShadow;
+        o.cache.setKeepDrawn(false);
         return o;
     }
 

@@ -355,6 +355,171 @@ QImage RenderTurned(const TurnedSampler& sampler, const QImage& source, bool mir
     return out;
 }
 
+// The position v (in source pixels, above -4) in 1/256 of a pixel, floored.
+inline std::int64_t Fixed256(double v) {
+    return static_cast<std::int64_t>(v * 256 + 1024.0) - 1024;
+}
+
+// An unturned layer (angle 0, mirrored or not) sampled with the same fixed-point bilinear weights
+// as the turned one, but separably: each target column's two source columns and weight are found
+// once per draw; each target row first blends its two source rows over the columns it reads
+// (16 bits a channel, exact), then each pixel blends two of those. Every pixel of an unturned
+// rectangle lies wholly inside it, so no edge needs a coverage.
+class UnturnedSampler {
+public:
+    // For the frame's columns [x0, x1).
+    UnturnedSampler(const QImage& source, const Frame& f, bool mirrored, std::int64_t x0,
+                    std::int64_t x1)
+        : mirrored_(mirrored), bits_(source.constBits()), stride_(source.bytesPerLine()),
+          sh_(source.height()), toSourceY_(source.height() / f.height) {
+        const int sw = source.width();
+        const double toSourceX = sw / f.width;
+        const auto n = static_cast<std::size_t>(std::max<std::int64_t>(0, x1 - x0));
+        taps_.resize(n);
+        int lo = sw - 1;
+        int hi = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            double u = (static_cast<double>(x0 + static_cast<std::int64_t>(i)) + 0.5) * toSourceX;
+            if (mirrored)
+                u = sw - u;
+            const std::int64_t X = Fixed256(u - 0.5);
+            const int ix = static_cast<int>(std::clamp<std::int64_t>(X >> 8, -1, sw));
+            Tap& t = taps_[i];
+            t.a = std::clamp(ix, 0, sw - 1);
+            t.b = std::clamp(ix + 1, 0, sw - 1);
+            t.weight = static_cast<std::uint32_t>(X & 255);
+            lo = std::min(lo, std::min(t.a, t.b));
+            hi = std::max(hi, std::max(t.a, t.b));
+        }
+        if (n == 0)
+            lo = hi = 0;
+        first_ = lo;
+        for (Tap& t : taps_) {
+            t.a -= lo;
+            t.b -= lo;
+        }
+        columns_ = static_cast<std::size_t>(hi - lo + 1);
+        // Four 16-bit channels a column.
+        vertical_.assign(columns_ * 4, 0);
+    }
+
+    // Frame row r for the n columns given: premultiplied pixels into out[from, to); the rest of
+    // the row is clear, left unwritten. Clear margins of the source rows cost a plain scan only.
+    void row(std::int64_t r, std::uint32_t* out, std::size_t& from, std::size_t& to) {
+        from = to = 0;
+        const std::int64_t Y = Fixed256((static_cast<double>(r) + 0.5) * toSourceY_ - 0.5);
+        const int iy = static_cast<int>(std::clamp<std::int64_t>(Y >> 8, -1, sh_));
+        const auto ty = static_cast<std::uint16_t>(Y & 255);
+        const auto* ra =
+            reinterpret_cast<const std::uint32_t*>(bits_ + stride_ * std::clamp(iy, 0, sh_ - 1)) +
+            first_;
+        const auto* rb = reinterpret_cast<const std::uint32_t*>(
+                             bits_ + stride_ * std::clamp(iy + 1, 0, sh_ - 1)) +
+                         first_;
+        // The columns [lo, hi] where either row has anything.
+        std::size_t lo = 0;
+        std::size_t hi = columns_;
+        while (lo < hi && (ra[lo] | rb[lo]) == 0)
+            ++lo;
+        while (hi > lo && (ra[hi - 1] | rb[hi - 1]) == 0)
+            --hi;
+        if (lo == hi)
+            return;
+        --hi;
+        // The targets whose two columns reach into [lo, hi]: the columns run one way along the
+        // row, and each tap's b lies at or right of its a.
+        const auto ilo = static_cast<int>(lo);
+        const auto ihi = static_cast<int>(hi);
+        const auto begin = taps_.begin();
+        const auto end = taps_.end();
+        if (!mirrored_) {
+            from = static_cast<std::size_t>(
+                std::partition_point(begin, end, [&](const Tap& t) { return t.b < ilo; }) - begin);
+            to = static_cast<std::size_t>(
+                std::partition_point(begin, end, [&](const Tap& t) { return t.a <= ihi; }) - begin);
+        } else {
+            from = static_cast<std::size_t>(
+                std::partition_point(begin, end, [&](const Tap& t) { return t.a > ihi; }) - begin);
+            to = static_cast<std::size_t>(
+                std::partition_point(begin, end, [&](const Tap& t) { return t.b >= ilo; }) - begin);
+        }
+        if (from >= to) {
+            from = to = 0;
+            return;
+        }
+        // One clear column on each side: a tap may take a share of it.
+        const std::size_t c0 = lo > 0 ? lo - 1 : 0;
+        const std::size_t c1 = std::min(columns_, hi + 2);
+        BlendRows(reinterpret_cast<const uchar*>(ra + c0), reinterpret_cast<const uchar*>(rb + c0),
+                  ty, vertical_.data() + c0 * 4, (c1 - c0) * 4);
+        const std::uint16_t* v = vertical_.data();
+        for (std::size_t i = from; i < to; ++i) {
+            const Tap& t = taps_[i];
+            std::uint64_t pa = 0;
+            std::uint64_t pb = 0;
+            std::memcpy(&pa, v + static_cast<std::size_t>(t.a) * 4, 8);
+            std::memcpy(&pb, v + static_cast<std::size_t>(t.b) * 4, 8);
+            if ((pa | pb) == 0) {
+                out[i] = 0; // clear on both sides: the commonest case around an item
+                continue;
+            }
+            // Two channels a 64-bit word, 32 bits each: blue and red, green and alpha.
+            constexpr std::uint64_t kLanes = 0x0000ffff0000ffffull;
+            constexpr std::uint64_t kHalf = 0x0000800000008000ull;
+            const std::uint64_t wa = 256u - t.weight;
+            const std::uint64_t wb = t.weight;
+            const std::uint64_t br = ((pa & kLanes) * wa + (pb & kLanes) * wb + kHalf) >> 16;
+            const std::uint64_t ga =
+                (((pa >> 16) & kLanes) * wa + ((pb >> 16) & kLanes) * wb + kHalf) >> 16;
+            const std::uint64_t p =
+                (br & 0x000000ff000000ffull) | ((ga & 0x000000ff000000ffull) << 8);
+            out[i] = static_cast<std::uint32_t>(p) | static_cast<std::uint32_t>(p >> 16);
+        }
+    }
+
+private:
+    // v[k] = a[k] * (256 - t) + b[k] * t for k < count: the two source rows blended, in 1/256.
+    static void BlendRows(const uchar* a, const uchar* b, std::uint16_t t, std::uint16_t* v,
+                          std::size_t count) {
+        // A plain loop: the compiler makes it wide.
+        const auto wa = static_cast<std::uint16_t>(256 - t);
+        for (std::size_t k = 0; k < count; ++k)
+            v[k] = static_cast<std::uint16_t>(a[k] * wa + b[k] * t);
+    }
+
+    struct Tap {
+        int a = 0; // the two source columns, from first_
+        int b = 0;
+        std::uint32_t weight = 0; // of b, in 1/256
+    };
+    bool mirrored_;
+    const uchar* bits_;
+    qsizetype stride_;
+    int sh_;
+    double toSourceY_;
+    int first_ = 0;
+    std::size_t columns_ = 0;
+    std::vector<Tap> taps_;
+    std::vector<std::uint16_t> vertical_;
+};
+
+// The unturned item over `region` of the frame, as RenderTurned gives it.
+QImage RenderUnturned(const QImage& source, const Frame& f, bool mirrored, const Span& region) {
+    const int w = static_cast<int>(region.x1 - region.x0);
+    const int h = static_cast<int>(region.y1 - region.y0);
+    QImage out = NewImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    UnturnedSampler sampler(source, f, mirrored, region.x0, region.x1);
+    for (int j = 0; j < h; ++j) {
+        auto* d = reinterpret_cast<std::uint32_t*>(out.scanLine(j));
+        std::size_t from = 0;
+        std::size_t to = 0;
+        sampler.row(region.y0 + j, d, from, to);
+        std::fill(d, d + from, 0u);
+        std::fill(d + to, d + w, 0u);
+    }
+    return out;
+}
+
 // The shadow's steps: k = 1..kShadowCount picture pixels down and right, in whole target
 // pixels, each with its weight (of 255): the strength, less the fade of each step.
 struct ShadowSteps {
@@ -434,6 +599,40 @@ QImage ShadeSampled(const TurnedSampler& sampler, const Span& region, const Shad
     return out;
 }
 
+// The n premultiplied pixels of `src` laid over d[0, n), each weighed by op / 255.
+void OverRow(std::uint32_t* d, const std::uint32_t* src, int n, std::uint32_t op) {
+    if (op == 255u) {
+        for (int i = 0; i < n; ++i) {
+            const std::uint32_t p = src[i];
+            const std::uint32_t keep = 255u - (p >> 24);
+            if (keep == 255u)
+                continue;
+            if (keep == 0) {
+                d[i] = p;
+                continue;
+            }
+            // No channel of a premultiplied pixel is above its alpha: the sum never carries.
+            d[i] = p + MulPixel(d[i], keep);
+        }
+        return;
+    }
+    // With an opacity, both shares in one sum over 255 * 255, rounded once.
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t p = src[i];
+        if (p == 0)
+            continue;
+        const std::uint32_t keep = 65025u - (p >> 24) * op;
+        const std::uint32_t q = d[i];
+        std::uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const std::uint32_t v =
+                ((p >> shift) & 0xffu) * op * 255u + ((q >> shift) & 0xffu) * keep;
+            out |= ((v + 32512u) / 65025u) << shift;
+        }
+        d[i] = out;
+    }
+}
+
 // `layer` (premultiplied) laid over `target` with its top left at (x, y), every pixel weighed
 // by opacity / 255; what falls outside the target is dropped.
 void Over(QImage& target, const QImage& layer, std::int64_t x, std::int64_t y, int opacity) {
@@ -442,42 +641,31 @@ void Over(QImage& target, const QImage& layer, std::int64_t x, std::int64_t y, i
     if (s.empty())
         return;
     const int n = static_cast<int>(s.x1 - s.x0);
-    const auto op = static_cast<std::uint32_t>(opacity);
     for (std::int64_t ty = s.y0; ty < s.y1; ++ty) {
         const auto* src =
             reinterpret_cast<const std::uint32_t*>(layer.constScanLine(static_cast<int>(ty - y))) +
             (s.x0 - x);
         auto* d = reinterpret_cast<std::uint32_t*>(target.scanLine(static_cast<int>(ty))) + s.x0;
-        if (op == 255u) {
-            for (int i = 0; i < n; ++i) {
-                const std::uint32_t p = src[i];
-                const std::uint32_t keep = 255u - (p >> 24);
-                if (keep == 255u)
-                    continue;
-                if (keep == 0) {
-                    d[i] = p;
-                    continue;
-                }
-                // No channel of a premultiplied pixel is above its alpha: the sum never carries.
-                d[i] = p + MulPixel(d[i], keep);
-            }
-            continue;
-        }
-        // With an opacity, both shares in one sum over 255 * 255, rounded once.
-        for (int i = 0; i < n; ++i) {
-            const std::uint32_t p = src[i];
-            if (p == 0)
-                continue;
-            const std::uint32_t keep = 65025u - (p >> 24) * op;
-            const std::uint32_t q = d[i];
-            std::uint32_t out = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                const std::uint32_t v =
-                    ((p >> shift) & 0xffu) * op * 255u + ((q >> shift) & 0xffu) * keep;
-                out |= ((v + 32512u) / 65025u) << shift;
-            }
-            d[i] = out;
-        }
+        OverRow(d, src, n, static_cast<std::uint32_t>(opacity));
+    }
+}
+
+// The unturned item sampled row by row straight over `target`, whose pixel (0, 0) is the
+// frame's (-left, -top): `region` of the frame, which lies inside the target. Nothing
+// display-sized is made, which is what a band drawn once wants.
+void DrawUnturnedOver(QImage& target, const QImage& source, const Frame& f, bool mirrored,
+                      const Span& region, std::int64_t left, std::int64_t top, int opacity) {
+    const int w = static_cast<int>(region.x1 - region.x0);
+    UnturnedSampler sampler(source, f, mirrored, region.x0, region.x1);
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(w));
+    for (std::int64_t y = region.y0; y < region.y1; ++y) {
+        std::size_t from = 0;
+        std::size_t to = 0;
+        sampler.row(y, row.data(), from, to);
+        auto* d = reinterpret_cast<std::uint32_t*>(target.scanLine(static_cast<int>(top + y))) +
+                  (left + region.x0);
+        OverRow(d + from, row.data() + from, static_cast<int>(to - from),
+                static_cast<std::uint32_t>(opacity));
     }
 }
 
@@ -535,7 +723,18 @@ QRect TransparentItemBox(const TransparentItem& item) {
 }
 
 void TransparentLayerCache::clear() {
+    const bool keep = keepDrawn_;
     *this = TransparentLayerCache();
+    keepDrawn_ = keep;
+}
+
+void TransparentLayerCache::setKeepDrawn(bool keep) {
+    keepDrawn_ = keep;
+    if (!keep) {
+        hasDrawn_ = false;
+        turned_ = QImage();
+        shade_ = QImage();
+    }
 }
 
 std::int64_t TransparentLayerCache::bytes() const {
@@ -601,24 +800,40 @@ void TransparentLayerPainter::draw(QImage& target, const TransparentItem& item,
         item.dropShadow,
         {turnedRegion.x0, turnedRegion.y0, turnedRegion.x1, turnedRegion.y1},
         {shadeRegion.x0, shadeRegion.y0, shadeRegion.x1, shadeRegion.y1}};
-    if (!c.hasDrawn_ || !(c.drawnFor_ == key)) {
-        // Shrunk more than 2x on an axis: area-averaged to the display size on that axis first,
-        // so that bilinear sampling never skips source pixels.
+    // Shrunk more than 2x on an axis: area-averaged to the display size on that axis first, so
+    // that bilinear sampling never skips source pixels. The reduced picture is kept: a banded
+    // composite asks for it again in every band.
+    const auto reducedSource = [&]() -> QImage {
         const int rw = picture.width() > 2 * wt ? static_cast<int>(wt) : picture.width();
         const int rh = picture.height() > 2 * ht ? static_cast<int>(ht) : picture.height();
-        QImage source;
-        if (rw == picture.width() && rh == picture.height()) {
-            source = AsPremultiplied(picture);
-        } else if (c.reducedFrom_ == picture.cacheKey() && c.reducedSize_ == QSize(rw, rh) &&
-                   !c.reduced_.isNull()) {
-            source = c.reduced_;
-        } else {
-            c.reduced_ = QImage();
-            source = AreaAverage(AsPremultiplied(picture), rw, rh);
-            c.reduced_ = source;
-            c.reducedFrom_ = picture.cacheKey();
-            c.reducedSize_ = QSize(rw, rh);
-        }
+        if (rw == picture.width() && rh == picture.height())
+            return AsPremultiplied(picture);
+        if (c.reducedFrom_ == picture.cacheKey() && c.reducedSize_ == QSize(rw, rh) &&
+            !c.reduced_.isNull())
+            return c.reduced_;
+        c.reduced_ = QImage();
+        c.reduced_ = AreaAverage(AsPremultiplied(picture), rw, rh);
+        c.reducedFrom_ = picture.cacheKey();
+        c.reducedSize_ = QSize(rw, rh);
+        return c.reduced_;
+    };
+    // Unturned and without a shadow, where nothing wants the drawn picture again: sampled
+    // straight into the target.
+    if (item.angle == 0 && !item.dropShadow && (cache == nullptr || !cache->keepDrawn_)) {
+        c.hasDrawn_ = false;
+        c.turned_ = QImage();
+        c.shade_ = QImage();
+        if (turnedRegion.empty())
+            return;
+        const QImage source = reducedSource();
+        if (!item.mirrored && source.width() == wt && source.height() == ht)
+            Over(target, source, left, top, opacity);
+        else
+            DrawUnturnedOver(target, source, f, item.mirrored, turnedRegion, left, top, opacity);
+        return;
+    }
+    if (!c.hasDrawn_ || !(c.drawnFor_ == key)) {
+        const QImage source = reducedSource();
         c.hasDrawn_ = false;
         c.turned_ = QImage();
         c.shade_ = QImage();
@@ -629,7 +844,9 @@ void TransparentLayerPainter::draw(QImage& target, const TransparentItem& item,
             c.turnedX_ = 0;
             c.turnedY_ = 0;
         } else if (!turnedRegion.empty()) {
-            c.turned_ = RenderTurned(sampler, source, item.mirrored, turnedRegion);
+            c.turned_ = item.angle == 0
+                            ? RenderUnturned(source, f, item.mirrored, turnedRegion)
+                            : RenderTurned(sampler, source, item.mirrored, turnedRegion);
             c.turnedX_ = turnedRegion.x0;
             c.turnedY_ = turnedRegion.y0;
         }
@@ -645,6 +862,11 @@ void TransparentLayerPainter::draw(QImage& target, const TransparentItem& item,
         ShadeOver(target, c.shade_, left + shadeRegion.x0, top + shadeRegion.y0, opacity);
     if (!c.turned_.isNull())
         Over(target, c.turned_, left + c.turnedX_, top + c.turnedY_, opacity);
+    if (!c.keepDrawn_) {
+        c.hasDrawn_ = false;
+        c.turned_ = QImage();
+        c.shade_ = QImage();
+    }
 }
 
 void DrawTransparentLayer(QImage& target, const TransparentItem& item,

@@ -63,11 +63,16 @@ struct DrawPlacement {
 class TransparentLayerCache {
 public:
     void clear();
+    // Whether the drawn picture is kept for the next draw (it is by default). A banded composite
+    // draws each band once: there only the reduced picture is worth keeping, and an unturned
+    // layer without a shadow is sampled straight into the target.
+    void setKeepDrawn(bool keep);
     // Bytes held by the pictures in the cache.
     std::int64_t bytes() const;
 
 private:
     friend class TransparentLayerPainter;
+    bool keepDrawn_ = true;
     // The reduced picture.
     qint64 reducedFrom_ = 0;
     QSize reducedSize_;

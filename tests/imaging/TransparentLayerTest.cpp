@@ -44,6 +44,40 @@ QImage NoisyItem(int width, int height, std::uint32_t seed) {
     return image;
 }
 
+// Premultiplied waves of alpha and colour that change by at most ~40 a pixel: every pixel
+// differs from its neighbours, but a sampling position a hair off changes no value by more than
+// its rounding.
+QImage WavyItem(int width, int height, double phase) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double a = 128 + 120 * std::sin(x * 0.3 + phase) * std::cos(y * 0.25 - phase);
+            reinterpret_cast<std::uint32_t*>(image.scanLine(y))[x] = Pm(
+                static_cast<int>(std::lround(a)), 0.5 + 0.45 * std::sin(y * 0.3 + x * 0.1),
+                0.5 + 0.45 * std::cos(x * 0.2 + phase), 0.5 + 0.45 * std::sin(x * 0.15 - y * 0.2));
+        }
+    }
+    return image;
+}
+
+// The same with clear margins, a clear hole and a single lit pixel amid clear rows: what an item
+// with its background taken out looks like.
+QImage WavyCutOut(int width, int height, double phase) {
+    QImage image = WavyItem(width, height, phase);
+    for (int y = 0; y < height; ++y) {
+        auto* p = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const bool margin = x < width / 5 || x >= width - width / 6 || y < height / 4;
+            const bool hole = std::abs(x - width / 2) < width / 8 && std::abs(y - height / 2) < 3;
+            if (margin || hole || (y >= height - 5 && y < height - 1))
+                p[x] = 0;
+        }
+        if (y == height - 3)
+            p[width / 3] = 0xff204060u;
+    }
+    return image;
+}
+
 QImage Filled(int width, int height, QImage::Format format, std::uint32_t pixel) {
     QImage image(width, height, format);
     image.fill(pixel);
@@ -385,6 +419,77 @@ TEST(TransparentLayer, CacheAndBandsGiveTheSamePixels) {
         QImage band = Filled(450, 16, QImage::Format_ARGB32_Premultiplied, 0);
         DrawTransparentLayer(band, item, {QPoint(0, 0), 3, QPoint(0, first)}, &cache);
         ASSERT_EQ(band, whole.copy(0, first, 450, 16)) << first;
+    }
+}
+
+// An unturned layer takes a quicker way than a turned one: it must draw what a layer turned by
+// next to nothing draws (that goes the general way), within the rounding, wherever the item is
+// clipped by the target or a band, at any size, scale, mirror and opacity; drawn in bands with a
+// cache that keeps nothing drawn, it gives exactly the whole.
+TEST(TransparentLayer, UnturnedDrawsAsTheGeneralWay) {
+    const struct {
+        const char* name;
+        QImage picture;
+        LayerGeometry shown;
+        int scale;
+        bool mirrored;
+        int opacity;
+        bool shadow;
+    } cases[] = {
+        {"enlarged 2x", WavyItem(40, 30, 1), {5, 4, 40, 30}, 2, false, 255, false},
+        {"enlarged, mirrored, opacity", WavyItem(40, 30, 2), {5, 4, 40, 30}, 2, true, 128, false},
+        {"reduced 1.6x, odd sizes", WavyItem(77, 53, 3), {6, 3, 48, 33}, 1, false, 255, false},
+        {"reduced 3x, area-averaged", WavyItem(150, 90, 4), {6, 3, 50, 30}, 3, true, 255, false},
+        {"own size, mirrored", WavyItem(30, 20, 5), {2, 2, 30, 20}, 1, true, 255, false},
+        {"cut by all four edges", WavyItem(60, 50, 6), {-7, -5, 60, 50}, 2, false, 255, false},
+        {"one pixel picture", WavyItem(1, 1, 7), {3, 3, 9, 5}, 2, false, 255, false},
+        {"shown one pixel", WavyItem(5, 4, 8), {10, 8, 1, 1}, 4, true, 255, false},
+        {"cut out, enlarged", WavyCutOut(40, 30, 11), {5, 4, 40, 30}, 2, false, 255, false},
+        {"cut out, reduced, mirrored", WavyCutOut(70, 50, 12), {6, 3, 44, 31}, 1, true, 255, false},
+        {"cut out, enlarged, mirrored",
+         WavyCutOut(40, 30, 13),
+         {-2, 4, 40, 30},
+         3,
+         true,
+         90,
+         false},
+        {"with its shadow", WavyItem(40, 30, 9), {5, 4, 40, 30}, 2, false, 200, true},
+        {"mirrored with its shadow", WavyItem(40, 30, 10), {-3, 4, 40, 30}, 3, true, 255, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int w = 50 * c.scale;
+        const int h = 40 * c.scale;
+        // Clear below: over a picture, an alpha rounded the other way would move its share too.
+        const QImage below = Filled(w, h, QImage::Format_ARGB32_Premultiplied, 0);
+        const DrawPlacement at{QPoint(0, 0), c.scale, {}};
+        TransparentItem item{c.picture, c.shown, 0, c.mirrored, c.opacity, c.shadow};
+        QImage unturned = below.copy();
+        DrawTransparentLayer(unturned, item, at);
+        item.angle = 1e-9;
+        QImage general = below.copy();
+        DrawTransparentLayer(general, item, at);
+        EXPECT_NE(unturned, below);
+        // Over a shadow, an item's alpha rounded the other way also moves the shadow's share of
+        // the result's alpha by up to one.
+        EXPECT_LE(MaxDifference(unturned, general), c.shadow ? 2 : 1);
+
+        // The stage's cache, which keeps the drawn picture, gives the same.
+        item.angle = 0;
+        TransparentLayerCache kept;
+        QImage cached = below.copy();
+        DrawTransparentLayer(cached, item, at, &kept);
+        EXPECT_EQ(cached, unturned);
+
+        // Bands of 7 rows, as a save draws them.
+        TransparentLayerCache bands;
+        bands.setKeepDrawn(false);
+        for (int first = 0; first < h; first += 7) {
+            const int rows = std::min(7, h - first);
+            QImage band = below.copy(0, first, w, rows);
+            DrawTransparentLayer(band, item, {QPoint(0, 0), c.scale, QPoint(0, first)}, &bands);
+            ASSERT_EQ(band, unturned.copy(0, first, w, rows)) << first;
+        }
     }
 }
 
