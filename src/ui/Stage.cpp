@@ -158,7 +158,11 @@ void TStage::paintStretched(QPainter& painter, int index, const QRect& exposed, 
     if (cache.stretched.isNull() || cache.pictureKey != l.shown.cacheKey() ||
         cache.keyed != keyed || cache.whole != whole || cache.ratio != ratio ||
         !cache.part.contains(need)) {
-        const QRect onStage = (rect() & place).translated(-place.topLeft());
+        // A margin around the stage's part, so that the nudges and small drags of a layer
+        // larger than the stage find its pixels kept instead of stretching them again.
+        const QRect around = rect().adjusted(-kStageCacheMargin, -kStageCacheMargin,
+                                             kStageCacheMargin, kStageCacheMargin);
+        const QRect onStage = (around & place).translated(-place.topLeft());
         const QRect keep = (need | DevicePixels(onStage, ratio)) & all;
         QImage part = StretchedPart(l.shown, whole, keep, keyed);
         if (part.isNull())

@@ -21,6 +21,9 @@ protected:
     void paintEvent(QPaintEvent*) override;
 };
 
+// How far past the stage's edges (in stage pixels) a layer keeps its stretched pixels.
+constexpr int kStageCacheMargin = 32;
+
 // One layer of the stage, known by its name (ImgPhoto, ImgHair, ImgLogo …): what the tools, the
 // menus and the main state hold to mean a layer. It owns nothing; every read is of the
 // composition it belongs to, so it always says what the stage shows.
@@ -81,7 +84,7 @@ public:
     std::function<void()> OnEndDrag;
 
     // Device pixels kept for repainting the keyed and opaque layers: only the part of each
-    // stretched picture that lies on the stage.
+    // stretched picture that lies on the stage or within kStageCacheMargin of it.
     QSize displayCacheSize(int index) const;
 
 protected:

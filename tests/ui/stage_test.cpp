@@ -157,7 +157,8 @@ private Q_SLOTS:
         QVERIFY2(got == want, qPrintable(FirstDifference(got, want)));
     }
 
-    // A zoomed photo keeps no more than the stage's worth of stretched pixels.
+    // A zoomed photo keeps no more than the stage's worth of stretched pixels and the margin
+    // around it.
     void aHugeLayerKeepsOnlyWhatLiesOnTheStage() {
         OwnStage s;
         s.composition.setPhoto(DistinctPicture(QSize(400, 300), 0));
@@ -166,7 +167,39 @@ private Q_SLOTS:
         Render(*s.stage, QRect(QPoint(), kStage), 2.0);
         const QSize kept = s.stage->displayCacheSize(s.composition.photoIndex());
         QVERIFY(!kept.isEmpty());
-        QCOMPARE(kept.expandedTo(kStage * 2), kStage * 2);
+        const QSize most = (kStage + QSize(2, 2) * kStageCacheMargin) * 2;
+        QCOMPARE(kept.expandedTo(most), most);
+    }
+
+    // A keyed layer larger than the stage, moved within the pixels it keeps around the stage and
+    // past them, shows what a stage drawing it afresh shows.
+    void aMovedHugeLayerShowsWhatAFreshStageShows() {
+        for (const qreal ratio : {1.0, 2.0}) {
+            OwnStage s;
+            s.composition.setPhoto(DistinctPicture(QSize(400, 300), 0));
+            const int necklace = IndexOf(s.composition, "NL");
+            s.composition.setShown(necklace, DistinctPicture(QSize(500, 450), 7),
+                                   QRect(-150, -120, 950, 800));
+            s.stage->layerChanged(-1);
+            Render(*s.stage, QRect(QPoint(), kStage), ratio);
+            const QPoint steps[] = {{2, 0},    {2, 0}, {0, -2}, {kStageCacheMargin, 3},
+                                    {-90, 40}, {1, 1}, {-2, 0}};
+            for (const QPoint by : steps) {
+                s.composition.moveBy(necklace, by);
+                s.stage->layerChanged(necklace);
+                const QImage got = Render(*s.stage, QRect(QPoint(), kStage), ratio);
+                OwnStage fresh;
+                fresh.composition.assign(s.composition);
+                fresh.stage->layerChanged(-1);
+                const QImage want = Render(*fresh.stage, QRect(QPoint(), kStage), ratio);
+                QVERIFY2(got == want,
+                         qPrintable(QStringLiteral("ratio %1, after a move by (%2, %3): %4")
+                                        .arg(ratio)
+                                        .arg(by.x())
+                                        .arg(by.y())
+                                        .arg(FirstDifference(got, want))));
+            }
+        }
     }
 
     // A transparent item is drawn as the save's drawing puts it on a stage, also when only a
