@@ -101,7 +101,7 @@ def run(args):
         # The album lists BMP names before JPEG names: the astronaut is the fourth.
         session.changes(stage, lambda: session.click(*xs.slot_centre(4)))
         shot("02-photo")
-        choose("ImgBtHairStyle", 1)
+        choose("ImgBtHairStyle", 2)
         session.changes(strip, lambda: session.click_control("ImgBtGlas"))
         shot("03-catalog")
         session.changes(stage, lambda: session.click(*xs.slot_centre(2)))
