@@ -29,8 +29,10 @@ FIT_BUTTON = (838, 506, 32, 32)
 TEAL = (31, 95, 102)  # the ready fit button's tile
 # The shots in the order the guide shows them; the fitted look is also the README's picture.
 SHOTS = ("01-start", "02-photo", "03-catalog", "04-item", "05-fitted", "06-adjusted", "07-saved",
-         "08-album", "09-mirror")
+         "08-album", "09-history", "10-compare", "11-mirror")
 CAMERA_BUTTON = (654, 647, 32, 32)
+KEEP_BUTTON = (838, 628, 32, 32)
+COMPARE_BUTTON = (112, 647, 32, 32)
 VIEW_GROUND = (0x15, 0x46, 0x4C)  # the camera view's backdrop
 
 
@@ -135,6 +137,22 @@ def run(args):
         session.settled(both)
         session.changes(strip, lambda: session.click_control("ImgBtAlmb"))
         shot("08-album")
+        # The customer's history: the look just saved, listed in the strip.
+        session.changes(strip, lambda: session.click_control("ImgBtHistory"))
+        shot("09-history")
+        # Two looks kept to compare: the saved one, and the same with a necklace.
+        session.click(KEEP_BUTTON[0] + 16, KEEP_BUTTON[1] + 16)
+        choose("ImgBtNeck", 1)
+        session.changes(stage, lambda: session.click(FIT_BUTTON[0] + 16, FIT_BUTTON[1] + 16))
+        session.click(KEEP_BUTTON[0] + 16, KEEP_BUTTON[1] + 16)
+        before = session.capture(WINDOW)
+        session.click(COMPARE_BUTTON[0] + 16, COMPARE_BUTTON[1] + 16)
+        session.wait_for_other_window() or _raise("the compare window did not open")
+        session.settled(WINDOW, since=before)
+        shot("10-compare")
+        if not session.dismiss_others():
+            raise RuntimeError("the compare window did not close")
+        session.settled(both)
         # The mirror: the camera window over the main window, the look on the live face.
         session.click(CAMERA_BUTTON[0] + 16, CAMERA_BUTTON[1] + 16)
         camera = session.wait_for_other_window() or _raise("the camera window did not open")
@@ -145,7 +163,7 @@ def run(args):
                                 VIEW_GROUND, 6),
             "the mirror's first frame", timeout=240)
         session.settled(WINDOW)
-        shot("09-mirror")
+        shot("11-mirror")
     finally:
         code = session.stop()
     shutil.rmtree(work, ignore_errors=True)
