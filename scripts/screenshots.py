@@ -30,6 +30,9 @@ TEAL = (31, 95, 102)  # the ready fit button's tile
 # The shots in the order the guide shows them; the fitted look is also the README's picture.
 SHOTS = ("01-start", "02-photo", "03-catalog", "04-item", "05-fitted", "06-adjusted", "07-saved",
          "08-album", "09-history", "10-compare", "11-mirror")
+# Shots of a window of the program's own lying over the main window's title band (without a
+# window manager it opens at the screen's corner).
+OVER_THE_BAND = ("10-compare",)
 CAMERA_BUTTON = (654, 647, 32, 32)
 KEEP_BUTTON = (838, 628, 32, 32)
 COMPARE_BUTTON = (112, 647, 32, 32)

@@ -87,8 +87,10 @@ def main():
             continue
         width, height, rows = read_png(path)
         checks.expect((width, height) == (877, 711), "%s has the window's size" % name)
-        band = tuple(rows[5][400 * 3:400 * 3 + 3])
-        checks.expect(xs.near(band, TITLE_BAND, 40), "%s shows the title band (%s)" % (name, band))
+        if name not in screenshots.OVER_THE_BAND:
+            band = tuple(rows[5][400 * 3:400 * 3 + 3])
+            checks.expect(xs.near(band, TITLE_BAND, 40),
+                          "%s shows the title band (%s)" % (name, band))
         # A photograph on the stage has many colours; an empty or black capture has few.
         stage = {rows[y][x * 3:x * 3 + 3] for y in range(120, 600, 4) for x in range(130, 600, 4)}
         checks.expect(len(stage) > 500, "%s shows a photo (%d colours)" % (name, len(stage)))
