@@ -18,9 +18,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 #include <zlib.h>
 
@@ -639,6 +642,47 @@ LayerEntry ReadLayerRecord(const QByteArray& payload, const QString& what) {
     return e;
 }
 
+// Every picture decoded, the JPEG ones (the photo) on this thread while a second one decodes the
+// PNG ones (the items), or all here when no thread can be started. A picture that does not decode
+// is reported as the one met first in the file's order would be.
+std::vector<QImage> DecodePictures(const std::vector<PictureEntry>& pictures) {
+    std::vector<QImage> decoded(pictures.size());
+    std::vector<std::exception_ptr> failed(pictures.size());
+    const auto decodeWhere = [&](bool jpeg) {
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            if ((pictures[i].coding == Coding::Jpeg) != jpeg)
+                continue;
+            try {
+                decoded[i] = DecodePicture(pictures[i]);
+            } catch (...) {
+                failed[i] = std::current_exception();
+            }
+        }
+    };
+    const bool both = std::any_of(pictures.begin(), pictures.end(),
+                                  [](const PictureEntry& p) { return p.coding == Coding::Jpeg; }) &&
+                      std::any_of(pictures.begin(), pictures.end(),
+                                  [](const PictureEntry& p) { return p.coding != Coding::Jpeg; });
+    std::thread second;
+    if (both) {
+        try {
+            second = std::thread(decodeWhere, false);
+        } catch (const std::system_error&) {
+            // No thread to spare: this one decodes them below.
+        }
+    }
+    decodeWhere(true);
+    if (second.joinable())
+        second.join();
+    else
+        decodeWhere(false);
+    for (const std::exception_ptr& e : failed) {
+        if (e)
+            std::rethrow_exception(e);
+    }
+    return decoded;
+}
+
 LookFile DecodeLookBytes(const QByteArray& bytes) {
     ChunkWalker walker(bytes.size(), FetchFromBytes(bytes));
     LookHeader header;
@@ -707,10 +751,8 @@ LookFile DecodeLookBytes(const QByteArray& bytes) {
     look.itemDescriptions = header.itemDescriptions;
     if (thumbnail)
         look.thumbnail = DecodePicture(*thumbnail);
-    std::vector<QImage> decoded;
-    decoded.reserve(pictures.size());
+    const std::vector<QImage> decoded = DecodePictures(pictures);
     for (const PictureEntry& p : pictures) {
-        decoded.push_back(DecodePicture(p));
         if (p.coding == Coding::Jpeg && look.photoJpeg.isEmpty())
             look.photoJpeg = QByteArray(p.data.constData(), p.data.size());
     }

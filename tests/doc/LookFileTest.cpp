@@ -409,6 +409,31 @@ TEST(LookFile, BadFilesAreRefusedWithWhatIsWrong) {
                  PictureRecord(2, QImage::Format_RGB32, 8, 8, jpeg.left(jpeg.size() / 2));
          }),
          "picture 1 does not decode"},
+        // The pictures of the two codings decode side by side: the one met first is named.
+        {"a PNG, then a JPEG, that do not decode", with([&](Parts& p) {
+             int n = 0;
+             for (Chunk& c : p.chunks) {
+                 if (c.tag != "PICT")
+                     continue;
+                 c.payload =
+                     ++n == 1
+                         ? PictureRecord(1, QImage::Format_RGB32, 8, 8, "\x89PNG\r\n\x1a\nrubbish")
+                         : PictureRecord(2, QImage::Format_RGB32, 8, 8, jpeg.left(jpeg.size() / 2));
+             }
+         }),
+         "picture 1 is not the 8 x 8 PNG picture it says it is"},
+        {"a JPEG, then a PNG, that do not decode", with([&](Parts& p) {
+             int n = 0;
+             for (Chunk& c : p.chunks) {
+                 if (c.tag != "PICT")
+                     continue;
+                 c.payload =
+                     ++n == 1
+                         ? PictureRecord(2, QImage::Format_RGB32, 8, 8, jpeg.left(jpeg.size() / 2))
+                         : PictureRecord(1, QImage::Format_RGB32, 8, 8, "\x89PNG\r\n\x1a\nrubbish");
+             }
+         }),
+         "picture 1 does not decode"},
         {"a picture of another size than it says", with([&](Parts& p) {
              p.first("PICT").payload = PictureRecord(2, QImage::Format_RGB32, 9, 8, jpeg);
          }),
