@@ -580,12 +580,14 @@ void ShowLargeItem(TFrmTavix& w, const StageLayer* layer, const QImage& item) {
     c.setVisible(index, true);
 }
 
-// One nudge of the necklace (a 2000 x 2000 keyed item over the 12-MP photo) and the stage's
-// repaint after it; run once more with QT_SCALE_FACTOR=2 for a display ratio of 2.
-void BM_NudgeLargeItem(benchmark::State& state) {
+// Nudges of the necklace showing `item` (2000 x 2000, over the 12-MP photo), alternately right
+// and left, each with the stage's repaint after it.
+void NudgeItem(benchmark::State& state, const QImage& item, bool transparent) {
     TFrmTavix& w = HugePhotoWindow();
     const StageLayer* necklace = w.layerOf(CategoryByPrefix("NL"));
-    ShowLargeItem(w, necklace, LargeItems().front());
+    ShowLargeItem(w, necklace, item);
+    if (necklace->data().transparent != transparent)
+        state.SkipWithError("the item did not become the kind of layer measured");
     w.State.EditLayer = necklace;
     w.ScoBxShow->repaint();
     bool right = true;
@@ -604,6 +606,11 @@ void BM_NudgeLargeItem(benchmark::State& state) {
     w.liveComposition().setVisible(w.stageIndexOf(necklace), false);
     w.State.EditLayer = w.ImgPhoto;
 }
+
+// A keyed item; run once more with QT_SCALE_FACTOR=2 for a display ratio of 2.
+void BM_NudgeLargeItem(benchmark::State& state) {
+    NudgeItem(state, LargeItems().front(), false);
+}
 BENCHMARK(BM_NudgeLargeItem)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // --- (11) items with transparency: a 2000 x 2000 one nudged over the 12-MP photo, a full look
@@ -620,30 +627,9 @@ const std::vector<QImage>& LargeTransparentItems() {
     return items;
 }
 
-// One nudge of a transparent 2000 x 2000 necklace over the 12-MP photo and the stage's repaint
-// after it (drawn smoothly, with its shadow); run once more with QT_SCALE_FACTOR=2.
+// A transparent item, drawn smoothly with its shadow; also run at display ratio 2.
 void BM_NudgeTransparentItem(benchmark::State& state) {
-    TFrmTavix& w = HugePhotoWindow();
-    const StageLayer* necklace = w.layerOf(CategoryByPrefix("NL"));
-    ShowLargeItem(w, necklace, LargeTransparentItems().front());
-    if (!necklace->data().transparent)
-        state.SkipWithError("the item did not become a transparent layer");
-    w.State.EditLayer = necklace;
-    w.ScoBxShow->repaint();
-    bool right = true;
-    for (auto _ : state) {
-        const int before = necklace->Left();
-        if (right)
-            w.ImgBtNarrowRClick();
-        else
-            w.ImgBtNarrowLClick();
-        w.ScoBxShow->repaint();
-        if (necklace->Left() == before)
-            state.SkipWithError("the nudge did not move the item");
-        right = !right;
-    }
-    w.liveComposition().setVisible(w.stageIndexOf(necklace), false);
-    w.State.EditLayer = w.ImgPhoto;
+    NudgeItem(state, LargeTransparentItems().front(), true);
 }
 BENCHMARK(BM_NudgeTransparentItem)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 

@@ -337,6 +337,18 @@ TEST(LookFile, BadFilesAreRefusedWithWhatIsWrong) {
     const QByteArray jpeg = BitmapToJpeg(Sprinkled(8, 8, 1), 90);
     const qsizetype pictureAt = parts.offsetOf("PICT");
     ASSERT_GT(pictureAt, 0);
+    const QByteArray badPng =
+        PictureRecord(1, QImage::Format_RGB32, 8, 8, "\x89PNG\r\n\x1a\nrubbish");
+    const QByteArray badJpeg =
+        PictureRecord(2, QImage::Format_RGB32, 8, 8, jpeg.left(jpeg.size() / 2));
+    // The first two pictures made undecodable, a PNG first or a JPEG first.
+    const auto breakTwo = [&](Parts& p, bool pngFirst) {
+        int n = 0;
+        for (Chunk& c : p.chunks) {
+            if (c.tag == "PICT" && n < 2)
+                c.payload = (n++ == 0) == pngFirst ? badPng : badJpeg;
+        }
+    };
 
     struct Case {
         const char* name;
@@ -410,29 +422,9 @@ TEST(LookFile, BadFilesAreRefusedWithWhatIsWrong) {
          }),
          "picture 1 does not decode"},
         // The pictures of the two codings decode side by side: the one met first is named.
-        {"a PNG, then a JPEG, that do not decode", with([&](Parts& p) {
-             int n = 0;
-             for (Chunk& c : p.chunks) {
-                 if (c.tag != "PICT")
-                     continue;
-                 c.payload =
-                     ++n == 1
-                         ? PictureRecord(1, QImage::Format_RGB32, 8, 8, "\x89PNG\r\n\x1a\nrubbish")
-                         : PictureRecord(2, QImage::Format_RGB32, 8, 8, jpeg.left(jpeg.size() / 2));
-             }
-         }),
+        {"a PNG, then a JPEG, that do not decode", with([&](Parts& p) { breakTwo(p, true); }),
          "picture 1 is not the 8 x 8 PNG picture it says it is"},
-        {"a JPEG, then a PNG, that do not decode", with([&](Parts& p) {
-             int n = 0;
-             for (Chunk& c : p.chunks) {
-                 if (c.tag != "PICT")
-                     continue;
-                 c.payload =
-                     ++n == 1
-                         ? PictureRecord(2, QImage::Format_RGB32, 8, 8, jpeg.left(jpeg.size() / 2))
-                         : PictureRecord(1, QImage::Format_RGB32, 8, 8, "\x89PNG\r\n\x1a\nrubbish");
-             }
-         }),
+        {"a JPEG, then a PNG, that do not decode", with([&](Parts& p) { breakTwo(p, false); }),
          "picture 1 does not decode"},
         {"a picture of another size than it says", with([&](Parts& p) {
              p.first("PICT").payload = PictureRecord(2, QImage::Format_RGB32, 9, 8, jpeg);

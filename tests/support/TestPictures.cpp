@@ -41,4 +41,20 @@ QByteArray MonochromeCursorFile(quint16 hotX, quint16 hotY) {
     return file + image;
 }
 
+QImage DistinctPicture(QSize size, int keyEvery) {
+    QImage picture(size, QImage::Format_RGB32);
+    const QRgb key = qRgb(250, 0, 250);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const unsigned h =
+                static_cast<unsigned>(x) * 2654435761u ^ static_cast<unsigned>(y) * 40503u;
+            line[x] = keyEvery > 0 && (x + y) % keyEvery == 0 ? key : 0xff000000u | (h >> 8);
+        }
+    }
+    if (keyEvery > 0)
+        picture.setPixel(0, size.height() - 1, key);
+    return picture;
+}
+
 } // namespace tavix::test

@@ -12,6 +12,11 @@ namespace tavix::test {
 // A Format_RGB32 picture of one flat colour (a QRgb's alpha is ignored).
 QImage SolidPicture(int width, int height, const QColor& colour);
 
+// A Format_RGB32 picture whose every pixel differs from its neighbours; with `keyEvery`, every so
+// many pixels (and the bottom-left one, which keyed layers leave out) take the key colour
+// (250, 0, 250).
+QImage DistinctPicture(QSize size, int keyEvery);
+
 // A 32 x 32 monochrome .cur file with its hot spot at (hotX, hotY); its one image starts at
 // byte 22.
 QByteArray MonochromeCursorFile(quint16 hotX, quint16 hotY);

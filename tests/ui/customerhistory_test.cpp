@@ -67,9 +67,7 @@ class CustomerHistoryTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() {
-        AppDirFixture packed;
-        QVERIFY(packed.writePackage(LookShopPackage()));
-        package_ = packed.readFile(QStringLiteral("dat/pic.dat"));
+        package_ = PackedLookShop();
         QVERIFY(!package_.isEmpty());
         Shop maker(package_);
         for (const Step& s : Dressed())

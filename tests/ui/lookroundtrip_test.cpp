@@ -55,9 +55,7 @@ class LookRoundTripTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() {
-        AppDirFixture packed;
-        QVERIFY(packed.writePackage(LookShopPackage()));
-        package_ = packed.readFile(QStringLiteral("dat/pic.dat"));
+        package_ = PackedLookShop();
         QVERIFY(!package_.isEmpty());
     }
 

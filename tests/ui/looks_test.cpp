@@ -71,9 +71,7 @@ class LooksTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() {
-        AppDirFixture packed;
-        QVERIFY(packed.writePackage(LookShopPackage()));
-        package_ = packed.readFile(QStringLiteral("dat/pic.dat"));
+        package_ = PackedLookShop();
         QVERIFY(!package_.isEmpty());
         // A look saved by the program from a dressed stage, with one item mirrored.
         Shop maker(package_);

@@ -4,6 +4,7 @@
 #include "doc/Composition.h"
 #include "doc/Render.h"
 #include "forms/TImage.h"
+#include "support/TestPictures.h"
 #include "ui/Stage.h"
 
 #include <QPaintEvent>
@@ -11,30 +12,13 @@
 #include <memory>
 
 using namespace tavix;
+using tavix::test::DistinctPicture;
 
 namespace {
 
 const QSize kStage(623, 525);
 const QRect kPhotoPlace(88, 7, 489, 506);
 const QRect kLogoPlace(8, 472, 100, 30);
-
-// Every pixel differs from its neighbours; with `keyEvery`, every so many pixels (and the
-// bottom-left one) take the key colour.
-QImage DistinctPicture(QSize size, int keyEvery) {
-    QImage picture(size, QImage::Format_RGB32);
-    const QRgb key = qRgb(250, 0, 250);
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const unsigned h =
-                static_cast<unsigned>(x) * 2654435761u ^ static_cast<unsigned>(y) * 40503u;
-            line[x] = keyEvery > 0 && (x + y) % keyEvery == 0 ? key : 0xff000000u | (h >> 8);
-        }
-    }
-    if (keyEvery > 0)
-        picture.setPixel(0, size.height() - 1, key);
-    return picture;
-}
 
 QImage Render(QWidget& widget, const QRect& clip, qreal ratio) {
     QImage canvas((QSizeF(widget.size()) * ratio).toSize(), QImage::Format_RGB32);

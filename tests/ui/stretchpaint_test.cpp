@@ -2,34 +2,18 @@
 // would, while keeping only the visible part of that stretch.
 
 #include "forms/TImage.h"
+#include "support/TestPictures.h"
 
 #include <QPainter>
 #include <QTest>
 #include <memory>
 
 using namespace tavix;
+using tavix::test::DistinctPicture;
 
 namespace {
 
 constexpr QRgb kStageColour = 0xff102030u;
-
-// Every pixel differs from its neighbours; with `keyEvery`, every so many pixels (and the
-// bottom-left one) take the transparent key colour.
-QImage DistinctPicture(QSize size, int keyEvery) {
-    QImage picture(size, QImage::Format_RGB32);
-    const QRgb key = qRgb(250, 0, 250);
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const unsigned h =
-                static_cast<unsigned>(x) * 2654435761u ^ static_cast<unsigned>(y) * 40503u;
-            line[x] = keyEvery > 0 && (x + y) % keyEvery == 0 ? key : 0xff000000u | (h >> 8);
-        }
-    }
-    if (keyEvery > 0)
-        picture.setPixel(0, size.height() - 1, key);
-    return picture;
-}
 
 QImage EmptyStage(QSize stage, qreal ratio) {
     QImage canvas((QSizeF(stage) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);

@@ -123,6 +123,13 @@ AppDirFixture::Package LookShopPackage() {
     return p;
 }
 
+QByteArray PackedLookShop() {
+    AppDirFixture packed;
+    if (!packed.writePackage(LookShopPackage()))
+        return {};
+    return packed.readFile(QStringLiteral("dat/pic.dat"));
+}
+
 std::vector<Step> Dressed(std::vector<Step> more) {
     std::vector<Step> steps{
         {Tool::Apply, "HS"}, {Tool::Apply, "GL"}, {Tool::Apply, "ED"}, {Tool::Apply, "NL"}};

@@ -22,6 +22,8 @@ QImage LookNecklace();
 QImage LookLogo();
 // HS1, GL1, ED1 and NL1 with descriptions and anchors, and the logo.
 AppDirFixture::Package LookShopPackage();
+// That package as our packer writes it (dat/pic.dat's bytes); empty when it cannot be made.
+QByteArray PackedLookShop();
 
 enum class Tool { Apply, Edit, Click, Angle, Turn, Camera };
 
