@@ -1,5 +1,6 @@
 // A video file as the camera: Qt Multimedia's player decodes it into a video sink, over and over,
 // so a demonstration or a test shows a moving customer without a device.
+#include "forms/FrameHandOff.h"
 #include "forms/QtCamera.h"
 
 #include <QCoreApplication>
@@ -18,7 +19,15 @@ const QByteArray kFileDeviceId = QByteArrayLiteral("file");
 
 class FileCamera final : public Camera {
 public:
-    explicit FileCamera(QString path) : path_(std::move(path)) {}
+    explicit FileCamera(QString path)
+        : path_(std::move(path)), frames_(this, [this](const QImage& image) {
+              if (!player_)
+                  return;
+              last_ = image;
+              anyFrame_ = true;
+              firstFrame_.stop();
+              emit frameChanged(image);
+          }) {}
     ~FileCamera() override { release(false); }
 
     QList<CameraDevice> devices() const override {
@@ -55,15 +64,8 @@ public:
         player_ = std::make_unique<QMediaPlayer>();
         sink_ = std::make_unique<QVideoSink>();
         player_->setVideoSink(sink_.get());
-        connect(sink_.get(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& f) {
-            const QImage image = f.toImage();
-            if (image.isNull())
-                return;
-            last_ = image;
-            anyFrame_ = true;
-            firstFrame_.stop();
-            emit frameChanged(image);
-        });
+        connect(sink_.get(), &QVideoSink::videoFrameChanged, this,
+                [this](const QVideoFrame& f) { frames_.take(f); });
         connect(player_.get(), &QMediaPlayer::errorOccurred, this,
                 [this](QMediaPlayer::Error error, const QString& detail) {
                     if (error == QMediaPlayer::NoError)
@@ -116,6 +118,7 @@ private:
     // this camera itself is going away.
     void release(bool later) {
         firstFrame_.stop();
+        frames_.clear();
         if (player_)
             player_->stop();
         last_ = QImage();
@@ -140,6 +143,7 @@ private:
     QTimer firstFrame_;
     std::unique_ptr<QMediaPlayer> player_;
     std::unique_ptr<QVideoSink> sink_;
+    FrameHandOff frames_;
 };
 
 } // namespace

@@ -2,6 +2,8 @@
 // video sink whose frames the capture window paints itself.
 #include "forms/QtCamera.h"
 
+#include "forms/FrameHandOff.h"
+
 #include <QCamera>
 #include <QCameraDevice>
 #include <QImageCapture>
@@ -16,7 +18,11 @@ namespace {
 
 class QtCamera final : public Camera {
 public:
-    QtCamera() {
+    QtCamera()
+        : frames_(this, [this](const QImage& image) {
+              if (camera_)
+                  emit frameChanged(image);
+          }) {
         connect(&mediaDevices_, &QMediaDevices::videoInputsChanged, this, [this] {
             // The device in use went away: say so once and let go of it.
             if (camera_ && !devicePresent(deviceId_)) {
@@ -63,11 +69,8 @@ public:
                     stop();
                     emit failed(present ? Failure::Busy : Failure::Lost, detail);
                 });
-        connect(sink_.get(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& f) {
-            const QImage image = f.toImage();
-            if (!image.isNull())
-                emit frameChanged(image);
-        });
+        connect(sink_.get(), &QVideoSink::videoFrameChanged, this,
+                [this](const QVideoFrame& f) { frames_.take(f); });
         connect(capture_.get(), &QImageCapture::imageCaptured, this,
                 [this](int, const QImage& image) {
                     if (image.isNull())
@@ -97,6 +100,7 @@ private:
     // Lets go of the device. Stopping may happen inside one of its own signals, so the objects
     // are deleted later unless this camera itself is going away.
     void release(bool later) {
+        frames_.clear();
         if (camera_)
             camera_->stop();
         for (QObject* o : std::initializer_list<QObject*>{session_.release(), capture_.release(),
@@ -124,6 +128,7 @@ private:
     std::unique_ptr<QImageCapture> capture_;
     std::unique_ptr<QVideoSink> sink_;
     std::unique_ptr<QMediaCaptureSession> session_;
+    FrameHandOff frames_;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 // A video file as the camera (tavix --camera-file): frames arrive and the file plays in a loop;
 // a file that cannot be played fails with a message, never a crash or a wait.
+#include "forms/FrameHandOff.h"
 #include "forms/Platform.h"
 #include "forms/QtCamera.h"
 #include "support/FakePlatform.h"
@@ -13,7 +14,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
 #include <cstdlib>
+#include <cstring>
 
 namespace tavix {
 
@@ -46,6 +50,16 @@ QByteArray NumberedVideo() {
     for (int i = 0; i < kFrameCount; ++i)
         frames << NumberedFrame(i);
     return test::MjpegAvi(frames, 30);
+}
+
+// A sink's frame of one grey level, as the player hands it over.
+QVideoFrame GreyVideoFrame(int level) {
+    QVideoFrame f(QVideoFrameFormat(QSize(8, 4), QVideoFrameFormat::Format_BGRX8888));
+    if (!f.map(QVideoFrame::WriteOnly))
+        qFatal("cannot map a video frame");
+    std::memset(f.bits(0), level, static_cast<std::size_t>(f.mappedBytes(0)));
+    f.unmap();
+    return f;
 }
 
 // The fake platform with a video file as its camera.
@@ -92,6 +106,28 @@ private slots:
         QCOMPARE(stills.size(), 1);
         QCOMPARE(stills.front().front().value<QImage>().size(), QSize(96, 64));
         camera->stop();
+    }
+
+    // The sink's signal only takes a reference: the player's streaming thread waits on it for a
+    // few hundred milliseconds at most and stops the stream with an error when it runs over
+    // (a frame analysed inside it on a sanitizer build did). The frame is converted from the
+    // event loop, the newest of those that came meanwhile, and not at all once the device stopped.
+    void framesAreHandedOnFromTheEventLoopNewestOnly() {
+        QObject owner;
+        QList<int> levels;
+        FrameHandOff handOff(&owner, [&](const QImage& f) { levels << qGreen(f.pixel(4, 2)); });
+        handOff.take(GreyVideoFrame(40));
+        handOff.take(GreyVideoFrame(120));
+        QVERIFY(levels.isEmpty());
+        QTRY_COMPARE(levels, QList<int>{120});
+
+        handOff.take(GreyVideoFrame(200));
+        handOff.clear();
+        QCoreApplication::processEvents(); // runs the hand-off already queued
+        QCOMPARE(levels, QList<int>{120});
+
+        handOff.take(GreyVideoFrame(80));
+        QTRY_COMPARE(levels, (QList<int>{120, 80}));
     }
 
     void unplayableFiles_data() {
