@@ -730,11 +730,14 @@ void TransparentLayerCache::clear() {
 
 void TransparentLayerCache::setKeepDrawn(bool keep) {
     keepDrawn_ = keep;
-    if (!keep) {
-        hasDrawn_ = false;
-        turned_ = QImage();
-        shade_ = QImage();
-    }
+    if (!keep)
+        forgetDrawn();
+}
+
+void TransparentLayerCache::forgetDrawn() {
+    hasDrawn_ = false;
+    turned_ = QImage();
+    shade_ = QImage();
 }
 
 std::int64_t TransparentLayerCache::bytes() const {
@@ -820,9 +823,7 @@ void TransparentLayerPainter::draw(QImage& target, const TransparentItem& item,
     // Unturned and without a shadow, where nothing wants the drawn picture again: sampled
     // straight into the target.
     if (item.angle == 0 && !item.dropShadow && (cache == nullptr || !cache->keepDrawn_)) {
-        c.hasDrawn_ = false;
-        c.turned_ = QImage();
-        c.shade_ = QImage();
+        c.forgetDrawn();
         if (turnedRegion.empty())
             return;
         const QImage source = reducedSource();
@@ -834,9 +835,7 @@ void TransparentLayerPainter::draw(QImage& target, const TransparentItem& item,
     }
     if (!c.hasDrawn_ || !(c.drawnFor_ == key)) {
         const QImage source = reducedSource();
-        c.hasDrawn_ = false;
-        c.turned_ = QImage();
-        c.shade_ = QImage();
+        c.forgetDrawn();
         const TurnedSampler sampler(source, f, item.mirrored);
         if (item.angle == 0 && !item.mirrored && source.width() == wt && source.height() == ht) {
             // Unturned at the source's own size: the source itself, shared, not copied.
@@ -862,11 +861,8 @@ void TransparentLayerPainter::draw(QImage& target, const TransparentItem& item,
         ShadeOver(target, c.shade_, left + shadeRegion.x0, top + shadeRegion.y0, opacity);
     if (!c.turned_.isNull())
         Over(target, c.turned_, left + c.turnedX_, top + c.turnedY_, opacity);
-    if (!c.keepDrawn_) {
-        c.hasDrawn_ = false;
-        c.turned_ = QImage();
-        c.shade_ = QImage();
-    }
+    if (!c.keepDrawn_)
+        c.forgetDrawn();
 }
 
 void DrawTransparentLayer(QImage& target, const TransparentItem& item,

@@ -72,6 +72,8 @@ public:
 
 private:
     friend class TransparentLayerPainter;
+    // Lets go of the turned picture and its shadow; the reduced picture stays.
+    void forgetDrawn();
     bool keepDrawn_ = true;
     // The reduced picture.
     qint64 reducedFrom_ = 0;

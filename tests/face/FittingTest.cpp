@@ -288,13 +288,18 @@ TEST(Fitting, FaceIsMappedThroughThePhotoLayer) {
     EXPECT_EQ(stage.box, QRectF(128, 37, 120, 120));
 }
 
+// Round lenses 100 pixels apart on a level bridge.
+QImage PlainGlasses() {
+    return test::DrawGlasses({.size = {200, 80},
+                              .left = {50, 40},
+                              .right = {150, 40},
+                              .rim = {30, 25},
+                              .bridgeRise = 0,
+                              .pen = 4});
+}
+
 TEST(ItemShape, FindsTwoLensOpeningsOnlyWhenTheyAreThere) {
-    const QImage frame = test::DrawGlasses({.size = {200, 80},
-                                            .left = {50, 40},
-                                            .right = {150, 40},
-                                            .rim = {30, 25},
-                                            .bridgeRise = 0,
-                                            .pen = 4});
+    const QImage frame = PlainGlasses();
     const auto lenses = FindLensOpenings(frame);
     ASSERT_TRUE(lenses);
     EXPECT_NEAR(lenses->first.x(), 50, 1);
@@ -321,12 +326,7 @@ TEST(ItemShape, FindsTwoLensOpeningsOnlyWhenTheyAreThere) {
 // A transparent item (premultiplied, clear all round) is measured as it looks on white: the
 // clear pixels are empty, not black, so its extent and lens openings are those of its drawing.
 TEST(ItemShape, ATransparentItemIsReadAsItLooksOnWhite) {
-    const QImage keyed = test::DrawGlasses({.size = {200, 80},
-                                            .left = {50, 40},
-                                            .right = {150, 40},
-                                            .rim = {30, 25},
-                                            .bridgeRise = 0,
-                                            .pen = 4});
+    const QImage keyed = PlainGlasses();
     QImage clear(keyed.size(), QImage::Format_ARGB32_Premultiplied);
     clear.fill(Qt::transparent);
     for (int y = 0; y < keyed.height(); ++y) {
